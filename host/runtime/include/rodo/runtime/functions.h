@@ -1,0 +1,48 @@
+// The function table of the run-time environment, the class lock, today's
+// date and evaluating "Name()" texts. One instance for the whole process: the
+// host and the plugin both reach it through this shared library.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rodo/runtime/value.h"
+
+namespace rodo {
+
+using Function = std::function<Value(Args args)>;
+
+// Announces a function under a name (matched without regard to case).
+// Announcing a name again replaces the earlier function.
+void announce(std::string_view name, Function fn);
+// Withdraws a function; withdrawing an unknown name does nothing.
+void withdraw(std::string_view name);
+bool isAnnounced(std::string_view name);
+// Names of the announced functions, in upper case, sorted.
+std::vector<std::string> announcedNames();
+
+// Calls a function by name; an unknown name is an Error naming it.
+Value callArgs(std::string_view name, Args args);
+template <class... A>
+Value call(std::string_view name, A&&... args) {
+  const Value list[] = {Value(std::forward<A>(args))..., Value()};
+  return callArgs(name, Args(list, sizeof...(A)));
+}
+
+// Evaluates a text of the form "Name()": the call of that function without
+// arguments. Anything else is an Error.
+Value evaluate(std::string_view text);
+
+// The one class lock; recursive, since creating a class calls the class
+// function of its parent.
+std::recursive_mutex& classLock();
+
+// Today's date; tests set it, nullopt returns to the clock.
+Date today();
+void setToday(std::optional<Date> date);
+
+}  // namespace rodo

@@ -1,0 +1,66 @@
+#include <chrono>
+#include <cstdio>
+
+#include "rodo/runtime/value.h"
+
+namespace rodo {
+namespace {
+
+std::chrono::year_month_day ymdOf(int32_t days) {
+  return std::chrono::year_month_day{std::chrono::sys_days{std::chrono::days{days}}};
+}
+
+}  // namespace
+
+Date Date::fromDays(int32_t days) {
+  Date d;
+  d.days_ = days;
+  return d;
+}
+
+Date Date::fromYmd(int year, int month, int day) {
+  const std::chrono::year_month_day ymd{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+                                        std::chrono::day{static_cast<unsigned>(day)}};
+  if (!ymd.ok() || year < 1 || year > 9999) return {};
+  return fromDays(static_cast<int32_t>(std::chrono::sys_days{ymd}.time_since_epoch().count()));
+}
+
+std::optional<Date> Date::fromIso(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  int parts[3] = {0, 0, 0};
+  const std::size_t starts[3] = {0, 5, 8}, lengths[3] = {4, 2, 2};
+  for (int p = 0; p < 3; ++p) {
+    for (std::size_t i = starts[p]; i < starts[p] + lengths[p]; ++i) {
+      if (text[i] < '0' || text[i] > '9') return std::nullopt;
+      parts[p] = parts[p] * 10 + (text[i] - '0');
+    }
+  }
+  Date d = fromYmd(parts[0], parts[1], parts[2]);
+  if (d.isEmpty()) return std::nullopt;
+  return d;
+}
+
+int32_t Date::days() const {
+  if (!days_) throw Error("Pusta data nie ma numeru dnia");
+  return *days_;
+}
+
+int Date::year() const { return static_cast<int>(ymdOf(days()).year()); }
+int Date::month() const { return static_cast<int>(static_cast<unsigned>(ymdOf(days()).month())); }
+int Date::day() const { return static_cast<int>(static_cast<unsigned>(ymdOf(days()).day())); }
+
+std::string Date::iso() const {
+  if (isEmpty()) return {};
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", year(), month(), day());
+  return buf;
+}
+
+std::string Date::display() const {
+  if (isEmpty()) return {};
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", day(), month(), year());
+  return buf;
+}
+
+}  // namespace rodo

@@ -1,0 +1,112 @@
+#include "rodo/runtime/functions.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <map>
+#include <shared_mutex>
+
+#include "rodo/runtime/object.h"
+
+namespace rodo {
+namespace {
+
+std::string upper(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+struct FunctionTable {
+  std::shared_mutex mutex;
+  std::map<std::string, std::shared_ptr<const Function>, std::less<>> functions;
+};
+
+FunctionTable& table() {
+  static FunctionTable t;
+  return t;
+}
+
+std::mutex& todayMutex() {
+  static std::mutex m;
+  return m;
+}
+std::optional<Date>& fixedToday() {
+  static std::optional<Date> d;
+  return d;
+}
+
+}  // namespace
+
+void announce(std::string_view name, Function fn) {
+  if (name.empty()) throw Error("Funkcja musi mieć nazwę");
+  auto& t = table();
+  std::unique_lock lock(t.mutex);
+  t.functions.insert_or_assign(upper(name), std::make_shared<const Function>(std::move(fn)));
+}
+
+void withdraw(std::string_view name) {
+  auto& t = table();
+  std::unique_lock lock(t.mutex);
+  t.functions.erase(upper(name));
+}
+
+bool isAnnounced(std::string_view name) {
+  auto& t = table();
+  std::shared_lock lock(t.mutex);
+  return t.functions.count(upper(name)) != 0;
+}
+
+std::vector<std::string> announcedNames() {
+  auto& t = table();
+  std::shared_lock lock(t.mutex);
+  std::vector<std::string> names;
+  for (const auto& [name, fn] : t.functions) names.push_back(name);
+  return names;
+}
+
+Value callArgs(std::string_view name, Args args) {
+  std::shared_ptr<const Function> fn;
+  {
+    auto& t = table();
+    std::shared_lock lock(t.mutex);
+    auto it = t.functions.find(upper(name));
+    if (it == t.functions.end()) throw Error("Nieznana funkcja " + std::string(name));
+    fn = it->second;  // kept alive for the call even if withdrawn meanwhile
+  }
+  return (*fn)(args);
+}
+
+Value evaluate(std::string_view text) {
+  std::string_view s = trimBlanks(text);
+  auto bad = [&] { return Error("Nie można obliczyć wyrażenia \"" + std::string(text) + "\""); };
+  if (s.size() < 3 || s.substr(s.size() - 2) != "()") throw bad();
+  std::string_view name = s.substr(0, s.size() - 2);
+  if (!(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) throw bad();
+  for (char c : name)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) throw bad();
+  return call(name);
+}
+
+std::recursive_mutex& classLock() {
+  static std::recursive_mutex m;
+  return m;
+}
+
+Date today() {
+  {
+    std::lock_guard lock(todayMutex());
+    if (fixedToday()) return *fixedToday();
+  }
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return Date::fromYmd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
+void setToday(std::optional<Date> date) {
+  std::lock_guard lock(todayMutex());
+  fixedToday() = date;
+}
+
+}  // namespace rodo

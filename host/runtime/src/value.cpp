@@ -1,0 +1,171 @@
+#include "rodo/runtime/value.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "rodo/runtime/object.h"
+
+namespace rodo {
+
+Value::Value(ArrayPtr a) : kind_(Kind::Array), ref_(std::move(a)) {}
+Value::Value(ObjectPtr o) : kind_(o ? Kind::Object : Kind::Nil), ref_(std::move(o)) {}
+Value::Value(ClassPtr c) : kind_(c ? Kind::Class : Kind::Nil), ref_(std::move(c)) {}
+Value::Value(BlockPtr b) : kind_(b ? Kind::Block : Kind::Nil), ref_(std::move(b)) {}
+
+Value Value::array(std::initializer_list<Value> items) { return Value(std::make_shared<Array>(items)); }
+Value Value::array(std::size_t n) { return Value(std::make_shared<Array>(n)); }
+
+std::string Value::kindName() const {
+  switch (kind_) {
+    case Kind::Nil: return "pusta wartość";
+    case Kind::Logical: return "wartość logiczna";
+    case Kind::Number: return "liczba";
+    case Kind::Text: return "tekst";
+    case Kind::Date: return "data";
+    case Kind::Array: return "tablica";
+    case Kind::Object: return "obiekt " + asObject()->cls()->name();
+    case Kind::Class: return "klasa " + asClass()->name();
+    case Kind::Block: return "blok";
+  }
+  return "?";
+}
+
+namespace {
+[[noreturn]] void wrongKind(const Value& v, const char* wanted) {
+  throw Error(std::string("Oczekiwano: ") + wanted + ", otrzymano: " + v.kindName());
+}
+}  // namespace
+
+bool Value::asLogical() const {
+  if (kind_ != Kind::Logical) wrongKind(*this, "wartość logiczna");
+  return logical_;
+}
+double Value::asNumber() const {
+  if (kind_ != Kind::Number) wrongKind(*this, "liczba");
+  return number_;
+}
+long long Value::asInt() const { return std::llround(asNumber()); }
+const std::string& Value::asText() const {
+  if (kind_ != Kind::Text) wrongKind(*this, "tekst");
+  return *text_;
+}
+Date Value::asDate() const {
+  if (kind_ != Kind::Date) wrongKind(*this, "data");
+  return date_;
+}
+Array& Value::asArray() const {
+  if (kind_ != Kind::Array) wrongKind(*this, "tablica");
+  return *std::get<ArrayPtr>(ref_);
+}
+const ObjectPtr& Value::asObject() const {
+  if (kind_ != Kind::Object) wrongKind(*this, "obiekt");
+  return std::get<ObjectPtr>(ref_);
+}
+const ClassPtr& Value::asClass() const {
+  if (kind_ != Kind::Class) wrongKind(*this, "klasa");
+  return std::get<ClassPtr>(ref_);
+}
+const BlockPtr& Value::asBlock() const {
+  if (kind_ != Kind::Block) wrongKind(*this, "blok");
+  return std::get<BlockPtr>(ref_);
+}
+
+std::string Value::toText() const {
+  switch (kind_) {
+    case Kind::Nil: return {};
+    case Kind::Logical: return logical_ ? "T" : "N";
+    case Kind::Number: {
+      char buf[64];
+      if (number_ == std::floor(number_) && std::fabs(number_) < 1e15)
+        std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(number_));
+      else
+        std::snprintf(buf, sizeof buf, "%.10g", number_);
+      return buf;
+    }
+    case Kind::Text: return *text_;
+    case Kind::Date: return date_.display();
+    default: return kindName();
+  }
+}
+
+Value& Value::operator[](std::size_t index1) const {
+  Array& a = asArray();
+  if (index1 < 1 || index1 > a.size())
+    throw Error("Indeks " + std::to_string(index1) + " poza tablicą o " + std::to_string(a.size()) + " elementach");
+  return a[index1 - 1];
+}
+
+std::size_t Value::size() const { return asArray().size(); }
+
+Value Value::callArgs(Args args) const { return asBlock()->call(args); }
+
+bool operator==(const Value& a, const Value& b) {
+  if (a.kind_ != b.kind_) return false;
+  switch (a.kind_) {
+    case Value::Kind::Nil: return true;
+    case Value::Kind::Logical: return a.logical_ == b.logical_;
+    case Value::Kind::Number: return a.number_ == b.number_;
+    case Value::Kind::Text: return *a.text_ == *b.text_;
+    case Value::Kind::Date: return a.date_ == b.date_;
+    default: return a.ref_ == b.ref_;
+  }
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view trimTrailingBlanks(std::string_view text) {
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string_view trimBlanks(std::string_view text) {
+  text = trimTrailingBlanks(text);
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+bool isEmpty(const Value& v) {
+  switch (v.kind()) {
+    case Value::Kind::Nil: return true;
+    case Value::Kind::Logical: return !v.asLogical();
+    case Value::Kind::Text: return trimBlanks(v.asText()).empty();
+    case Value::Kind::Date: return v.asDate().isEmpty();
+    case Value::Kind::Array: return v.size() == 0;
+    default: return false;
+  }
+}
+
+bool differs(const Value& stored, const Value& shown) {
+  const bool storedText = stored.isText() || stored.isNil();
+  const bool shownText = shown.isText() || shown.isNil();
+  if (storedText && shownText) {
+    std::string_view a = stored.isText() ? std::string_view(stored.asText()) : std::string_view();
+    std::string_view b = shown.isText() ? std::string_view(shown.asText()) : std::string_view();
+    return trimTrailingBlanks(a) != trimTrailingBlanks(b);
+  }
+  if (stored.isDate() && shown.isDate()) return !(stored.asDate() == shown.asDate());
+  if (stored.isLogical() && shown.isLogical()) return stored.asLogical() != shown.asLogical();
+  // An empty date and no value are the same stored state.
+  if ((stored.isNil() && shown.isDate()) || (stored.isDate() && shown.isNil()))
+    return !isEmpty(stored.isDate() ? stored : shown);
+  if ((stored.isNil() && shown.isLogical()) || (stored.isLogical() && shown.isNil()))
+    return !isEmpty(stored.isLogical() ? stored : shown);
+  return !(stored == shown);
+}
+
+std::size_t characterCount(std::string_view utf8) {
+  std::size_t n = 0;
+  for (unsigned char c : utf8)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+Value rgb(int red, int green, int blue) {
+  auto clamp = [](int c) { return c < 0 ? 0 : (c > 255 ? 255 : c); };
+  return Value(clamp(red) + clamp(green) * 256 + clamp(blue) * 65536);
+}
+int redOf(const Value& colour) { return static_cast<int>(colour.asInt() & 0xFF); }
+int greenOf(const Value& colour) { return static_cast<int>((colour.asInt() >> 8) & 0xFF); }
+int blueOf(const Value& colour) { return static_cast<int>((colour.asInt() >> 16) & 0xFF); }
+
+}  // namespace rodo
