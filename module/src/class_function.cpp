@@ -1,4 +1,4 @@
-#include "class_function.h"
+#include "rodo/module/class_function.h"
 
 #include <mutex>
 

@@ -1,5 +1,5 @@
 // The module class Rodo: the host's representation of the loaded module.
-#include "class_function.h"
+#include "rodo/module/class_functions.h"
 #include "rodo/runtime/functions.h"
 
 namespace rodo::module {

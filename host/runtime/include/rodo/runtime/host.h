@@ -11,7 +11,7 @@
 namespace rodo::host {
 
 // The host's class function of a host class ("Plan", "OknoEdycji", ...).
-inline ClassPtr hostClass(std::string_view name) { return call(name).asClass(); }
+inline Value hostClass(std::string_view name) { return Value(call(name).asClass()); }
 
 // Work areas: numbered open tables, one of them current.
 inline int currentArea() { return static_cast<int>(call("WORKAREA").asInt()); }

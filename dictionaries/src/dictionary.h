@@ -1,0 +1,41 @@
+// What the two dictionaries (consent kinds and data sources) share: the
+// picker's construction and actions, and the save step that carries a new
+// name into the consents.
+#pragma once
+
+#include <string_view>
+
+#include "form_protocol.h"
+#include "rodo/module/class_function.h"
+
+namespace rodo::dictionaries {
+
+using ClassFunction = Class* (*)();
+
+struct PickerSpec {
+  ClassFunction own;   // the picker's class function
+  ClassFunction form;  // the dictionary's edit form
+  std::string_view table;
+  std::string_view fields[2];
+  std::string_view headers[2];
+  int widths[2];
+  std::string_view titleNew, titleEdit;
+  std::string_view question;  // delete question's fixed text, ending in a blank
+};
+
+// init(area, position, size) of a picker.
+Value initPicker(const PickerSpec& spec, const Value& self, Args args);
+// Element i (from 1) of the picker's Rekord: the chosen entry's values.
+Value chosen(const Value& self, std::size_t index1);
+
+struct RenameSpec {
+  std::string_view keyField;  // the dictionary's name field
+  std::string_view query;     // consents naming the old name: "FROM RZP WHERE ZGODA={1}"
+  std::string_view consentField;  // the field of RZP the query searches and rewrites
+};
+
+// ZapiszZmiany of a dictionary form: the entry under its lock, then one
+// consent per query until none carries the old name.
+Value saveRenaming(const forms::FormSpec& form, const RenameSpec& rename, const Value& self);
+
+}  // namespace rodo::dictionaries

@@ -1,0 +1,71 @@
+// The edit-form protocol, written once: each form is a FormSpec, a table of
+// its controls, and its hooks call these functions.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "rodo/runtime/object.h"
+
+namespace rodo::forms {
+
+enum class Control {
+  Text,            // POLETEKSTOWE with an input limit
+  Description,     // POLEOPISU
+  Date,            // POLEDATY that takes no empty entry
+  DateMayBeEmpty,  // POLEDATY with mozeBycPuste, emptied after create
+  Check,           // POLEZAZNACZENIA; the label text is its caption
+  Client,          // POLEKLIENTA
+  SourcePicker,    // PoleZrodla
+  KindPicker,      // PoleZgody
+};
+
+struct Label {
+  std::string_view text;
+  int x, y;
+};
+
+struct ControlSpec {
+  std::span<const Label> labels;  // created just before the control
+  Control kind;
+  int x, y;
+  int width = 0, height = 0;  // none for dates and check boxes
+  int limit = 0;              // text boxes only
+  bool required = false;      // marked wymagane and tested by PolaWypelnione
+  bool disabled = false;      // disabled right after it is stored
+  std::string_view caption;   // check boxes only
+  std::string_view field;     // empty: the control is not stored
+  std::string_view message;   // validation message of a required control
+};
+
+struct FormSpec {
+  int width, height;  // Rozmiar
+  std::string_view table;
+  bool repeatableKey;
+  std::span<const ControlSpec> controls;  // Pole[1] is controls[0]
+  std::string_view keyCondition;          // "NAZWA = {1}", or empty
+};
+
+Value createControls(const FormSpec& form, const Value& self);
+Value fillControls(const FormSpec& form, const Value& self);
+bool hasChanges(const FormSpec& form, const Value& self);
+bool requiredFilled(const FormSpec& form, const Value& self);
+Value saveLocked(const FormSpec& form, const Value& self);
+// Writes every stored control into the current record under its lock;
+// false when the lock was refused and nothing was written.
+bool writeLocked(const FormSpec& form, const Value& self);
+Value keyCondition(const FormSpec& form, const Value& self);
+
+// Releases the lock of the current record when the writes are done, also
+// when one of them fails.
+struct RecordLock {
+  RecordLock() = default;
+  RecordLock(const RecordLock&) = delete;
+  RecordLock& operator=(const RecordLock&) = delete;
+  ~RecordLock();
+};
+
+// Pole[i] of the form, counted from 1.
+Value control(const Value& self, std::size_t index1);
+
+}  // namespace rodo::forms

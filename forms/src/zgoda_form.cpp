@@ -1,0 +1,111 @@
+// EdycjaZgodyPrzetwarzaniaDanychOsobowych: the form of one consent (table
+// RZP), with its data sources and consent kind chosen from the dictionaries
+// and its withdrawal tied to the "Wycofana" box.
+#include "form_protocol.h"
+#include "rodo/module/class_functions.h"
+#include "rodo/runtime/functions.h"
+#include "rodo/runtime/host.h"
+
+namespace rodo::forms {
+namespace {
+
+using C = Control;
+
+constexpr Label kData[] = {{"Data zgody", 10, 310}};
+constexpr Label kNazwisko[] = {{"Nazwisko", 10, 280}};
+constexpr Label kImie[] = {{"Imię", 10, 250}};
+constexpr Label kZrodlo[] = {{"Źródło pozyskania", 10, 220}};
+constexpr Label kZgoda[] = {{"Zgoda", 10, 190}};
+constexpr Label kDataW[] = {{"Data wycofania", 10, 130}};
+constexpr Label kZrodloW[] = {{"Źródło wycofania", 10, 100}};
+constexpr Label kPowodW[] = {{"Powód wycofania", 10, 70}};
+
+constexpr std::size_t kBox = 6, kDateW = 7, kSourceW = 8, kReasonW = 9;
+
+const ControlSpec kControls[] = {
+    {kData, C::Date, 200, 310, 0, 0, 0, false, false, {}, "DATA", {}},
+    {kNazwisko, C::Text, 200, 280, 250, 20, 50, true, false, {}, "NAZWISKO", "Pole nazwiska nie zostało wypełnione"},
+    {kImie, C::Text, 200, 250, 250, 20, 50, true, false, {}, "IMIE", "Pole imienia nie zostało wypełnione"},
+    {kZrodlo, C::SourcePicker, 200, 220, 230, 20, 0, true, false, {}, "ZRODLO", "Pole źródła nie zostało wypełnione"},
+    {kZgoda, C::KindPicker, 200, 190, 230, 20, 0, true, false, {}, "ZGODA", "Pole zgody nie zostało wypełnione"},
+    {{}, C::Check, 200, 160, 0, 0, 0, false, false, "Wycofana", {}, {}},
+    {kDataW, C::Date, 200, 130, 0, 0, 0, false, true, {}, "DATA_W", {}},
+    {kZrodloW, C::SourcePicker, 200, 100, 230, 20, 0, false, true, {}, "ZRODLO_W", {}},
+    {kPowodW, C::Description, 200, 40, 250, 50, 0, false, true, {}, "POWOD_W", {}},
+};
+
+const FormSpec kForm = {465, 365, "RZP", false, kControls, {}};
+
+Value TworzPola(const Value& self, Args) {
+  createControls(kForm, self);
+  control(self, kBox).set("selected", makeBlock(self, [](const Value& form, Args) {
+                            return form.send("zmianaWycofania");
+                          }));
+  self.send("zmianaWycofania");
+  return self;
+}
+
+Value SaZmiany(const Value& self, Args) { return hasChanges(kForm, self); }
+Value ZapiszZmiany(const Value& self, Args) { return saveLocked(kForm, self); }
+
+Value PolaWypelnione(const Value& self, Args) {
+  if (!requiredFilled(kForm, self)) return false;
+  if (control(self, kBox).send("PobierzDana").asLogical() && isEmpty(control(self, kSourceW).send("PobierzDana"))) {
+    self.send("NieprawidlowePole", "Pole źródła wycofania nie zostało wypełnione", static_cast<int>(kSourceW));
+    return false;
+  }
+  return true;
+}
+
+// The box is set before the withdrawal controls, so that these end with the
+// stored values whatever the box sets off.
+Value WypelnijPola(const Value& self, Args) {
+  if (self.get("Rekord").asInt() == 0) return self;
+  for (std::size_t i = 1; i <= std::size(kControls); ++i) {
+    if (i == kBox)
+      control(self, i).send("UstawDana", !isEmpty(host::field("DATA_W")));
+    else
+      control(self, i).send("UstawDana", host::field(kControls[i - 1].field));
+  }
+  return self;
+}
+
+Value zmianaWycofania(const Value& self, Args) {
+  const Value date = control(self, kDateW), source = control(self, kSourceW), reason = control(self, kReasonW);
+  if (control(self, kBox).send("PobierzDana").asLogical()) {
+    date.send("enable");
+    date.send("UstawDana", today());
+    source.send("enable");
+    reason.send("enable");
+  } else {
+    date.send("disable");
+    date.send("UstawPustaDana");
+    source.send("disable");
+    source.send("UstawDana", "");
+    reason.send("disable");
+    reason.send("UstawDana", "");
+  }
+  return self;
+}
+
+const module::MethodEntry kMethods[] = {
+    {"TworzPola", MethodKind::Instance, TworzPola},
+    {"SaZmiany", MethodKind::Instance, SaZmiany},
+    {"ZapiszZmiany", MethodKind::Instance, ZapiszZmiany},
+    {"PolaWypelnione", MethodKind::Instance, PolaWypelnione},
+    {"WypelnijPola", MethodKind::Instance, WypelnijPola},
+    {"zmianaWycofania", MethodKind::Instance, zmianaWycofania},
+    module::forwardToParent("INIT"),
+    module::initClassEntry(),
+};
+
+module::ClassSlot slot;
+
+}  // namespace
+}  // namespace rodo::forms
+
+RODO_EXPORT rodo::Class* EDYCJAZGODYPRZETWARZANIADANYCHOSOBOWYCH() {
+  using namespace rodo;
+  return module::classFunction(forms::slot,
+                               {"EdycjaZgodyPrzetwarzaniaDanychOsobowych", "OknoEdycji", forms::kMethods});
+}

@@ -1,0 +1,74 @@
+// RejestrCzynnosciPrzetwarzaniaDanychOsobowych: the register of processing
+// activities (table RCP).
+#include "register_frame.h"
+#include "rodo/module/class_functions.h"
+
+namespace rodo::registers {
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr std::string_view h1[] = {"Nazwa czynności"sv, "przetwarzania"sv};
+constexpr std::string_view h2[] = {"Cel"sv, "przetwarzania"sv};
+constexpr std::string_view h3[] = {"Data rozpoczęcia"sv, "przetwarzania danych"sv};
+constexpr std::string_view h4[] = {"Data zakończenia"sv, "przetwarzania danych"sv};
+constexpr std::string_view h5[] = {"Kategorie osób,"sv, "których dane są przetwarzane"sv};
+constexpr std::string_view h6[] = {"Kategorie"sv, "danych"sv};
+constexpr std::string_view h7[] = {"Źródło"sv, "danych"sv};
+constexpr std::string_view h8[] = {"Planowany termin"sv, "usunięcia danych"sv};
+constexpr std::string_view h9[] = {"Współadministrator"sv};
+constexpr std::string_view h10[] = {"Podmiot przetwarzający"sv};
+constexpr std::string_view h11[] = {"Kategorie odbiorców"sv, "(innych niż podmiot przetwarzający)"sv};
+constexpr std::string_view h12[] = {"Nazwa systemu"sv, "przetwarzania danych"sv};
+constexpr std::string_view h13[] = {"Ogólny opis"sv, "techniczny i organizacyjny"sv, "środków bezpieczeństwa"sv};
+constexpr std::string_view h14[] = {"Ocena skutków"sv, "dla ochrony danych"sv};
+
+const Column kColumns[] = {
+    {"NAZWA", "C", 25, h1, 1},   {"CEL", "C", 25, h2, {}},      {"PRZE_OD", "D", 10, h3, 2},
+    {"PRZE_DO", "D", 10, h4, 3}, {"KAT_OSOB", "C", 25, h5, {}}, {"KAT_DANYCH", "C", 25, h6, {}},
+    {"ZRODLO", "C", 25, h7, {}}, {"P_USUN", "C", 25, h8, {}},   {"WSP_ADM", "C", 25, h9, {}},
+    {"POD_PRZ", "C", 25, h10, {}}, {"KAT_ODB", "C", 25, h11, {}}, {"SYSTEM", "C", 20, h12, {}},
+    {"OPIS_T", "C", 20, h13, {}}, {"DPIA", "C", 20, h14, {}},
+};
+constexpr std::string_view kQuestionFields[] = {"NAZWA"sv};
+
+const RegisterSpec kRegister = {
+    REJESTRCZYNNOSCIPRZETWARZANIADANYCHOSOBOWYCH,
+    EDYCJACZYNNOSCIPRZETWARZANIADANYCHOSOBOWYCH,
+    "Rejestr czynności przetwarzania danych osobowych",
+    274,
+    "RCP",
+    3,
+    kColumns,
+    "Nowa czynność przetwarzania danych osobowych",
+    "Klonowanie czynności przetwarzania danych osobowych",
+    "Edycja czynności przetwarzania danych osobowych",
+    "Czy jesteś pewien, że chcesz usunąć wybraną czynność ",
+    kQuestionFields,
+    true,
+};
+
+Value initMethod(const Value& self, Args args) { return init(kRegister, self, args); }
+Value usunMethod(const Value& self, Args) { return usun(kRegister, self); }
+Value drukujMethod(const Value& self, Args) { return drukuj(kRegister, self); }
+// Every processing activity keeps the browser's default colours.
+Value colorBlockMethod(const Value&, Args) { return {}; }
+
+const module::MethodEntry kMethods[] = {
+    {"init", MethodKind::Instance, initMethod},
+    {"usun", MethodKind::Instance, usunMethod},
+    {"Drukuj", MethodKind::Instance, drukujMethod},
+    {"colorBlock", MethodKind::Instance, colorBlockMethod},
+    module::initClassEntry(),
+};
+
+module::ClassSlot slot;
+
+}  // namespace
+}  // namespace rodo::registers
+
+RODO_EXPORT rodo::Class* REJESTRCZYNNOSCIPRZETWARZANIADANYCHOSOBOWYCH() {
+  using namespace rodo;
+  return module::classFunction(registers::slot,
+                               {"RejestrCzynnosciPrzetwarzaniaDanychOsobowych", "Plan", registers::kMethods});
+}
