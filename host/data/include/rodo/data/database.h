@@ -4,14 +4,21 @@
 // through the host functions announced by announceFunctions().
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rodo/runtime/value.h"
+
+namespace rodo::tables {
+struct Table;
+}
 
 namespace rodo::data {
 
@@ -33,29 +40,40 @@ class WorkArea {
   void goTop();
   void goBottom();
   // Moves n records forward (backward when negative) in the current order;
-  // past either end the area is at its end.
+  // past either end the area is at its end. From the end, skip(-1) reaches
+  // the last record.
   void skip(long long n);
 
-  // 0 is the order of record numbers; n > 0 the n-th sort field of the table.
+  // 0 is the order of record numbers; n > 0 the n-th sort field of the table
+  // (record numbers break ties; an empty date sorts first). The current
+  // record stays current. An order the table does not have is an Error.
   void setOrder(int order);
   int order() const { return order_; }
 
   // Positional access in the current order, for browsers that read only what
   // they show: the number of records, the record at a 0-based row (0 when past
-  // the end), and the row of a record.
+  // the end), and the row of a record (-1 when the table has no such record).
+  // Rows are read in pages around the rows asked for; changes made by this
+  // session are seen at once, those committed by others at the next call.
   long long count();
   long long recnoAt(long long row);
   long long rowOf(long long recno);
 
-  // Field of the current record; the empty value of its kind at the end.
+  // Field of the current record (name in any case): a text, a date (possibly
+  // empty) or a logical; the empty value of its kind at the end. An unknown
+  // field is an Error.
   Value field(std::string_view name);
-  // Writes a field of the current record; requires the record lock.
+  // Writes a field of the current record; requires the record lock held by
+  // this session. Texts longer than the field's input limit (in characters),
+  // values of the wrong kind and unknown fields are an Error.
   void setField(std::string_view name, const Value& value);
 
-  // Appends a blank record and makes it current; answers its number.
+  // Appends a blank record (empty texts, empty dates, false logicals) and
+  // makes it current; answers its number.
   long long append();
   // Removes the current record for good; the area moves to the next record in
-  // its order (or its end).
+  // its order (or its end). A record locked by another user is not deleted:
+  // that is an Error.
   void deleteCurrent();
 
   // Forgets cached rows and counts, after another work area or process
@@ -64,14 +82,29 @@ class WorkArea {
 
  private:
   friend class Database;
-  WorkArea(Database& db, int number, std::string table);
+  struct Key {
+    explicit Key() = default;
+  };
+
+ public:
+  // Made only by Database::open.
+  WorkArea(Key, Database& db, int number, const tables::Table& table);
+
+ private:
+  struct Cache;
+  Cache& fresh(bool external);
+  void loadRow();
+  void place(long long recno);
+  // Both read the cache as it stands: the caller made it fresh.
+  long long knownCount();
+  const std::vector<long long>& page(long long index);
 
   Database& db_;
   int number_;
   std::string table_;
+  const tables::Table* def_;
   long long recno_ = 0;
   int order_ = 0;
-  struct Cache;
   std::shared_ptr<Cache> cache_;
 };
 
@@ -80,14 +113,20 @@ struct OpenOptions {
   std::chrono::milliseconds forceLockWait{10000};
 };
 
+// One session on a database. Used from one thread; another thread or
+// process opens its own Database on the same file.
 class Database {
  public:
   // Opens (and creates, when missing) an SQLite database file; the schema is
-  // created or upgraded in numbered steps. Errors are Polish rodo::Error.
+  // created or upgraded in numbered steps. Errors are Polish rodo::Error: a
+  // missing folder, a file that cannot be read or written, a file that is not
+  // a database, a database of another program or of a newer version.
   static std::unique_ptr<Database> openSqlite(const std::filesystem::path& file, OpenOptions options = {});
   ~Database();
 
-  // Opens a new work area on a table and makes it current.
+  // Opens a new work area on a table (the six register tables and the
+  // host's client register KLIENCI), positioned on its first record, and
+  // makes it current. Numbers are never given twice.
   WorkArea& open(std::string_view table);
   // Closes a work area; when it was current, none is current until the next
   // select or open.
@@ -97,7 +136,10 @@ class Database {
   int currentNumber() const { return current_; }
   void select(int number);
 
-  // One database transaction; rolled back unless committed.
+  // One database transaction; rolled back unless committed. Transactions
+  // nest (the inner ones are savepoints). A rollback also releases the record
+  // locks taken inside the transaction: its writes are undone, and a save
+  // step cut short by an error must not leave its record locked.
   class Transaction {
    public:
     explicit Transaction(Database& db);
@@ -108,12 +150,17 @@ class Database {
 
    private:
     Database& db_;
+    int level_;  // 1 for the outermost; nested ones are savepoints
     bool done_ = false;
+    std::vector<std::pair<int, long long>> heldBefore_;  // record locks at the start
   };
 
   // Number of field writes done so far; the edit-form frame compares it before
   // and after a save step to learn whether the step wrote anything.
   long long writeCount() const { return writes_; }
+  // Number of records read from the database so far (rows made current);
+  // what shows that a browser reads only the rows it paints.
+  long long readCount() const { return reads_; }
 
   // Record locks of this session. tryLock answers at once; lockWait waits up
   // to the given time. A lock held by this session is granted again.
@@ -123,16 +170,22 @@ class Database {
   bool holdsLock(std::string_view table, long long recno) const;
 
   // True when a record of the table other than `except` satisfies the
-  // condition (as written by XQLPARSE: one field, "=", one literal).
+  // condition (as written by XQLPARSE: one field, "=", one literal). Texts
+  // compare without their trailing blanks. A bad condition is an Error.
   bool exists(std::string_view table, std::string_view condition, long long except);
 
-  // The query literal of a value, properly escaped.
+  // The query literal of a value, properly escaped: 'text' (a quote inside
+  // doubled), a number (12, -3.5), TRUE or FALSE, DATE'2024-05-31' or DATE''
+  // for the empty date, NULL for no value (the field's empty value). An
+  // Error for values that have no literal (arrays, objects, blocks).
   static std::string literal(const Value& value);
 
   // Announces the host data functions to the run-time environment: WORKAREA,
   // SELECTAREA, ATEND, RECORDNUMBER, GOTORECORD, FIELDGET, FIELDPUT, RECLOCK,
   // FORCERECLOCK, RECUNLOCK, XQLPARSE, XQL, XQLCLOSE, UsunRekord, BLOKPOLA.
-  // `tell` shows a Polish message to the user (FORCERECLOCK's give-up).
+  // `tell` shows a Polish message to the user (FORCERECLOCK's give-up,
+  // UsunRekord refused because another user holds the record). Only the
+  // database that announced them withdraws them; destroying it does too.
   void announceFunctions(std::function<void(const std::string&)> tell);
   void withdrawFunctions();
 
@@ -140,16 +193,46 @@ class Database {
   Engine& engine() { return *engine_; }
 
  private:
-  Database(std::unique_ptr<Engine> engine, OpenOptions options);
+  struct Key {
+    explicit Key() = default;
+  };
+
+ public:
+  // Made only by the open functions above.
+  Database(Key, std::unique_ptr<Engine> engine, OpenOptions options);
+
+ private:
   friend class WorkArea;
+  struct QueryState;
+
+  // Bumped on every change this session makes to a table (and on a rollback),
+  // so that work areas know when their cached rows are stale; the order
+  // version only when records come or go or a sort field changes, which is
+  // when cached row counts and pages of record numbers go stale.
+  long long rowVersion(int slot) const { return rowVersions_[static_cast<std::size_t>(slot)]; }
+  long long orderVersion(int slot) const { return orderVersions_[static_cast<std::size_t>(slot)]; }
+  void touched(int slot, bool order) {
+    ++rowVersions_[static_cast<std::size_t>(slot)];
+    if (order) ++orderVersions_[static_cast<std::size_t>(slot)];
+  }
+  void touchedAll();
+  void rolledBack();
+  bool xql(std::string_view query, const Value& value);
+  void xqlClose();
 
   std::unique_ptr<Engine> engine_;
   OpenOptions options_;
-  std::vector<std::unique_ptr<WorkArea>> areas_;  // index = number - 1
+  std::map<int, std::unique_ptr<WorkArea>> areas_;  // numbers are never reused
+  int lastNumber_ = 0;
   int current_ = 0;
   long long writes_ = 0;
-  struct QueryState;
+  long long reads_ = 0;
+  int transactionDepth_ = 0;
+  std::array<long long, 16> rowVersions_{};
+  std::array<long long, 16> orderVersions_{};
+  std::vector<std::pair<int, long long>> locks_;  // (table slot, record) held
   std::unique_ptr<QueryState> query_;
+  std::shared_ptr<Database*> alive_;  // field accessor blocks hold it weakly
 };
 
 }  // namespace rodo::data

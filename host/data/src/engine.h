@@ -1,0 +1,77 @@
+// The storage engine behind the work areas: what the host needs from a
+// database, in terms of tables, orders and record numbers. Work areas, record
+// lock bookkeeping, transactions' nesting and XQL live above it, so that
+// another engine (PostgreSQL) is one more implementation of this class.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rodo/runtime/value.h"
+#include "rodo/tables/tables.h"
+
+namespace rodo::data {
+
+class Engine {
+ public:
+  virtual ~Engine() = default;
+
+  // Where the database lives, for messages.
+  virtual std::string describe() const = 0;
+
+  // Transactions: the outermost level, and savepoints named by their depth
+  // inside it. Every failure is a Polish rodo::Error.
+  virtual void begin() = 0;
+  virtual void commit() = 0;
+  virtual void rollback() = 0;
+  virtual void savepoint(int level) = 0;
+  virtual void release(int level) = 0;
+  virtual void rollbackTo(int level) = 0;
+
+  // A number that changes whenever another session committed a change since
+  // the last call; lets work areas drop rows cached from before.
+  virtual long long externalVersion() = 0;
+
+  // Number of records of the table, without scanning it.
+  virtual long long count(const tables::Table& table) = 0;
+
+  // Record numbers in an order (0: record numbers; n: the table's n-th sort
+  // field, record number breaking ties), walking forward or backward. The walk
+  // starts right after (forward) or before (backward) the anchor record, or at
+  // the first (last) record when the anchor is 0; it skips `offset` records and
+  // answers at most `limit`. Nothing when the anchor record does not exist.
+  virtual std::optional<std::vector<long long>> scan(const tables::Table& table, int order, bool forward,
+                                                     long long anchor, long long offset, long long limit) = 0;
+
+  // Number of records before this one in the order; nothing when it does not
+  // exist.
+  virtual std::optional<long long> position(const tables::Table& table, int order, long long recno) = 0;
+
+  // The fields of a record, in the table's field order, as rodo values of
+  // their kinds; false when there is no such record.
+  virtual bool read(const tables::Table& table, long long recno, std::vector<Value>& fields) = 0;
+
+  // Writes one field (already converted to its kind); false when there is no
+  // such record.
+  virtual bool write(const tables::Table& table, std::size_t field, long long recno, const Value& value) = 0;
+
+  // Appends a blank record; answers its number. Numbers are never reused.
+  virtual long long append(const tables::Table& table) = 0;
+
+  // Removes a record for good; false when there was none.
+  virtual bool remove(const tables::Table& table, long long recno) = 0;
+
+  // The first record (lowest number) whose field equals the value, other than
+  // `except`; 0 when none. Texts compare without their trailing blanks (space,
+  // tab, CR, LF); the empty value of each kind equals the field's empty value.
+  virtual long long find(const tables::Table& table, std::size_t field, const Value& value, long long except) = 0;
+
+  // Record locks, exclusive between sessions (also two sessions of one
+  // process), vanishing with their process. Granted again to the same session.
+  virtual bool tryLock(int tableSlot, long long recno) = 0;
+  virtual void unlock(int tableSlot, long long recno) = 0;
+};
+
+}  // namespace rodo::data

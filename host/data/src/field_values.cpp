@@ -1,0 +1,81 @@
+#include "field_values.h"
+
+#include <string>
+
+#include "catalog.h"
+
+namespace rodo::data {
+namespace {
+
+std::string fieldName(const tables::Field& f) { return "„" + std::string(f.name) + "”"; }
+
+[[noreturn]] void wrongKind(const tables::Field& f, const char* wanted, const Value& v) {
+  throw Error("Pole " + fieldName(f) + " przyjmuje " + wanted + ", a nie: " + v.kindName() + ".");
+}
+
+}  // namespace
+
+Value emptyValue(const tables::Field& field) {
+  switch (field.kind) {
+    case tables::Kind::Date:
+      return Value(Date());
+    case tables::Kind::Logical:
+      return Value(false);
+    default:
+      return Value(std::string());
+  }
+}
+
+Value toStored(const tables::Field& field, const Value& value) {
+  switch (field.kind) {
+    case tables::Kind::Date:
+      if (value.isNil()) return Value(Date());
+      if (value.isDate()) return value;
+      if (value.isText()) {
+        if (trimBlanks(value.asText()).empty()) return Value(Date());
+        if (auto d = Date::fromIso(trimBlanks(value.asText()))) return Value(*d);
+        throw Error("Pole " + fieldName(field) + " przyjmuje datę, a „" + value.asText().substr(0, 40) +
+                    "” nie jest datą.");
+      }
+      wrongKind(field, "datę", value);
+    case tables::Kind::Logical:
+      if (value.isNil()) return Value(false);
+      if (value.isLogical()) return value;
+      wrongKind(field, "wartość logiczną", value);
+    default:
+      break;
+  }
+  Value text;
+  if (value.isNil())
+    text = Value(std::string());
+  else if (value.isText())
+    text = value;
+  else if (value.isNumber())
+    text = Value(value.toText());
+  else
+    wrongKind(field, "tekst", value);
+  if (field.kind == tables::Kind::Text && field.limit > 0) {
+    const std::size_t n = characterCount(text.asText());
+    if (n > static_cast<std::size_t>(field.limit))
+      throw Error("Pole " + fieldName(field) + " może mieć najwyżej " + std::to_string(field.limit) +
+                  " znaków (wpisano " + std::to_string(n) + ").");
+  }
+  return text;
+}
+
+Value toSearched(const tables::Field& field, const Value& value) {
+  if (value.isNil()) return emptyValue(field);
+  switch (field.kind) {
+    case tables::Kind::Date:
+      if (value.isDate()) return value;
+      wrongKind(field, "datę", value);
+    case tables::Kind::Logical:
+      if (value.isLogical()) return value;
+      wrongKind(field, "wartość logiczną", value);
+    default:
+      if (value.isText()) return value;
+      wrongKind(field, "tekst", value);
+  }
+}
+
+}  // namespace rodo::data

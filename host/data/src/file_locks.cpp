@@ -1,0 +1,56 @@
+#include "file_locks.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+
+#include "rodo/runtime/value.h"
+
+namespace rodo::data {
+namespace {
+
+constexpr long long kSlots = 16;  // table slots per record number
+
+bool setLock(int fd, short type, long long offset) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(offset);
+  fl.l_len = 1;
+  fl.l_pid = 0;  // required by open-file-description locks
+  while (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EACCES) return false;
+    throw Error("Nie można założyć blokady rekordu (błąd systemu " + std::to_string(errno) + ").");
+  }
+  return true;
+}
+
+}  // namespace
+
+FileLocks::FileLocks(const std::filesystem::path& file) {
+  fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (fd_ < 0)
+    throw Error("Nie można utworzyć pliku blokad rekordów „" + file.string() + "” (błąd systemu " +
+                std::to_string(errno) + ").");
+}
+
+FileLocks::~FileLocks() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+long long FileLocks::offsetOf(int tableSlot, long long recno) {
+  if (tableSlot < 0 || tableSlot >= kSlots || recno <= 0 ||
+      recno > (std::numeric_limits<long long>::max() - kSlots) / kSlots)
+    throw Error("Nieprawidłowy numer rekordu do zablokowania: " + std::to_string(recno) + ".");
+  return recno * kSlots + tableSlot;
+}
+
+bool FileLocks::tryLock(int tableSlot, long long recno) { return setLock(fd_, F_WRLCK, offsetOf(tableSlot, recno)); }
+
+void FileLocks::unlock(int tableSlot, long long recno) { setLock(fd_, F_UNLCK, offsetOf(tableSlot, recno)); }
+
+}  // namespace rodo::data

@@ -1,0 +1,130 @@
+// The host data functions the registers module calls by name. They work on
+// the current work area of the database that announced them.
+#include <array>
+
+#include "catalog.h"
+#include "rodo/data/database.h"
+#include "rodo/runtime/functions.h"
+#include "rodo/runtime/object.h"
+#include "xql.h"
+
+namespace rodo::data {
+namespace {
+
+constexpr std::array<std::string_view, 15> kNames = {
+    "WORKAREA",     "SELECTAREA", "ATEND",    "RECORDNUMBER", "GOTORECORD", "FIELDGET",   "FIELDPUT", "RECLOCK",
+    "FORCERECLOCK", "RECUNLOCK",  "XQLPARSE", "XQL",          "XQLCLOSE",   "UsunRekord", "BLOKPOLA",
+};
+
+// The database whose functions are announced now; only it withdraws them.
+Database* announcer = nullptr;
+
+const Value& arg(Args args, std::size_t i) {
+  static const Value none;
+  return i < args.size() ? args[i] : none;
+}
+
+const std::string& textArg(Args args, std::size_t i, const char* function) {
+  const Value& v = arg(args, i);
+  if (!v.isText())
+    throw Error(std::string("Funkcja ") + function + " oczekuje tekstu jako argumentu nr " + std::to_string(i + 1) +
+                ", a otrzymała: " + v.kindName() + ".");
+  return v.asText();
+}
+
+long long numberArg(Args args, std::size_t i, const char* function) {
+  const Value& v = arg(args, i);
+  if (!v.isNumber())
+    throw Error(std::string("Funkcja ") + function + " oczekuje liczby jako argumentu nr " + std::to_string(i + 1) +
+                ", a otrzymała: " + v.kindName() + ".");
+  return v.asInt();
+}
+
+const char* const kLockedByOther =
+    "Rekord jest zablokowany przez innego użytkownika. Zmiany nie zostały zapisane; spróbuj ponownie za chwilę.";
+
+}  // namespace
+
+void Database::announceFunctions(std::function<void(const std::string&)> tell) {
+  auto say = [tell = std::move(tell)](const std::string& text) {
+    if (tell) tell(text);
+  };
+  announce("WORKAREA", [this](Args) { return Value(currentNumber()); });
+  announce("SELECTAREA", [this](Args a) {
+    select(static_cast<int>(numberArg(a, 0, "SELECTAREA")));
+    return Value();
+  });
+  announce("ATEND", [this](Args) { return Value(current().atEnd()); });
+  announce("RECORDNUMBER", [this](Args) { return Value(current().recno()); });
+  announce("GOTORECORD", [this](Args a) {
+    current().goTo(numberArg(a, 0, "GOTORECORD"));
+    return Value();
+  });
+  announce("FIELDGET", [this](Args a) { return current().field(textArg(a, 0, "FIELDGET")); });
+  announce("FIELDPUT", [this](Args a) {
+    current().setField(textArg(a, 0, "FIELDPUT"), arg(a, 1));
+    return Value();
+  });
+  announce("RECLOCK", [this](Args) {
+    WorkArea& w = current();
+    return Value(!w.atEnd() && tryLock(w.table(), w.recno()));
+  });
+  announce("FORCERECLOCK", [this, say](Args) {
+    WorkArea& w = current();
+    if (w.atEnd()) return Value(false);
+    if (lockWait(w.table(), w.recno(), options_.forceLockWait)) return Value(true);
+    say(kLockedByOther);
+    return Value(false);
+  });
+  announce("RECUNLOCK", [this](Args) {
+    WorkArea& w = current();
+    if (!w.atEnd()) unlock(w.table(), w.recno());
+    return Value();
+  });
+  announce("XQLPARSE", [](Args a) { return Value(xql::fill(textArg(a, 0, "XQLPARSE"), arg(a, 1))); });
+  announce("XQL", [this](Args a) { return Value(xql(textArg(a, 0, "XQL"), arg(a, 1))); });
+  announce("XQLCLOSE", [this](Args) {
+    xqlClose();
+    return Value();
+  });
+  announce("UsunRekord", [this, say](Args) {
+    WorkArea& w = current();
+    if (w.atEnd()) return Value(false);
+    try {
+      w.deleteCurrent();
+    } catch (const Error& e) {
+      say(e.what());
+      return Value(false);
+    }
+    return Value(true);
+  });
+  announce("BLOKPOLA", [this](Args a) {
+    std::string field = textArg(a, 0, "BLOKPOLA");
+    const std::string& type = textArg(a, 1, "BLOKPOLA");
+    if (type.size() != 1 || std::string_view("CDLcdl").find(type[0]) == std::string_view::npos)
+      throw Error("BLOKPOLA: nieznany typ pola „" + type.substr(0, 10) + "” (dozwolone są C, D i L).");
+    // A misspelt field shows up when the column is made, not at every paint.
+    if (WorkArea* w = area(currentNumber()); w && !fieldIndex(*w->def_, field))
+      throw Error("Tabela „" + w->table() + "” nie ma pola „" + field.substr(0, 40) + "”.");
+    const bool asText = type[0] == 'C' || type[0] == 'c';
+    // A field accessor kept by a browser after the database is gone answers
+    // an error, not a crash.
+    std::weak_ptr<Database*> db = alive_;
+    return makeBlock([db, field = std::move(field), asText](Args) {
+      auto d = db.lock();
+      if (!d) throw Error("Baza danych została zamknięta.");
+      Value v = (*d)->current().field(field);
+      if (asText && !v.isText()) return Value(v.toText());
+      return v;
+    });
+  });
+  announcer = this;
+}
+
+void Database::withdrawFunctions() {
+  if (announcer != this) return;
+  for (std::string_view name : kNames) withdraw(name);
+  announcer = nullptr;
+}
+
+}  // namespace rodo::data

@@ -1,0 +1,274 @@
+#include "sqlite_engine.h"
+
+#include "catalog.h"
+#include "database_file.h"
+#include "sqlite_schema.h"
+
+namespace rodo::data {
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Closer {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+
+std::string quoted(const fs::path& p) { return "„" + p.string() + "”"; }
+
+// The first read of the file: tells a database from anything else.
+void probe(sqlite3* db, const fs::path& file) {
+  const int rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) return;
+  if ((rc & 0xFF) == SQLITE_NOTADB) throw Error("Plik " + quoted(file) + " nie jest bazą danych.");
+  if ((rc & 0xFF) == SQLITE_CORRUPT) throw Error("Plik bazy danych " + quoted(file) + " jest uszkodzony.");
+  throw Error("Nie można odczytać bazy danych " + quoted(file) + ": " + sqlite3_errmsg(db) + ".");
+}
+
+void pragma(sqlite3* db, const fs::path& file, const char* sql) {
+  const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK)
+    throw Error("Nie można przygotować bazy danych " + quoted(file) + ": " + sqlite3_errmsg(db) + ".");
+}
+
+const tables::Field& fieldAt(const tables::Table& table, std::size_t i) { return table.fields[i]; }
+
+std::string name(std::string_view s) { return std::string(s); }
+
+}  // namespace
+
+std::unique_ptr<Engine> SqliteEngine::open(const fs::path& file) {
+  prepareDatabaseFile(file);
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  std::unique_ptr<sqlite3, Closer> db(raw);
+  if (rc != SQLITE_OK) throw Error("Nie można otworzyć bazy danych " + quoted(file) + ".");
+  sqlite3_extended_result_codes(db.get(), 1);
+  sqlite3_busy_timeout(db.get(), 5000);
+  probe(db.get(), file);
+  pragma(db.get(), file, "PRAGMA journal_mode = WAL");
+  // A committed save survives a crash of the program or of the machine.
+  pragma(db.get(), file, "PRAGMA synchronous = FULL");
+  // Deleted records are overwritten, not left readable in free pages: deleting
+  // is a person's right to erasure.
+  pragma(db.get(), file, "PRAGMA secure_delete = ON");
+  // Large registers: keep the pages a browser walks in memory.
+  pragma(db.get(), file, "PRAGMA cache_size = -32768");
+  pragma(db.get(), file, "PRAGMA mmap_size = 268435456");
+  upgradeSchema(db.get(), file);
+  return std::make_unique<SqliteEngine>(Key{}, db.release(), file);
+}
+
+SqliteEngine::SqliteEngine(Key, sqlite3* db, fs::path path)
+    : db_(db), path_(std::move(path)), locks_(fs::path(path_.string() + ".locks")) {}
+
+SqliteEngine::~SqliteEngine() {
+  statements_.clear();
+  sqlite3_close_v2(db_);
+}
+
+Statement& SqliteEngine::statement(const std::string& sql) {
+  auto it = statements_.find(sql);
+  if (it == statements_.end()) it = statements_.emplace(sql, std::make_unique<Statement>(db_, sql)).first;
+  return *it->second;
+}
+
+void SqliteEngine::exec(const std::string& sql) { Query(statement(sql)).run(); }
+
+void SqliteEngine::begin() { exec("BEGIN IMMEDIATE"); }
+void SqliteEngine::commit() { exec("COMMIT"); }
+void SqliteEngine::rollback() {
+  if (!sqlite3_get_autocommit(db_)) exec("ROLLBACK");
+}
+void SqliteEngine::savepoint(int level) { exec("SAVEPOINT s" + std::to_string(level)); }
+void SqliteEngine::release(int level) { exec("RELEASE s" + std::to_string(level)); }
+void SqliteEngine::rollbackTo(int level) {
+  exec("ROLLBACK TO s" + std::to_string(level));
+  exec("RELEASE s" + std::to_string(level));
+}
+
+long long SqliteEngine::externalVersion() {
+  Query q(statement("PRAGMA data_version"));
+  return q.step() ? q.integer(0) : 0;
+}
+
+long long SqliteEngine::count(const tables::Table& table) {
+  Query q(statement("SELECT n FROM rodo_row_counts WHERE tbl = ?1"));
+  q.bind(1, table.name);
+  return q.step() ? q.integer(0) : 0;
+}
+
+SqlValue SqliteEngine::sortKey(const tables::Table& table, int order, long long recno) {
+  Query q(statement("SELECT " + sortExpression(table, order) + " FROM " + name(table.name) + " WHERE RECNO = ?1"));
+  q.bind(1, recno);
+  if (!q.step()) return nullptr;
+  return q.value(0);
+}
+
+namespace {
+
+std::vector<long long> collect(Query& q) {
+  std::vector<long long> out;
+  while (q.step()) out.push_back(q.integer(0));
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::vector<long long>> SqliteEngine::scan(const tables::Table& table, int order, bool forward,
+                                                         long long anchor, long long offset, long long limit) {
+  const std::string t = name(table.name);
+  const char* dir = forward ? "" : " DESC";
+  const char* after = forward ? ">" : "<";
+  if (limit <= 0) return std::vector<long long>{};
+
+  if (order == 0) {
+    if (anchor == 0) {
+      Query q(statement("SELECT RECNO FROM " + t + " ORDER BY RECNO" + dir + " LIMIT ?1 OFFSET ?2"));
+      q.bind(1, limit).bind(2, offset);
+      return collect(q);
+    }
+    if (!sortKey(table, 0, anchor)) return std::nullopt;
+    Query q(statement("SELECT RECNO FROM " + t + " WHERE RECNO " + after + " ?1 ORDER BY RECNO" + dir +
+                      " LIMIT ?2 OFFSET ?3"));
+    q.bind(1, anchor).bind(2, limit).bind(3, offset);
+    return collect(q);
+  }
+
+  const std::string e = sortExpression(table, order);
+  const std::string byKey = " ORDER BY " + e + dir + ", RECNO" + dir;
+  if (anchor == 0) {
+    Query q(statement("SELECT RECNO FROM " + t + byKey + " LIMIT ?1 OFFSET ?2"));
+    q.bind(1, limit).bind(2, offset);
+    return collect(q);
+  }
+  SqlValue key = sortKey(table, order, anchor);
+  if (!key) return std::nullopt;
+
+  // Two seeks on the (key, record number) index instead of one row-value
+  // comparison, which SQLite would answer by scanning all equal keys: first
+  // the rest of the anchor's own key, then the keys beyond it.
+  std::vector<long long> out;
+  long long skip = offset;
+  {
+    Query q(statement("SELECT RECNO FROM " + t + " WHERE " + e + " = ?1 AND RECNO " + after + " ?2 ORDER BY RECNO" +
+                      dir + " LIMIT ?3 OFFSET ?4"));
+    q.bind(1, key.get()).bind(2, anchor).bind(3, limit).bind(4, skip);
+    out = collect(q);
+  }
+  if (static_cast<long long>(out.size()) == limit) return out;
+  if (!out.empty()) {
+    skip = 0;
+  } else if (skip > 0) {
+    Query q(statement("SELECT count(*) FROM (SELECT 1 FROM " + t + " WHERE " + e + " = ?1 AND RECNO " + after +
+                      " ?2 LIMIT ?3)"));
+    q.bind(1, key.get()).bind(2, anchor).bind(3, skip);
+    skip -= q.step() ? q.integer(0) : 0;
+  }
+  Query q(statement("SELECT RECNO FROM " + t + " WHERE " + e + " " + after + " ?1" + byKey + " LIMIT ?2 OFFSET ?3"));
+  q.bind(1, key.get()).bind(2, limit - static_cast<long long>(out.size())).bind(3, skip);
+  while (q.step()) out.push_back(q.integer(0));
+  return out;
+}
+
+std::optional<long long> SqliteEngine::position(const tables::Table& table, int order, long long recno) {
+  const std::string t = name(table.name);
+  SqlValue key = sortKey(table, order, recno);
+  if (!key) return std::nullopt;
+  if (order == 0) {
+    Query q(statement("SELECT count(*) FROM " + t + " WHERE RECNO < ?1"));
+    q.bind(1, recno);
+    return q.step() ? q.integer(0) : 0;
+  }
+  const std::string e = sortExpression(table, order);
+  Query q(statement("SELECT (SELECT count(*) FROM " + t + " WHERE " + e + " < ?1) + (SELECT count(*) FROM " + t +
+                    " WHERE " + e + " = ?1 AND RECNO < ?2)"));
+  q.bind(1, key.get()).bind(2, recno);
+  return q.step() ? q.integer(0) : 0;
+}
+
+bool SqliteEngine::read(const tables::Table& table, long long recno, std::vector<Value>& fields) {
+  std::string sql = "SELECT ";
+  for (std::size_t i = 0; i < table.fields.size(); ++i) sql += (i ? ", " : "") + name(table.fields[i].name);
+  sql += " FROM " + name(table.name) + " WHERE RECNO = ?1";
+  Query q(statement(sql));
+  q.bind(1, recno);
+  if (!q.step()) return false;
+  fields.clear();
+  fields.reserve(table.fields.size());
+  for (std::size_t i = 0; i < table.fields.size(); ++i) {
+    const int c = static_cast<int>(i);
+    switch (fieldAt(table, i).kind) {
+      case tables::Kind::Date: {
+        const std::optional<Date> d = q.isNull(c) ? std::nullopt : Date::fromIso(q.text(c));
+        fields.emplace_back(d ? *d : Date());
+        break;
+      }
+      case tables::Kind::Logical:
+        fields.emplace_back(q.integer(c) != 0);
+        break;
+      default:
+        fields.emplace_back(q.text(c));
+        break;
+    }
+  }
+  return true;
+}
+
+namespace {
+
+// Binds a value already converted to the field's kind.
+void bindField(Query& q, int index, const tables::Field& field, const Value& value) {
+  switch (field.kind) {
+    case tables::Kind::Date:
+      if (value.asDate().isEmpty())
+        q.bindNull(index);
+      else
+        q.bind(index, value.asDate().iso());
+      break;
+    case tables::Kind::Logical:
+      q.bind(index, value.asLogical() ? 1LL : 0LL);
+      break;
+    default:
+      q.bind(index, std::string_view(value.asText()));
+      break;
+  }
+}
+
+}  // namespace
+
+bool SqliteEngine::write(const tables::Table& table, std::size_t field, long long recno, const Value& value) {
+  const tables::Field& f = fieldAt(table, field);
+  Query q(statement("UPDATE " + name(table.name) + " SET " + name(f.name) + " = ?1 WHERE RECNO = ?2"));
+  bindField(q, 1, f, value);
+  q.bind(2, recno);
+  q.run();
+  return sqlite3_changes64(db_) == 1;
+}
+
+long long SqliteEngine::append(const tables::Table& table) {
+  exec("INSERT INTO " + name(table.name) + " DEFAULT VALUES");
+  return sqlite3_last_insert_rowid(db_);
+}
+
+bool SqliteEngine::remove(const tables::Table& table, long long recno) {
+  Query q(statement("DELETE FROM " + name(table.name) + " WHERE RECNO = ?1"));
+  q.bind(1, recno);
+  q.run();
+  return sqlite3_changes64(db_) == 1;
+}
+
+long long SqliteEngine::find(const tables::Table& table, std::size_t field, const Value& value, long long except) {
+  const tables::Field& f = fieldAt(table, field);
+  const bool text = isTextKind(f.kind);
+  const std::string op = f.kind == tables::Kind::Date ? " IS " : " = ";
+  Query q(statement("SELECT RECNO FROM " + name(table.name) + " WHERE " + searchExpression(f) + op +
+                    "?1 AND RECNO <> ?2 ORDER BY RECNO LIMIT 1"));
+  if (text)
+    q.bind(1, trimTrailingBlanks(value.asText()));
+  else
+    bindField(q, 1, f, value);
+  q.bind(2, except);
+  return q.step() ? q.integer(0) : 0;
+}
+
+}  // namespace rodo::data

@@ -1,0 +1,68 @@
+// The SQLite engine: one database file in WAL mode, readable by its owner
+// only, with record locks on a lock file beside it (file + ".locks").
+#pragma once
+
+#include <sqlite3.h>
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "engine.h"
+#include "file_locks.h"
+#include "sqlite_statement.h"
+
+namespace rodo::data {
+
+class SqliteEngine final : public Engine {
+ public:
+  // Opens or creates the file and brings its schema up to date; every failure
+  // is a Polish rodo::Error naming the file.
+  static std::unique_ptr<Engine> open(const std::filesystem::path& file);
+  ~SqliteEngine() override;
+
+  std::string describe() const override { return path_.string(); }
+  void begin() override;
+  void commit() override;
+  void rollback() override;
+  void savepoint(int level) override;
+  void release(int level) override;
+  void rollbackTo(int level) override;
+  long long externalVersion() override;
+  long long count(const tables::Table& table) override;
+  std::optional<std::vector<long long>> scan(const tables::Table& table, int order, bool forward, long long anchor,
+                                             long long offset, long long limit) override;
+  std::optional<long long> position(const tables::Table& table, int order, long long recno) override;
+  bool read(const tables::Table& table, long long recno, std::vector<Value>& fields) override;
+  bool write(const tables::Table& table, std::size_t field, long long recno, const Value& value) override;
+  long long append(const tables::Table& table) override;
+  bool remove(const tables::Table& table, long long recno) override;
+  long long find(const tables::Table& table, std::size_t field, const Value& value, long long except) override;
+  bool tryLock(int tableSlot, long long recno) override { return locks_.tryLock(tableSlot, recno); }
+  void unlock(int tableSlot, long long recno) override { locks_.unlock(tableSlot, recno); }
+
+  sqlite3* handle() const { return db_; }
+
+ private:
+  struct Key {
+    explicit Key() = default;
+  };
+
+ public:
+  SqliteEngine(Key, sqlite3* db, std::filesystem::path path);
+
+ private:
+  // A prepared statement, made once per text and kept for the connection.
+  Statement& statement(const std::string& sql);
+  void exec(const std::string& sql);
+  SqlValue sortKey(const tables::Table& table, int order, long long recno);
+
+  sqlite3* db_;
+  std::filesystem::path path_;
+  FileLocks locks_;
+  std::unordered_map<std::string, std::unique_ptr<Statement>> statements_;
+};
+
+}  // namespace rodo::data

@@ -1,0 +1,65 @@
+// Small RAII helpers over the SQLite C interface: a prepared statement that
+// lives as long as its connection's cache, and one use of it that binds,
+// steps and always resets, so that no read transaction is left open.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace rodo::data {
+
+// Throws the Polish rodo::Error for an SQLite failure code.
+[[noreturn]] void throwSqlite(sqlite3* db, int rc);
+
+class Statement {
+ public:
+  Statement(sqlite3* db, const std::string& sql);
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  sqlite3_stmt* get() const { return stmt_; }
+  sqlite3* db() const { return db_; }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// An SQLite value copied out of a row, to be bound again later.
+struct ValueFree {
+  void operator()(sqlite3_value* v) const { sqlite3_value_free(v); }
+};
+using SqlValue = std::unique_ptr<sqlite3_value, ValueFree>;
+
+class Query {
+ public:
+  explicit Query(Statement& s) : s_(s) {}
+  ~Query();
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+
+  // Parameters count from 1, as in SQLite.
+  Query& bind(int index, long long value);
+  Query& bind(int index, std::string_view text);
+  Query& bindNull(int index);
+  Query& bind(int index, const sqlite3_value* value);
+
+  // True while there is a row to read.
+  bool step();
+  // Runs a statement that answers no rows.
+  void run();
+
+  long long integer(int column) const;
+  bool isNull(int column) const;
+  std::string text(int column) const;
+  SqlValue value(int column) const;
+
+ private:
+  void check(int rc);
+  Statement& s_;
+};
+
+}  // namespace rodo::data

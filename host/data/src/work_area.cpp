@@ -1,0 +1,257 @@
+// Work areas: a current record, an order and positional access that reads
+// only pages of record numbers around the rows asked for, anchored at the
+// nearest page already known or at either end of the table.
+#include <algorithm>
+#include <cstdlib>
+
+#include "catalog.h"
+#include "engine.h"
+#include "field_values.h"
+#include "rodo/data/database.h"
+
+namespace rodo::data {
+namespace {
+
+constexpr long long kPage = 64;
+constexpr std::size_t kMaxPages = 64;
+
+}  // namespace
+
+struct WorkArea::Cache {
+  long long rowVersion = -1;  // this session's versions of the table
+  long long orderVersion = -1;
+  long long external = -1;  // other sessions' commits, as the engine counts them
+  bool rowValid = false;
+  std::vector<Value> row;  // the fields of the current record
+  long long count = -1;
+  std::map<long long, std::vector<long long>> pages;  // page number -> record numbers
+
+  void clearOrder() {
+    count = -1;
+    pages.clear();
+  }
+  void clear() {
+    rowValid = false;
+    clearOrder();
+  }
+};
+
+WorkArea::WorkArea(Key, Database& db, int number, const tables::Table& table)
+    : db_(db), number_(number), table_(table.name), def_(&table), cache_(std::make_shared<Cache>()) {}
+
+WorkArea::Cache& WorkArea::fresh(bool external) {
+  Cache& c = *cache_;
+  const int slot = tableSlot(*def_);
+  if (const long long v = db_.rowVersion(slot); c.rowVersion != v) {
+    c.rowValid = false;
+    c.rowVersion = v;
+  }
+  if (const long long v = db_.orderVersion(slot); c.orderVersion != v) {
+    c.clearOrder();
+    c.orderVersion = v;
+  }
+  if (external) {
+    const long long e = db_.engine_->externalVersion();
+    if (c.external != e) {
+      c.clear();
+      c.external = e;
+    }
+  }
+  return c;
+}
+
+void WorkArea::place(long long recno) {
+  Cache& c = fresh(false);
+  c.rowValid = false;
+  recno_ = recno;
+  loadRow();
+}
+
+void WorkArea::loadRow() {
+  Cache& c = *cache_;
+  if (recno_ != 0) {
+    ++db_.reads_;
+    if (!db_.engine_->read(*def_, recno_, c.row)) recno_ = 0;
+  }
+  if (recno_ == 0) {
+    c.row.clear();
+    for (const tables::Field& f : def_->fields) c.row.push_back(emptyValue(f));
+  }
+  c.rowValid = true;
+}
+
+void WorkArea::goTo(long long recno) { place(recno > 0 ? recno : 0); }
+
+void WorkArea::goTop() {
+  auto r = db_.engine_->scan(*def_, order_, true, 0, 0, 1);
+  place(r && !r->empty() ? r->front() : 0);
+}
+
+void WorkArea::goBottom() {
+  auto r = db_.engine_->scan(*def_, order_, false, 0, 0, 1);
+  place(r && !r->empty() ? r->front() : 0);
+}
+
+void WorkArea::skip(long long n) {
+  if (n == 0) {
+    place(recno_);
+    return;
+  }
+  if (recno_ == 0 && n > 0) return;
+  // From the end (just past the last record), moving back reaches the last
+  // records.
+  auto r = db_.engine_->scan(*def_, order_, n > 0, recno_, std::llabs(n) - 1, 1);
+  place(r && !r->empty() ? r->front() : 0);
+}
+
+void WorkArea::setOrder(int order) {
+  if (order < 0 || order > static_cast<int>(def_->sortFields.size()))
+    throw Error("Tabela „" + table_ + "” nie ma porządku nr " + std::to_string(order) + ".");
+  order_ = order;
+  cache_->pages.clear();
+}
+
+long long WorkArea::count() {
+  fresh(true);
+  return knownCount();
+}
+
+long long WorkArea::knownCount() {
+  Cache& c = *cache_;
+  if (c.count < 0) c.count = db_.engine_->count(*def_);
+  return c.count;
+}
+
+const std::vector<long long>& WorkArea::page(long long index) {
+  static const std::vector<long long> none;
+  Cache& c = *cache_;
+  if (auto it = c.pages.find(index); it != c.pages.end()) return it->second;
+  const long long n = knownCount();
+  const long long start = index * kPage;
+  const long long end = std::min(start + kPage, n);
+  if (start >= n) return none;
+  const long long want = end - start;
+
+  // The cheapest way there: from the top, from the bottom, or from the
+  // nearest page already read (each costs about the records it skips).
+  bool forward = start <= n - end;
+  long long anchor = 0;
+  long long skipped = forward ? start : n - end;
+  for (const auto& [p, rows] : c.pages) {
+    if (rows.empty()) continue;
+    if (p < index) {
+      const long long gap = start - (p * kPage + static_cast<long long>(rows.size()));
+      if (gap >= 0 && gap < skipped) forward = true, anchor = rows.back(), skipped = gap;
+    } else {
+      const long long gap = p * kPage - end;
+      if (gap >= 0 && gap < skipped) forward = false, anchor = rows.front(), skipped = gap;
+    }
+  }
+  auto got = db_.engine_->scan(*def_, order_, forward, anchor, skipped, want);
+  if (anchor != 0 && (!got || static_cast<long long>(got->size()) != want)) {
+    // The page known is stale (another session changed the table): start over
+    // from an end of the table.
+    c.pages.clear();
+    c.count = db_.engine_->count(*def_);
+    return page(index);
+  }
+  std::vector<long long> rows = got ? std::move(*got) : std::vector<long long>{};
+  if (!forward) std::reverse(rows.begin(), rows.end());
+
+  if (c.pages.size() >= kMaxPages) {
+    auto farthest = std::max_element(c.pages.begin(), c.pages.end(), [&](const auto& a, const auto& b) {
+      return std::llabs(a.first - index) < std::llabs(b.first - index);
+    });
+    c.pages.erase(farthest);
+  }
+  return c.pages.emplace(index, std::move(rows)).first->second;
+}
+
+long long WorkArea::recnoAt(long long row) {
+  if (row < 0 || row >= count()) return 0;  // count() made the cache fresh
+  const std::vector<long long>& rows = page(row / kPage);
+  const auto i = static_cast<std::size_t>(row % kPage);
+  return i < rows.size() ? rows[i] : 0;
+}
+
+long long WorkArea::rowOf(long long recno) {
+  if (recno <= 0) return -1;
+  fresh(true);
+  auto known = [&]() -> long long {
+    for (const auto& [p, rows] : cache_->pages)
+      for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i] == recno) return p * kPage + static_cast<long long>(i);
+    return -1;
+  };
+  if (const long long row = known(); row >= 0) return row;
+  // A record just appended or saved is often first or last: two cheap pages
+  // before counting the records in front of it.
+  if (const long long n = knownCount(); n > 0) {
+    page((n - 1) / kPage);
+    page(0);
+    if (const long long row = known(); row >= 0) return row;
+  }
+  return db_.engine_->position(*def_, order_, recno).value_or(-1);
+}
+
+Value WorkArea::field(std::string_view name) {
+  const auto i = fieldIndex(*def_, name);
+  if (!i) throw Error("Tabela „" + table_ + "” nie ma pola „" + std::string(name) + "”.");
+  Cache& c = fresh(false);
+  if (!c.rowValid) loadRow();
+  return c.row[*i];
+}
+
+void WorkArea::setField(std::string_view name, const Value& value) {
+  const auto i = fieldIndex(*def_, name);
+  if (!i) throw Error("Tabela „" + table_ + "” nie ma pola „" + std::string(name) + "”.");
+  const tables::Field& f = def_->fields[*i];
+  if (recno_ == 0) throw Error("Brak bieżącego rekordu w tabeli „" + table_ + "”: nie ma czego zapisać.");
+  if (!db_.holdsLock(table_, recno_)) throw Error("Zapis pola „" + std::string(f.name) + "” wymaga blokady rekordu.");
+  const Value stored = toStored(f, value);
+  // Writing a sort field its own value again (a form writes every field)
+  // keeps the known orders.
+  const Cache& c = fresh(false);
+  const bool sortField = std::any_of(def_->sortFields.begin(), def_->sortFields.end(),
+                                     [&](std::string_view s) { return sameName(s, f.name); });
+  const bool reorders = sortField && !(c.rowValid && c.row[*i] == stored);
+  if (!db_.engine_->write(*def_, *i, recno_, stored))
+    throw Error("Rekord nr " + std::to_string(recno_) + " tabeli „" + table_ +
+                "” już nie istnieje (usunął go inny użytkownik).");
+  ++db_.writes_;
+  db_.touched(tableSlot(*def_), reorders);
+}
+
+long long WorkArea::append() {
+  const long long recno = db_.engine_->append(*def_);
+  db_.touched(tableSlot(*def_), true);
+  place(recno);
+  return recno;
+}
+
+void WorkArea::deleteCurrent() {
+  if (recno_ == 0) throw Error("Brak bieżącego rekordu w tabeli „" + table_ + "”: nie ma czego usunąć.");
+  const long long recno = recno_;
+  // Never delete a record that another user is editing.
+  const bool borrowed = !db_.holdsLock(table_, recno);
+  if (borrowed && !db_.tryLock(table_, recno))
+    throw Error(
+        "Rekord jest używany przez innego użytkownika i nie może być teraz usunięty. Spróbuj ponownie później.");
+  try {
+    auto next = db_.engine_->scan(*def_, order_, true, recno, 0, 1);
+    db_.engine_->remove(*def_, recno);
+    db_.touched(tableSlot(*def_), true);
+    db_.unlock(table_, recno);
+    place(next && !next->empty() ? next->front() : 0);
+  } catch (...) {
+    if (borrowed) db_.unlock(table_, recno);
+    throw;
+  }
+}
+
+void WorkArea::refresh() {
+  cache_->clear();
+  place(recno_);
+}
+
+}  // namespace rodo::data
