@@ -1,0 +1,66 @@
+// The Qt host framework: the host classes the registers module derives from
+// and creates (Modul, Plan, OknoEdycji, PolePrzegladarki, PROSTAPRZEGLADARKA,
+// RAMKAPRZYCISKOW, NAPIS, POLETEKSTOWE, POLEOPISU, POLEDATY,
+// POLEZAZNACZENIA), the question function Pytanie, and the services the
+// application and the other host layers call.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "rodo/print/print.h"
+#include "rodo/runtime/value.h"
+#include "rodo/ui/area.h"
+#include "rodo/ui/geometry.h"
+#include "rodo/ui/keys.h"
+
+class QWidget;
+
+namespace rodo::data {
+class Database;
+}
+
+namespace rodo::ui {
+
+// Announces the host classes and Pytanie to the run-time environment; they
+// work on `db`, which must outlive uninstall(). Needs a QApplication.
+void install(rodo::data::Database& db);
+// Withdraws what install() announced and closes the register windows still
+// open, so that nothing reaches the database afterwards.
+void uninstall();
+// The database given to install(); an Error when none is installed.
+rodo::data::Database& database();
+
+// The person answering yes/no questions (Pytanie, the question before
+// throwing away changes). Tests replace it; an empty function brings back the
+// default: a Polish message box with "Tak" and "Nie", "Nie" the default.
+void setAnswerer(std::function<bool(const std::string& question)> answerer);
+// Asks the question through the answerer; true for yes.
+bool ask(const std::string& question);
+
+// Where messages to the user go (an invalid field, a refused lock, a
+// duplicate key, a lock given up). Tests capture them; an empty function
+// brings back the default: a Polish warning box.
+void setMessageSink(std::function<void(const std::string& text)> sink);
+// Shows a message through the sink. The data layer's FORCERECLOCK reaches the
+// user through this.
+void tell(const std::string& text);
+
+// The window under which registers open when they are given no parent.
+QWidget* mainParent();
+void setMainParent(QWidget* parent);
+
+// Names given to Modul's init, in the order the modules registered.
+std::vector<std::string> registeredModules();
+
+// The print job of a Plan object's browser: the window's title, the browser's
+// columns and its work area, with the given print parameters (a
+// ParametryWydruku object, or empty). An Error when the object is no Plan
+// or has no browser.
+rodo::print::PrintJob printJobOf(const Value& plan, const Value& parameters = {});
+
+// The top-level window of a Plan object; null when it is closed.
+QWidget* windowOf(const Value& plan);
+
+}  // namespace rodo::ui

@@ -1,0 +1,246 @@
+#include "browser_model.h"
+
+#include <QDebug>
+#include <exception>
+
+#include "controls.h"
+#include "host_class.h"
+#include "rodo/data/database.h"
+#include "rodo/ui/ui.h"
+
+namespace rodo::ui::detail {
+namespace {
+
+std::optional<QColor> colourOf(const Value& value) {
+  if (!value.isNumber()) return std::nullopt;
+  return QColor(redOf(value), greenOf(value), blueOf(value));
+}
+
+}  // namespace
+
+BrowserModel::BrowserModel(int areaNumber, QObject* parent) : QAbstractTableModel(parent), areaNumber_(areaNumber) {}
+
+rodo::data::WorkArea& BrowserModel::area() const {
+  rodo::data::WorkArea* a = database().area(areaNumber_);
+  if (!a) throw Error("Obszar roboczy przeglądarki został zamknięty");
+  return *a;
+}
+
+int BrowserModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid() || !rowsShown_) return 0;
+  if (count_ < 0) {
+    try {
+      count_ = area().count();
+    } catch (const std::exception& e) {
+      qWarning() << "browser count:" << e.what();
+      count_ = 0;
+    }
+  }
+  // A view cannot show more rows than an int counts; two thousand million
+  // records are beyond any register.
+  return static_cast<int>(std::min<long long>(count_, std::numeric_limits<int>::max()));
+}
+
+int BrowserModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+Qt::ItemFlags BrowserModel::flags(const QModelIndex& index) const {
+  return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+QVariant BrowserModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
+  if (role == Qt::DisplayRole) {
+    QString text = qs(columns_[section].header);
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+  }
+  if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+  return {};
+}
+
+QVariant BrowserModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.column() >= columnCount()) return {};
+  const BrowserColumn& column = columns_[index.column()];
+  switch (role) {
+    case Qt::DisplayRole:
+      return row(index.row()).texts[index.column()];
+    case Qt::ForegroundRole:
+      if (auto c = row(index.row()).foreground) return *c;
+      return {};
+    case Qt::BackgroundRole:
+      if (auto c = row(index.row()).background) return *c;
+      return {};
+    case Qt::TextAlignmentRole: {
+      const Qt::Alignment vertical = lines_ > 1 ? Qt::AlignTop : Qt::AlignVCenter;
+      if (column.logical || column.type == 'L') return QVariant::fromValue(Qt::AlignHCenter | vertical);
+      if (column.type == 'N') return QVariant::fromValue(Qt::AlignRight | vertical);
+      return QVariant::fromValue(Qt::AlignLeft | vertical);
+    }
+    default:
+      return {};
+  }
+}
+
+const BrowserModel::Row& BrowserModel::row(int index) const {
+  auto it = rows_.find(index);
+  if (it != rows_.end()) return it->second;
+  // Outside painting the cache is only a guard against reading one row once
+  // per cell and role; keep it small.
+  if (!painting_ && rows_.size() > 512) rows_.clear();
+  return rows_.emplace(index, readRow(index)).first->second;
+}
+
+BrowserModel::Row BrowserModel::readRow(int index) const {
+  Row result;
+  result.texts.resize(columns_.size());
+  try {
+    rodo::data::Database& db = database();
+    rodo::data::WorkArea& a = area();
+    if (!moved_) {
+      savedArea_ = db.currentNumber();
+      moved_ = true;
+    }
+    if (db.currentNumber() != areaNumber_) db.select(areaNumber_);
+    a.goTo(a.recnoAt(index));
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      const BrowserColumn& column = columns_[i];
+      if (column.width == 0 || !column.accessor.isBlock()) continue;
+      try {
+        result.texts[i] = format(column.accessor.call(), column);
+      } catch (const std::exception& e) {
+        qWarning() << "browser column" << i + 1 << ":" << e.what();
+      }
+    }
+    if (colorBlock_.isBlock()) {
+      try {
+        const Value colours = colorBlock_.call();
+        if (colours.isArray() && colours.size() >= 1) result.foreground = colourOf(colours[1]);
+        if (colours.isArray() && colours.size() >= 2) result.background = colourOf(colours[2]);
+      } catch (const std::exception& e) {
+        qWarning() << "browser colours:" << e.what();
+      }
+    }
+  } catch (const std::exception& e) {
+    qWarning() << "browser row" << index << ":" << e.what();
+  }
+  if (!painting_) restore();
+  return result;
+}
+
+void BrowserModel::restore() const {
+  if (!moved_) return;
+  moved_ = false;
+  try {
+    rodo::data::Database& db = database();
+    area().goTo(marked_);
+    if (savedArea_ != 0 && savedArea_ != areaNumber_ && db.area(savedArea_)) db.select(savedArea_);
+  } catch (const std::exception& e) {
+    qWarning() << "browser restore:" << e.what();
+  }
+}
+
+QString BrowserModel::format(const Value& value, const BrowserColumn& column) const {
+  if (column.logical || column.type == 'L' || value.isLogical())
+    return value.isNil() ? QString() : (value.isLogical() ? value.asLogical() : !isEmpty(value)) ? QStringLiteral("Tak")
+                                                                                                : QStringLiteral("Nie");
+  QString text = toWidgetText(value);
+  if (lines_ <= 1) text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  return text;
+}
+
+void BrowserModel::addColumn(BrowserColumn column) {
+  const int at = columnCount();
+  beginInsertColumns({}, at, at);
+  columns_.push_back(std::move(column));
+  rows_.clear();
+  endInsertColumns();
+}
+
+void BrowserModel::setColorBlock(Value block) {
+  colorBlock_ = std::move(block);
+  rows_.clear();
+  if (columnCount() > 0 && rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+void BrowserModel::setLines(int lines) {
+  lines_ = std::max(1, lines);
+  rows_.clear();
+}
+
+long long BrowserModel::recnoAt(int row) const {
+  if (row < 0) return 0;
+  try {
+    return area().recnoAt(row);
+  } catch (const std::exception& e) {
+    qWarning() << "browser recnoAt:" << e.what();
+    return 0;
+  }
+}
+
+int BrowserModel::rowOf(long long recno) const {
+  if (recno <= 0) return -1;
+  try {
+    const long long row = area().rowOf(recno);
+    if (row < 0 || row >= rowCount()) return -1;
+    // rowOf may answer a row for a record that is gone; trust it only when
+    // the row maps back to the record.
+    return area().recnoAt(row) == recno ? static_cast<int>(row) : -1;
+  } catch (const std::exception& e) {
+    qWarning() << "browser rowOf:" << e.what();
+    return -1;
+  }
+}
+
+void BrowserModel::makeMarkedCurrent() const {
+  rodo::data::Database& db = database();
+  if (db.currentNumber() != areaNumber_) db.select(areaNumber_);
+  area().goTo(marked_);
+}
+
+void BrowserModel::refresh() {
+  beginResetModel();
+  try {
+    area().refresh();
+  } catch (const std::exception& e) {
+    qWarning() << "browser refresh:" << e.what();
+  }
+  rows_.clear();
+  count_ = -1;
+  endResetModel();
+}
+
+void BrowserModel::setRowsShown(bool shown) {
+  beginResetModel();
+  rowsShown_ = shown;
+  rows_.clear();
+  endResetModel();
+}
+
+void BrowserModel::setOrder(int order) {
+  beginResetModel();
+  try {
+    area().setOrder(order);
+  } catch (...) {
+    rows_.clear();
+    count_ = -1;
+    endResetModel();
+    throw;
+  }
+  rows_.clear();
+  count_ = -1;
+  endResetModel();
+}
+
+void BrowserModel::beginPaint() {
+  painting_ = true;
+  rows_.clear();
+}
+
+void BrowserModel::endPaint() {
+  painting_ = false;
+  restore();
+}
+
+}  // namespace rodo::ui::detail

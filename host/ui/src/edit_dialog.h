@@ -1,0 +1,37 @@
+// The modal dialog of an edit form: the form's drawing area over the buttons
+// "Zapisz" and "Anuluj". What confirming and closing do is the frame's
+// protocol, handed in as callbacks.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+class QPushButton;
+
+namespace rodo::ui::detail {
+
+class EditDialog : public QDialog {
+ public:
+  explicit EditDialog(QWidget* parent);
+
+  QWidget* drawingArea() const { return area_; }
+  QPushButton* saveButton() const { return save_; }
+
+  // Runs on "Zapisz", Ctrl+Enter, and Enter when nothing else takes it.
+  std::function<void()> onConfirm;
+  // Asked before Esc, "Anuluj" or closing the window throws the form away.
+  std::function<bool()> mayDiscard;
+  // Whether Enter moves to the next control (Poruszanie).
+  std::function<bool()> enterMoves;
+
+  void reject() override;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  QWidget* area_;
+  QPushButton* save_;
+};
+
+}  // namespace rodo::ui::detail

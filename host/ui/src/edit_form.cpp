@@ -1,0 +1,262 @@
+// OknoEdycji: the edit-form frame. init(title, work area, record number,
+// browser[, true for a clone]) shows a modal dialog and runs the protocol:
+// TworzPola once, the drawing area sized to Rozmiar, WypelnijPola on the
+// record; on confirmation PolaWypelnione, the duplicate-key test, and the
+// append (for a new entry or a clone) and ZapiszZmiany in one transaction;
+// before throwing changes away, a question.
+#include "edit_form.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QLineEdit>
+
+#include "area_layout.h"
+#include "browser.h"
+#include "browser_view.h"
+#include "classes.h"
+#include "controls.h"
+#include "edit_dialog.h"
+#include "host_class.h"
+#include "rodo/data/database.h"
+#include "rodo/ui/area.h"
+#include "rodo/ui/ui.h"
+
+namespace rodo::ui::detail {
+namespace {
+
+constexpr const char* kDuplicateKey = "Pozycja o takim kluczu już istnieje. Wprowadź inną wartość klucza.";
+constexpr const char* kLocked =
+    "Rekord jest zablokowany przez innego użytkownika. Zmiany nie zostały zapisane; spróbuj ponownie za chwilę.";
+constexpr const char* kDiscard = "Czy porzucić wprowadzone zmiany?";
+
+struct EditFrameState : NativeState {
+  QPointer<EditDialog> dialog;
+  int workspace = 0;
+  long long record = 0;
+  bool clone = false;
+  long long saved = 0;
+  std::vector<Value> filled;  // what the controls showed right after the fill
+};
+
+ClassPtr gClass;
+
+EditFrameState& frameOf(const Value& self) { return stateOf<EditFrameState>(self, "formularza edycji"); }
+
+bool truthOf(const Value& v) { return v.isLogical() ? v.asLogical() : !isEmpty(v); }
+
+std::vector<Value> controlValues(const Value& self) {
+  std::vector<Value> values;
+  const Value pole = self.asObject()->variable("Pole");
+  if (!pole.isArray()) return values;
+  for (std::size_t i = 1; i <= pole.size(); ++i) {
+    const Value control = pole[i];
+    values.push_back(control.isObject() && control.asObject()->cls()->find("PobierzDana") ? control.send("PobierzDana")
+                                                                                         : Value());
+  }
+  return values;
+}
+
+// Makes the form's work area current, positioned on the record.
+rodo::data::WorkArea& position(const EditFrameState& s, long long record) {
+  rodo::data::Database& db = database();
+  rodo::data::WorkArea* area = db.area(s.workspace);
+  if (!area) throw Error("Obszar roboczy formularza został zamknięty");
+  db.select(s.workspace);
+  area->goTo(record);
+  return *area;
+}
+
+// Whether the user changed anything: the form's own SaZmiany for a record
+// that exists; for a new entry, whether anything was typed since the fill.
+bool hasChanges(const Value& self) {
+  EditFrameState& s = frameOf(self);
+  try {
+    if (s.record == 0) {
+      const std::vector<Value> now = controlValues(self);
+      if (now.size() != s.filled.size()) return true;
+      for (std::size_t i = 0; i < now.size(); ++i)
+        if (differs(s.filled[i], now[i])) return true;
+      return false;
+    }
+    position(s, s.record);
+    return truthOf(self.send("SaZmiany"));
+  } catch (const std::exception&) {
+    return true;  // when in doubt, ask
+  }
+}
+
+void focusControl(const Value& self, std::size_t number) {
+  const Value pole = self.asObject()->variable("Pole");
+  if (!pole.isArray() || number < 1 || number > pole.size()) return;
+  if (QWidget* w = focusWidgetOf(pole[number])) {
+    w->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->selectAll();
+  }
+}
+
+void focusFirstControl(const Value& self) {
+  const Value pole = self.asObject()->variable("Pole");
+  if (!pole.isArray()) return;
+  for (std::size_t i = 1; i <= pole.size(); ++i)
+    if (QWidget* w = focusWidgetOf(pole[i]); w && w->isEnabled()) {
+      w->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+}
+
+bool isDuplicate(const Value& self, const EditFrameState& s) {
+  Object& o = *self.asObject();
+  if (truthOf(o.variable("KluczPowtarzalny"))) return false;
+  if (!o.cls()->find("IstniejeKluczSQL")) return false;
+  const Value condition = self.send("IstniejeKluczSQL");
+  if (!condition.isText() || trimBlanks(condition.asText()).empty()) return false;
+  std::string table = o.variable("WewnetrznyZbior").toText();
+  rodo::data::Database& db = database();
+  if (trimBlanks(table).empty()) table = position(s, s.record).table();
+  // A new entry and a clone are new records: no record is excluded.
+  const long long except = (s.record == 0 || s.clone) ? 0 : s.record;
+  return db.exists(table, condition.asText(), except);
+}
+
+// Appends (for a new entry or a clone) and saves in one transaction. Answers
+// the saved record, or 0 when the save step wrote nothing.
+long long saveInTransaction(const Value& self, const EditFrameState& s) {
+  rodo::data::Database& db = database();
+  long long target = 0;
+  try {
+    rodo::data::Database::Transaction transaction(db);
+    rodo::data::WorkArea& area = position(s, s.record);
+    if (s.record == 0 || s.clone) {
+      target = area.append();
+    } else {
+      if (area.atEnd()) throw Error("Rekord został w międzyczasie usunięty; zmian nie można zapisać.");
+      target = s.record;
+    }
+    const long long before = db.writeCount();
+    self.send("ZapiszZmiany");
+    if (db.writeCount() == before) return 0;  // the lock was refused: roll back the blank record
+    transaction.commit();
+  } catch (...) {
+    // Whatever the save step left locked on the record that is no more.
+    if (target != 0) {
+      rodo::data::WorkArea* area = db.area(s.workspace);
+      if (area && db.holdsLock(area->table(), target)) db.unlock(area->table(), target);
+    }
+    throw;
+  }
+  return target;
+}
+
+void confirm(const Value& self) {
+  EditFrameState& s = frameOf(self);
+  try {
+    if (!truthOf(self.send("PolaWypelnione"))) return;  // the form told the user why
+    if (isDuplicate(self, s)) {
+      tell(kDuplicateKey);
+      return;
+    }
+    const long long saved = saveInTransaction(self, s);
+    if (saved == 0) {
+      if (auto* area = database().area(s.workspace)) area->refresh();
+      position(s, s.record);
+      tell(kLocked);
+      return;
+    }
+    s.saved = saved;
+    if (s.dialog) s.dialog->accept();
+  } catch (const std::exception& e) {
+    try {
+      if (auto* area = database().area(s.workspace)) area->refresh();
+      position(s, s.record);
+    } catch (const std::exception&) {
+    }
+    tell(e.what());
+  }
+}
+
+void run(const Value& self, Args args) {
+  Object& o = *self.asObject();
+  auto state = std::make_shared<EditFrameState>();
+  EditFrameState& s = *state;
+  s.workspace = intOf(arg(args, 1), 0, "numeru obszaru roboczego");
+  s.record = std::max<long long>(0, static_cast<long long>(arg(args, 2).isNumber() ? arg(args, 2).asInt() : 0));
+  s.clone = arg(args, 4).isLogical() && arg(args, 4).asLogical() && s.record != 0;
+  o.setNative(state);
+  o.setVariable("Rekord", Value(s.record));
+  o.setVariable("Workspace", Value(s.workspace));
+  if (!database().area(s.workspace)) throw Error("Formularz: obszar roboczy " + std::to_string(s.workspace) + " nie jest otwarty");
+
+  QWidget* parent = nullptr;
+  if (BrowserView* view = browserViewOf(arg(args, 3))) parent = view->window();
+  if (!parent) parent = dialogParent();
+  QPointer<EditDialog> dialog = new EditDialog(parent);
+  s.dialog = dialog;
+  dialog->setWindowTitle(qs(arg(args, 0).toText()));
+  struct Cleanup {
+    QPointer<EditDialog>& d;
+    ~Cleanup() { delete d.data(); }
+  } cleanup{dialog};
+
+  o.setVariable("drawingArea", wrapArea(dialog->drawingArea()));
+  self.send("TworzPola");
+  const Value size = o.variable("Rozmiar");
+  QWidget* area = dialog->drawingArea();
+  if (isPair(size)) {
+    const Pair wh = pairOf(size, "rozmiaru formularza");
+    area->setFixedSize(std::max(1, wh.first), std::max(1, wh.second));
+  } else {
+    area->setFixedSize(area->childrenRect().united(QRect(0, 0, 300, 200)).size());
+  }
+  AreaLayout::of(area)->relayout();
+
+  position(s, s.record);
+  self.send("WypelnijPola");
+  s.filled = controlValues(self);
+
+  std::weak_ptr<Object> weak = self.asObject();
+  dialog->onConfirm = [weak] {
+    if (ObjectPtr o = weak.lock()) confirm(Value(o));
+  };
+  dialog->mayDiscard = [weak] {
+    ObjectPtr o = weak.lock();
+    if (!o) return true;
+    bool discard = true;
+    guarded([&] { discard = !hasChanges(Value(o)) || ask(kDiscard); });
+    return discard;
+  };
+  dialog->enterMoves = [weak] {
+    ObjectPtr o = weak.lock();
+    return o && truthOf(o->variable("Poruszanie"));
+  };
+  focusFirstControl(self);
+  dialog->exec();
+  s.dialog = nullptr;
+}
+
+}  // namespace
+
+long long savedRecordOf(const Value& form) {
+  if (!form.isObject()) return 0;
+  auto* s = form.asObject()->native<EditFrameState>();
+  return s ? s->saved : 0;
+}
+
+ClassPtr editFormClass() {
+  return onceClass(gClass, "OknoEdycji", rootClass(), [](Class& c) {
+    c.addVariable("Pole", Value::array(std::size_t{0}));
+    c.addVariable("Poruszanie", Value(false));
+    c.addVariable("KluczPowtarzalny", Value(false));
+    c.addVariable("Rozmiar");
+    c.addVariable("WewnetrznyZbior", Value(""));
+    c.addVariable("Rekord", Value(0));
+    c.addVariable("Workspace", Value(0));
+    c.addVariable("drawingArea");
+    c.addMethod("init", MethodKind::Instance, answeringSelf(run));
+    c.addMethod("NieprawidlowePole", MethodKind::Instance, answeringSelf([](const Value& self, Args args) {
+                  tell(arg(args, 0).toText());
+                  focusControl(self, static_cast<std::size_t>(std::max(0, intOf(arg(args, 1), 0, "numeru pola"))));
+                }));
+  });
+}
+
+}  // namespace rodo::ui::detail

@@ -1,0 +1,166 @@
+// Plan: the register window. Init(parent, {w, h}, title, empty, window
+// number) opens the window (false when that window number is open already);
+// nowy, klonuj and edytuj open the edit form of oOknoEdycji on WorkSpace;
+// drukuj prints the browser; show shows the window.
+#include <QApplication>
+
+#include "browser.h"
+#include "browser_view.h"
+#include "classes.h"
+#include "edit_form.h"
+#include "host_class.h"
+#include "plan_window.h"
+#include "rodo/data/database.h"
+#include "rodo/print/print.h"
+#include "rodo/ui/ui.h"
+
+namespace rodo::ui {
+namespace detail {
+namespace {
+
+struct PlanState : NativeState {
+  QPointer<PlanWindow> window;
+  std::string title;
+};
+
+ClassPtr gClass;
+
+PlanState* planStateOf(const Value& self) { return self.isObject() ? self.asObject()->native<PlanState>() : nullptr; }
+
+Value init(const Value& self, Args args) {
+  const int number = intOf(arg(args, 4), 0, "numeru okna");
+  if (PlanWindow* open = PlanWindow::find(number)) {
+    if (open->isMinimized()) open->showNormal();
+    open->raise();
+    open->activateWindow();
+    return Value(false);
+  }
+  const Pair size = isPair(arg(args, 1)) ? pairOf(arg(args, 1), "rozmiaru okna") : Pair{780, 500};
+  QWidget* parent = areaWidget(arg(args, 0));
+  parent = parent ? parent->window() : mainParent();
+  auto* window = new PlanWindow(number, parent);
+  auto state = std::make_shared<PlanState>();
+  state->window = window;
+  state->title = arg(args, 2).toText();
+  window->setWindowTitle(qs(state->title));
+  window->applySize(size.first, size.second);
+  self.asObject()->setNative(state);
+  self.asObject()->setVariable("drawingArea", wrapArea(window->drawingArea()));
+  window->keep(self);  // the window keeps its object alive until it closes
+  return Value(true);
+}
+
+enum class FormMode { New, Clone, Edit };
+
+Value openForm(const Value& self, Args args, FormMode mode) {
+  Object& o = *self.asObject();
+  const Value formClass = o.variable("oOknoEdycji");
+  if (!formClass.isClass()) throw Error("Rejestr nie ma klasy formularza edycji (oOknoEdycji)");
+  const int workspace = intOf(o.variable("WorkSpace"), 0, "numeru obszaru roboczego");
+  rodo::data::Database& db = database();
+  rodo::data::WorkArea* area = db.area(workspace);
+  if (!area) throw Error("Obszar roboczy rejestru nie jest otwarty");
+  const Value browser = o.variable("Przegladarka");
+  QPointer<BrowserView> view = browserViewOf(browser);
+
+  db.select(workspace);
+  long long record = 0;
+  if (mode != FormMode::New) {
+    record = view ? view->browserModel()->marked() : area->recno();
+    if (record == 0) return self;  // an empty table: nothing to clone or edit
+  }
+  area->goTo(record);
+
+  const Value title = arg(args, 0);
+  long long saved = 0;
+  struct Refresh {
+    QPointer<BrowserView>& view;
+    long long& saved;
+    int workspace;
+    ~Refresh() {
+      try {
+        if (view) {
+          view->refreshAll();
+          if (saved) view->highlightRecord(saved);
+          // Back to the register: its window active, the browser focused.
+          view->window()->activateWindow();
+          view->setFocus();
+        }
+        rodo::data::Database& db = database();
+        if (db.area(workspace)) db.select(workspace);
+      } catch (const std::exception&) {
+      }
+    }
+  } refresh{view, saved, workspace};
+  const Value form = mode == FormMode::Clone ? formClass.send("new", title, workspace, record, browser, true)
+                                             : formClass.send("new", title, workspace, record, browser);
+  saved = savedRecordOf(form);
+  return self;
+}
+
+}  // namespace
+
+ClassPtr planClass() {
+  return onceClass(gClass, "Plan", rootClass(), [](Class& c) {
+    c.addVariable("oOknoEdycji");
+    c.addVariable("cTabela", Value(""));
+    c.addVariable("Przegladarka");
+    c.addVariable("WorkSpace", Value(0));
+    c.addVariable("Ramka");
+    c.addVariable("drawingArea");
+    c.addMethod("Init", MethodKind::Instance, init);
+    c.addMethod("nowy", MethodKind::Instance,
+                [](const Value& self, Args args) { return openForm(self, args, FormMode::New); });
+    c.addMethod("klonuj", MethodKind::Instance,
+                [](const Value& self, Args args) { return openForm(self, args, FormMode::Clone); });
+    c.addMethod("edytuj", MethodKind::Instance,
+                [](const Value& self, Args args) { return openForm(self, args, FormMode::Edit); });
+    c.addMethod("drukuj", MethodKind::Instance, answeringSelf([](const Value& self, Args args) {
+                  const rodo::print::PrintJob job = printJobOf(self, arg(args, 1));
+                  rodo::print::preview(job, windowOf(self));
+                  if (BrowserView* view = browserViewOf(self.asObject()->variable("Przegladarka")))
+                    view->browserModel()->makeMarkedCurrent();
+                }));
+    c.addMethod("show", MethodKind::Instance, answeringSelf([](const Value& self, Args) {
+                  PlanState* s = planStateOf(self);
+                  if (!s || !s->window) throw Error("Okno rejestru nie istnieje");
+                  s->window->show();
+                  s->window->raise();
+                  s->window->activateWindow();
+                  if (BrowserView* view = browserViewOf(self.asObject()->variable("Przegladarka"))) view->setFocus();
+                }));
+    c.addMethod("close", MethodKind::Instance, answeringSelf([](const Value& self, Args) {
+                  if (PlanState* s = planStateOf(self); s && s->window) s->window->close();
+                }));
+  });
+}
+
+void closeAllPlanWindows() {
+  for (PlanWindow* w : PlanWindow::all()) delete w;
+}
+
+}  // namespace detail
+
+QWidget* windowOf(const Value& plan) {
+  detail::PlanState* s = detail::planStateOf(plan);
+  return s ? s->window.data() : nullptr;
+}
+
+rodo::print::PrintJob printJobOf(const Value& plan, const Value& parameters) {
+  detail::PlanState* s = detail::planStateOf(plan);
+  if (!s) throw Error("Wydruk: obiekt nie jest oknem rejestru");
+  detail::BrowserView* view = detail::browserViewOf(plan.asObject()->variable("Przegladarka"));
+  if (!view) throw Error("Wydruk: rejestr nie ma przeglądarki");
+  detail::BrowserModel& model = *view->browserModel();
+  rodo::print::PrintJob job;
+  job.title = s->window ? detail::utf8(s->window->windowTitle()) : s->title;
+  for (const detail::BrowserColumn& c : model.columns())
+    job.columns.push_back({c.header, c.width, c.type == 'N' ? 'C' : c.type, c.logical, c.accessor});
+  job.area = &model.area();
+  job.parameters = parameters;
+  // The column accessors read the current work area.
+  database().select(model.areaNumber());
+  return job;
+}
+
+}  // namespace rodo::ui

@@ -1,0 +1,97 @@
+#include "rodo/ui/ui.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+#include "classes.h"
+#include "host_class.h"
+#include "rodo/data/database.h"
+#include "rodo/runtime/functions.h"
+
+namespace rodo::ui {
+namespace {
+
+rodo::data::Database* gDatabase = nullptr;
+std::function<bool(const std::string&)> gAnswerer;
+std::function<void(const std::string&)> gSink;
+QPointer<QWidget> gMainParent;
+
+struct Announced {
+  const char* name;
+  ClassPtr (*fn)();
+};
+
+constexpr Announced kClasses[] = {
+    {"Modul", detail::modulClass},
+    {"Plan", detail::planClass},
+    {"OknoEdycji", detail::editFormClass},
+    {"PolePrzegladarki", detail::pickerClass},
+    {"PROSTAPRZEGLADARKA", detail::browserClass},
+    {"RAMKAPRZYCISKOW", detail::buttonFrameClass},
+    {"NAPIS", detail::labelClass},
+    {"POLETEKSTOWE", detail::textFieldClass},
+    {"POLEOPISU", detail::memoFieldClass},
+    {"POLEDATY", detail::dateFieldClass},
+    {"POLEZAZNACZENIA", detail::checkFieldClass},
+};
+
+bool defaultAnswerer(const std::string& question) {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Pytanie"), detail::qs(question), QMessageBox::NoButton,
+                  detail::dialogParent());
+  QPushButton* yes = box.addButton(QStringLiteral("Tak"), QMessageBox::YesRole);
+  QPushButton* no = box.addButton(QStringLiteral("Nie"), QMessageBox::NoRole);
+  box.setDefaultButton(no);
+  box.setEscapeButton(no);
+  box.exec();
+  return box.clickedButton() == yes;
+}
+
+void defaultSink(const std::string& text) {
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Uwaga"), detail::qs(text), QMessageBox::NoButton,
+                  detail::dialogParent());
+  box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+  box.exec();
+}
+
+}  // namespace
+
+void install(rodo::data::Database& db) {
+  gDatabase = &db;
+  for (const Announced& c : kClasses) {
+    auto fn = c.fn;
+    announce(c.name, [fn](Args) { return Value(fn()); });
+  }
+  announce("Pytanie", [](Args args) { return Value(ask(detail::arg(args, 0).toText())); });
+}
+
+void uninstall() {
+  detail::closeAllPlanWindows();
+  for (const Announced& c : kClasses) withdraw(c.name);
+  withdraw("Pytanie");
+  gDatabase = nullptr;
+}
+
+rodo::data::Database& database() {
+  if (!gDatabase) throw Error("Baza danych nie jest otwarta");
+  return *gDatabase;
+}
+
+void setAnswerer(std::function<bool(const std::string&)> answerer) { gAnswerer = std::move(answerer); }
+
+bool ask(const std::string& question) { return gAnswerer ? gAnswerer(question) : defaultAnswerer(question); }
+
+void setMessageSink(std::function<void(const std::string&)> sink) { gSink = std::move(sink); }
+
+void tell(const std::string& text) {
+  if (gSink)
+    gSink(text);
+  else
+    defaultSink(text);
+}
+
+QWidget* mainParent() { return gMainParent.data(); }
+void setMainParent(QWidget* parent) { gMainParent = parent; }
+
+}  // namespace rodo::ui

@@ -1,0 +1,63 @@
+// A test of the Qt host on a real database: an offscreen QApplication, a
+// temporary folder with a fresh SQLite database, the host classes installed
+// on it (ui, print parameters, client picker), the answers to questions given
+// by the test, the messages shown to the user captured.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "modal_driver.h"
+#include "rodo/data/database.h"
+
+namespace rodo {
+// Values in test failures: kind and text.
+void PrintTo(const Value& value, std::ostream* os);
+}  // namespace rodo
+
+namespace rodo::test {
+
+// The one QApplication of the test process, made on first use with the
+// offscreen platform unless QT_QPA_PLATFORM says otherwise.
+QApplication& application();
+
+class UiTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  rodo::data::Database& db() { return *db_; }
+  std::filesystem::path folder() const;
+  std::filesystem::path databaseFile() const;
+  // A second connection to the same file, as another user would have.
+  std::unique_ptr<rodo::data::Database> otherUser() const;
+
+  // The answers Pytanie and the discard question will get, in order; once
+  // they are used up every question is answered `defaultAnswer`.
+  void answer(bool yes) { answers_.push_back(yes); }
+  bool defaultAnswer = true;
+  // Every question asked and every message shown, in order.
+  std::vector<std::string> questions;
+  std::vector<std::string> messages;
+
+  // The window that registers open under (the main parent).
+  QWidget& mainWindow() { return *main_; }
+  ModalDriver modal;
+
+ private:
+  QTemporaryDir dir_;
+  std::unique_ptr<QTimer> watchdog_;
+  std::unique_ptr<rodo::data::Database> db_;
+  std::unique_ptr<QWidget> main_;
+  std::deque<bool> answers_;
+};
+
+}  // namespace rodo::test
