@@ -1,0 +1,105 @@
+// Time and peak memory of writing the printout of a register of 10,000 rows
+// and 14 columns to a PDF, as the register's print action asks for it
+// (landscape, font height 35, values over several lines) and cut to one line.
+//   QT_QPA_PLATFORM=offscreen ./rodo_print_bench
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include "rodo/data/database.h"
+#include "rodo/print/print.h"
+#include "rodo/runtime/functions.h"
+
+namespace {
+
+using rodo::Value;
+
+double peakMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024.0;  // kilobytes on Linux
+}
+
+struct Register {
+  QTemporaryDir dir;
+  std::unique_ptr<rodo::data::Database> db;
+  rodo::data::WorkArea* area = nullptr;
+  std::vector<rodo::print::Column> columns;
+
+  explicit Register(int rows) {
+    db = rodo::data::Database::openSqlite(dir.filePath("bench.sqlite").toStdString());
+    db->announceFunctions([](const std::string&) {});
+    area = &db->open("RCP");
+    const char* texts[] = {"NAZWA", "KAT_OSOB", "ZRODLO", "P_USUN", "WSP_ADM", "POD_PRZ", "KAT_ODB", "SYSTEM"};
+    const char* descriptions[] = {"CEL", "KAT_DANYCH", "OPIS_T", "DPIA"};
+    rodo::data::Database::Transaction t(*db);
+    for (int i = 1; i <= rows; ++i) {
+      const long long r = area->append();
+      db->tryLock("RCP", r);
+      for (const char* f : texts) area->setField(f, Value(std::string(f) + " pozycji nr " + std::to_string(i)));
+      for (const char* f : descriptions)
+        area->setField(f, Value("Opis: przetwarzanie danych osobowych klientów, zażółć gęślą jaźń, wiersz " +
+                                std::to_string(i)));
+      area->setField("PRZE_OD", Value(rodo::Date::fromYmd(2020 + i % 5, 1 + i % 12, 1 + i % 28)));
+      db->unlock("RCP", r);
+    }
+    t.commit();
+    const struct {
+      const char* field;
+      char type;
+      int width;
+      const char* header;
+    } table[] = {
+        {"NAZWA", 'C', 25, "Nazwa czynności\rprzetwarzania"}, {"CEL", 'C', 25, "Cel\rprzetwarzania"},
+        {"PRZE_OD", 'D', 10, "Data rozpoczęcia\rprzetwarzania danych"},
+        {"PRZE_DO", 'D', 10, "Data zakończenia\rprzetwarzania danych"},
+        {"KAT_OSOB", 'C', 25, "Kategorie osób,\rktórych dane są przetwarzane"},
+        {"KAT_DANYCH", 'C', 25, "Kategorie\rdanych"}, {"ZRODLO", 'C', 25, "Źródło\rdanych"},
+        {"P_USUN", 'C', 25, "Planowany termin\rusunięcia danych"}, {"WSP_ADM", 'C', 25, "Współadministrator"},
+        {"POD_PRZ", 'C', 25, "Podmiot przetwarzający"},
+        {"KAT_ODB", 'C', 25, "Kategorie odbiorców\r(innych niż podmiot przetwarzający)"},
+        {"SYSTEM", 'C', 20, "Nazwa systemu\rprzetwarzania danych"},
+        {"OPIS_T", 'C', 20, "Ogólny opis\rtechniczny i organizacyjny\rśrodków bezpieczeństwa"},
+        {"DPIA", 'C', 20, "Ocena skutków\rdla ochrony danych"},
+    };
+    for (const auto& s : table)
+      columns.push_back({s.header, s.width, s.type, false, rodo::call("BLOKPOLA", s.field, std::string(1, s.type))});
+  }
+};
+
+void printRegister(benchmark::State& state, bool wrap) {
+  static Register reg(10000);
+  rodo::print::install();
+  Value parameters = rodo::evaluate("ParametryWydruku()").send("new").send("OrientacjaPozioma").send(
+      "WysokoscCzcionki", 35);
+  if (wrap) parameters.send("WartosciWWieluLiniach");
+  const rodo::print::PrintJob job{"Rejestr czynności przetwarzania danych osobowych", reg.columns, reg.area,
+                                  parameters};
+  const std::string file = reg.dir.filePath(wrap ? "wrapped.pdf" : "cut.pdf").toStdString();
+  const double before = peakMegabytes();
+  for (auto _ : state) {
+    std::string error;
+    if (!rodo::print::printPdf(job, file, &error)) state.SkipWithError(error.c_str());
+  }
+  state.counters["rows"] = 10000;
+  state.counters["peak_rss_MB_before"] = before;
+  state.counters["peak_rss_MB"] = peakMegabytes();
+}
+
+void BM_PrintPdfWrapped(benchmark::State& state) { printRegister(state, true); }
+void BM_PrintPdfCut(benchmark::State& state) { printRegister(state, false); }
+BENCHMARK(BM_PrintPdfWrapped)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PrintPdfCut)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,50 @@
+#include "area_cursor.h"
+
+#include "rodo/runtime/functions.h"
+#include "text_layout.h"
+
+namespace rodo::print {
+
+AreaCursor::AreaCursor(rodo::data::WorkArea& area, const std::vector<Column>& columns)
+    : area_(area), columns_(columns), savedRecord_(area.recno()) {
+  // The host's data functions know which area is current; without them the
+  // accessors cannot depend on it either.
+  if (isAnnounced("WORKAREA") && isAnnounced("SELECTAREA")) {
+    try {
+      previousArea_ = call("WORKAREA").asInt();
+    } catch (const Error&) {
+      previousArea_ = 0;
+    }
+    selected_ = true;
+    call("SELECTAREA", area_.number());
+  }
+}
+
+AreaCursor::~AreaCursor() {
+  try {
+    area_.goTo(savedRecord_);
+    if (selected_ && previousArea_ > 0 && previousArea_ != area_.number()) call("SELECTAREA", previousArea_);
+  } catch (const std::exception&) {
+    // Restoring is best effort; the printout itself is already done.
+  }
+}
+
+std::vector<long long> AreaCursor::records() {
+  // Positional reads come in pages, far cheaper than a step per record.
+  const long long n = area_.count();
+  std::vector<long long> out;
+  out.reserve(static_cast<std::size_t>(n));
+  for (long long row = 0; row < n; ++row)
+    if (const long long r = area_.recnoAt(row); r > 0) out.push_back(r);
+  return out;
+}
+
+void AreaCursor::read(std::vector<QString>& cells) {
+  cells.resize(columns_.size());
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    const Column& c = columns_[i];
+    cells[i] = c.width > 0 && c.accessor.isBlock() ? cellText(c.accessor.call(), c) : QString();
+  }
+}
+
+}  // namespace rodo::print

@@ -1,0 +1,16 @@
+// The printout's typeface: DejaVu Sans, built into the program so that Polish
+// letters print the same on every machine and the PDF embeds the font.
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+namespace rodo::print {
+
+// Registers the built-in fonts once; safe to call again. Needs a QGuiApplication.
+void loadFonts();
+
+// The printout's font, regular or bold, at the given size in points.
+QFont printFont(double points, bool bold);
+
+}  // namespace rodo::print

@@ -1,0 +1,145 @@
+#include "rodo/print/print.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPageLayout>
+#include <QPdfWriter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QSaveFile>
+
+#include "fonts.h"
+#include "rodo/print/parameters.h"
+#include "rodo/runtime/functions.h"
+#include "table_printer.h"
+
+namespace rodo::print {
+namespace {
+
+PdfRedirect* activeRedirect = nullptr;
+
+QPageLayout pageLayout(const PageSettings& s) {
+  return QPageLayout(QPageSize(QPageSize::A4), s.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                     QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+}
+
+QString quoted(const QString& path) { return QStringLiteral("„%1”").arg(QDir::toNativeSeparators(path)); }
+
+// Why a PDF cannot be written there, in words a user understands.
+std::string cannotWrite(const QString& path) {
+  const QFileInfo info(path);
+  if (info.isDir()) return "Nie można zapisać pliku PDF " + quoted(path).toStdString() + ": to jest folder";
+  if (!info.absoluteDir().exists())
+    return "Nie można zapisać pliku PDF " + quoted(path).toStdString() + ": folder " +
+           quoted(info.absolutePath()).toStdString() + " nie istnieje";
+  return "Nie można zapisać pliku PDF " + quoted(path).toStdString() +
+         ": brak uprawnień do zapisu albo nośnik tylko do odczytu";
+}
+
+}  // namespace
+
+bool printPdf(const PrintJob& job, const std::string& file, std::string* error) {
+  auto fail = [error](std::string message) {
+    if (error) *error = std::move(message);
+    return false;
+  };
+  if (file.empty()) return fail("Nie podano nazwy pliku PDF");
+  if (!QGuiApplication::instance()) return fail("Wydruk wymaga uruchomionej aplikacji graficznej");
+  const QString path = QString::fromStdString(file);
+  if (QFileInfo(path).isDir()) return fail(cannotWrite(path));
+
+  PageSettings settings;
+  try {
+    settings = settingsFrom(job.parameters);
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  }
+
+  // Written beside the target and renamed at the end: a failed print leaves
+  // an existing file of that name as it was.
+  QSaveFile out(path);
+  if (!out.open(QIODevice::WriteOnly)) return fail(cannotWrite(path));
+  try {
+    QPdfWriter writer(&out);
+    writer.setPageLayout(pageLayout(settings));
+    writer.setResolution(600);
+    writer.setTitle(QString::fromStdString(job.title));
+    writer.setCreator(QStringLiteral("Rejestry RODO"));
+    TablePrinter printer(job, settings);
+    printer.print(writer);
+  } catch (const std::exception& e) {
+    out.cancelWriting();
+    return fail(std::string("Nie udało się przygotować wydruku: ") + e.what());
+  }
+  if (!out.commit())
+    return fail("Nie można zapisać pliku PDF " + quoted(path).toStdString() + ": zapis się nie powiódł (" +
+                out.errorString().toStdString() + ")");
+  return true;
+}
+
+void preview(const PrintJob& job, QWidget* parent) {
+  if (activeRedirect) {
+    PdfRedirect& r = *activeRedirect;
+    r.printed_ = true;
+    r.error_.clear();
+    r.ok_ = printPdf(job, r.file_, &r.error_);
+    return;
+  }
+  const QString title = QString::fromStdString(job.title);
+  PageSettings settings;
+  try {
+    settings = settingsFrom(job.parameters);
+  } catch (const std::exception& e) {
+    QMessageBox::warning(parent, QStringLiteral("Wydruk"), QString::fromUtf8(e.what()));
+    return;
+  }
+
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setPageLayout(pageLayout(settings));
+  printer.setDocName(title);
+  printer.setCreator(QStringLiteral("Rejestry RODO"));
+  QPrintPreviewDialog dialog(&printer, parent);
+  dialog.setWindowTitle(QStringLiteral("Podgląd wydruku – %1").arg(title));
+  QString fault;
+  QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
+    QProgressDialog progress(QStringLiteral("Przygotowanie wydruku…"), QStringLiteral("Anuluj"), 0, 100,
+                             parent ? parent : &dialog);
+    progress.setWindowTitle(QStringLiteral("Wydruk"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    try {
+      TablePrinter(job, settings).print(*target, [&progress](long long done, long long total) {
+        progress.setMaximum(static_cast<int>(std::min<long long>(total, 1 << 30)));
+        progress.setValue(static_cast<int>(std::min<long long>(done, 1 << 30)));
+        return !progress.wasCanceled();
+      });
+    } catch (const std::exception& e) {
+      // A half-made preview is of no use: close it and say why.
+      fault = QString::fromUtf8(e.what());
+      QMetaObject::invokeMethod(&dialog, &QDialog::reject, Qt::QueuedConnection);
+    }
+  });
+  dialog.exec();
+  if (!fault.isEmpty())
+    QMessageBox::warning(parent, QStringLiteral("Wydruk"), QStringLiteral("Nie udało się przygotować wydruku: %1").arg(fault));
+}
+
+PdfRedirect::PdfRedirect(std::string file) : file_(std::move(file)) {
+  if (activeRedirect) throw Error("Wydruk do pliku PDF jest już przekierowany");
+  activeRedirect = this;
+}
+
+PdfRedirect::~PdfRedirect() { activeRedirect = nullptr; }
+
+void install() {
+  if (QGuiApplication::instance()) loadFonts();
+  announce("ParametryWydruku", [](Args) { return Value(parametersClass()); });
+}
+
+void uninstall() { withdraw("ParametryWydruku"); }
+
+}  // namespace rodo::print

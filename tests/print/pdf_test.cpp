@@ -1,0 +1,291 @@
+// The printout written to real PDF files from real SQLite tables, read back
+// with poppler's pdftotext and pdfinfo.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <optional>
+
+#include "rodo/data/database.h"
+#include "rodo/print/parameters.h"
+#include "rodo/print/print.h"
+#include "rodo/runtime/functions.h"
+
+namespace rodo::print {
+namespace {
+
+std::optional<QString> run(const char* tool, QStringList args) {
+  const QString exe = QStandardPaths::findExecutable(QString::fromLatin1(tool));
+  if (exe.isEmpty()) return std::nullopt;
+  QProcess p;
+  p.start(exe, args);
+  if (!p.waitForFinished(30000) || p.exitCode() != 0) return QString();
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+struct PdfInfo {
+  int pages = 0;
+  double width = 0, height = 0;  // points
+};
+
+class PdfTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty() || QStandardPaths::findExecutable("pdfinfo").isEmpty())
+      GTEST_SKIP() << "pdftotext and pdfinfo (poppler-utils) are needed to read the printouts";
+    ASSERT_TRUE(dir_.isValid());
+    db_ = data::Database::openSqlite(path("rodo.sqlite"));
+    db_->announceFunctions([](const std::string&) {});
+    install();
+    setToday(Date::fromYmd(2025, 1, 15));
+  }
+  void TearDown() override {
+    setToday(std::nullopt);
+    uninstall();
+    if (db_) db_->withdrawFunctions();
+  }
+
+  std::string path(const char* name) const { return dir_.filePath(QString::fromUtf8(name)).toStdString(); }
+
+  data::WorkArea& table(const char* name) { return db_->open(name); }
+
+  void add(data::WorkArea& area, std::initializer_list<std::pair<const char*, Value>> fields) {
+    const long long record = area.append();
+    ASSERT_TRUE(db_->tryLock(area.table(), record));
+    for (const auto& [name, value] : fields) area.setField(name, value);
+    db_->unlock(area.table(), record);
+  }
+
+  static Column column(const char* field, int width, const char* header, char type = 'C', bool logical = false) {
+    return {header, width, type, logical, call("BLOKPOLA", field, std::string(1, type))};
+  }
+
+  PrintJob job(data::WorkArea& area, std::vector<Column> columns, Value parameters = {}) {
+    return {"Rejestr naruszeń przetwarzania danych osobowych", std::move(columns), &area, std::move(parameters)};
+  }
+
+  static Value parameters() { return evaluate("ParametryWydruku()").send("new"); }
+
+  // Prints and answers the text of the PDF (in drawing order).
+  QString printed(const PrintJob& j, const char* name = "out.pdf") {
+    std::string error;
+    EXPECT_TRUE(printPdf(j, path(name), &error)) << error;
+    return run("pdftotext", {"-raw", QString::fromStdString(path(name)), "-"}).value_or(QString());
+  }
+
+  PdfInfo info(const char* name = "out.pdf") {
+    PdfInfo i;
+    const QString text = run("pdfinfo", {QString::fromStdString(path(name))}).value_or(QString());
+    const auto pages = QRegularExpression(R"(Pages:\s+(\d+))").match(text);
+    const auto size = QRegularExpression(R"(Page size:\s+([\d.]+) x ([\d.]+))").match(text);
+    if (pages.hasMatch()) i.pages = pages.captured(1).toInt();
+    if (size.hasMatch()) {
+      i.width = size.captured(1).toDouble();
+      i.height = size.captured(2).toDouble();
+    }
+    return i;
+  }
+
+  void fillBreaches(data::WorkArea& area, int rows) {
+    data::Database::Transaction t(*db_);
+    for (int i = 1; i <= rows; ++i)
+      add(area, {{"DATA", Date::fromYmd(2024, 1 + i % 12, 1 + i % 28)},
+                 {"RODZAJ", "Naruszenie nr " + std::to_string(i)},
+                 {"OB_NAD", i % 2 == 0},
+                 {"OPIS", "Opis " + std::to_string(i)}});
+    t.commit();
+  }
+
+  std::vector<Column> breachColumns() {
+    return {column("DATA", 10, "Data\rnaruszenia", 'D'), column("RODZAJ", 25, "Rodzaj\rnaruszenia"),
+            column("OB_NAD", 10, "Obowiązek\rzgłoszenia", 'L', true), column("OPIS", 25, "Opis")};
+  }
+
+  QTemporaryDir dir_;
+  std::unique_ptr<data::Database> db_;
+};
+
+TEST_F(PdfTest, SmallTableShowsTitleDateHeadersValuesAndPageNumber) {
+  data::WorkArea& rnp = table("RNP");
+  add(rnp, {{"DATA", Date::fromYmd(2024, 3, 5)}, {"RODZAJ", "Zażółć gęślą jaźń"}, {"OB_NAD", true}, {"OPIS", "Łódź"}});
+  add(rnp, {{"DATA", Date::empty()}, {"RODZAJ", "Drugie"}, {"OB_NAD", false}, {"OPIS", ""}});
+  const QString text = printed(job(rnp, breachColumns()));
+  for (const char* expected : {"Rejestr naruszeń przetwarzania danych osobowych", "15.01.2025", "Data", "naruszenia",
+                               "Obowiązek", "zgłoszenia", "05.03.2024", "Zażółć gęślą jaźń", "Łódź", "Tak", "Nie",
+                               "Strona 1 z 1"})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+  EXPECT_EQ(info().pages, 1);
+}
+
+TEST_F(PdfTest, PageCountGrowsWithRowsAndEveryPageIsNumbered) {
+  data::WorkArea& rnp = table("RNP");
+  fillBreaches(rnp, 5);
+  printed(job(rnp, breachColumns()), "few.pdf");
+  fillBreaches(rnp, 395);
+  const QString text = printed(job(rnp, breachColumns()), "many.pdf");
+  const int few = info("few.pdf").pages, many = info("many.pdf").pages;
+  EXPECT_EQ(few, 1);
+  EXPECT_GT(many, 3);
+  for (int page = 1; page <= many; ++page)
+    EXPECT_TRUE(text.contains(QStringLiteral("Strona %1 z %2").arg(page).arg(many))) << page;
+  // The title and the headers are on every page.
+  EXPECT_EQ(text.count(QStringLiteral("Rejestr naruszeń przetwarzania danych osobowych")), many);
+  EXPECT_EQ(text.count(QStringLiteral("zgłoszenia")), many);
+  EXPECT_TRUE(text.contains(QStringLiteral("Naruszenie nr 395")));
+}
+
+TEST_F(PdfTest, OrientationFollowsTheParameters) {
+  data::WorkArea& rnp = table("RNP");
+  fillBreaches(rnp, 3);
+  struct Case {
+    const char* name;
+    Value parameters;
+    bool landscape;
+  } cases[] = {
+      {"no parameters", Value(), false},
+      {"default parameters", parameters(), false},
+      {"OrientacjaPozioma", parameters().send("OrientacjaPozioma"), true},
+  };
+  for (const Case& c : cases) {
+    printed(job(rnp, breachColumns(), c.parameters));
+    const PdfInfo i = info();
+    EXPECT_NEAR(std::max(i.width, i.height), 841.9, 1) << c.name;  // A4
+    EXPECT_EQ(i.width > i.height, c.landscape) << c.name;
+  }
+}
+
+TEST_F(PdfTest, LargerFontHeightTakesMorePages) {
+  data::WorkArea& rnp = table("RNP");
+  fillBreaches(rnp, 200);
+  printed(job(rnp, breachColumns(), parameters().send("WysokoscCzcionki", 30)), "small.pdf");
+  printed(job(rnp, breachColumns(), parameters().send("WysokoscCzcionki", 60)), "large.pdf");
+  EXPECT_GT(info("large.pdf").pages, info("small.pdf").pages);
+}
+
+TEST_F(PdfTest, LongValuesAreWrappedWhenAskedAndCutOtherwise) {
+  data::WorkArea& rcp = table("RCP");
+  add(rcp, {{"NAZWA", "Ewidencja"},
+            {"CEL", "Rozliczanie wynagrodzeń pracowników oraz składek na ubezpieczenia społeczne ostatniewyrazy"}});
+  const std::vector<Column> columns{column("NAZWA", 25, "Nazwa"), column("CEL", 10, "Cel")};
+  const QString cut = printed(job(rcp, columns), "cut.pdf");
+  EXPECT_TRUE(cut.contains(QChar(0x2026))) << cut.toStdString();
+  EXPECT_FALSE(cut.contains(QStringLiteral("ostatniewyrazy")));
+  const QString wrapped = printed(job(rcp, columns, parameters().send("WartosciWWieluLiniach")), "wrapped.pdf");
+  EXPECT_TRUE(wrapped.contains(QStringLiteral("ostatniewyrazy"))) << wrapped.toStdString();
+  EXPECT_TRUE(wrapped.contains(QStringLiteral("społeczne")));
+}
+
+TEST_F(PdfTest, RowsFollowTheAreasOrderAndTheAreaIsRestoredAfterwards) {
+  data::WorkArea& rcp = table("RCP");
+  for (const char* name : {"Ccc kadry", "Aaa monitoring", "Bbb newsletter"}) add(rcp, {{"NAZWA", name}});
+  rcp.setOrder(1);  // by NAZWA
+  rcp.goTop();
+  rcp.skip(1);
+  const long long highlighted = rcp.recno();
+  const PrintJob names = job(rcp, {column("NAZWA", 25, "Nazwa")});
+  data::WorkArea& other = table("RUP");  // now the current work area
+  const int otherNumber = other.number();
+
+  const QString text = printed(names);
+  const qsizetype a = text.indexOf("Aaa"), b = text.indexOf("Bbb"), c = text.indexOf("Ccc");
+  ASSERT_GE(a, 0);
+  EXPECT_LT(a, b);
+  EXPECT_LT(b, c);
+  EXPECT_EQ(rcp.recno(), highlighted);
+  EXPECT_EQ(db_->currentNumber(), otherNumber);
+}
+
+TEST_F(PdfTest, EmptyTablePrintsOnePageThatSaysSo) {
+  data::WorkArea& rnp = table("RNP");
+  const QString text = printed(job(rnp, breachColumns()));
+  EXPECT_TRUE(text.contains(QStringLiteral("Brak pozycji do wydruku")));
+  EXPECT_TRUE(text.contains(QStringLiteral("Strona 1 z 1")));
+  EXPECT_EQ(info().pages, 1);
+}
+
+TEST_F(PdfTest, PathsThatCannotBeWrittenFailWithAPolishReason) {
+  data::WorkArea& rnp = table("RNP");
+  fillBreaches(rnp, 2);
+  const struct {
+    std::string file;
+    const char* reason;
+  } cases[] = {
+      {path("brak/folderu/wydruk.pdf"), "nie istnieje"},
+      {dir_.path().toStdString(), "folder"},
+      {"", "Nie podano"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(printPdf(job(rnp, breachColumns()), c.file, &error)) << c.file;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+}
+
+TEST_F(PdfTest, AFailedPrintLeavesAnExistingFileAsItWas) {
+  data::WorkArea& rnp = table("RNP");
+  fillBreaches(rnp, 3);
+  {
+    QFile old(QString::fromStdString(path("out.pdf")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("poprzedni wydruk");
+  }
+  Column broken{"Zepsuta", 10, 'C', false, makeBlock([](Args) -> Value { throw Error("pole nie do odczytania"); })};
+  std::string error;
+  EXPECT_FALSE(printPdf(job(rnp, {column("RODZAJ", 25, "Rodzaj"), broken}), path("out.pdf"), &error));
+  EXPECT_NE(error.find("pole nie do odczytania"), std::string::npos) << error;
+  QFile kept(QString::fromStdString(path("out.pdf")));
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), QByteArray("poprzedni wydruk"));
+}
+
+TEST_F(PdfTest, RedirectWritesThePdfInsteadOfShowingThePreview) {
+  data::WorkArea& rnp = table("RNP");
+  fillBreaches(rnp, 3);
+  {
+    PdfRedirect redirect(path("redirected.pdf"));
+    EXPECT_THROW(PdfRedirect(path("second.pdf")), Error);
+    EXPECT_FALSE(redirect.printed());
+    preview(job(rnp, breachColumns()), nullptr);
+    EXPECT_TRUE(redirect.printed());
+    EXPECT_TRUE(redirect.ok()) << redirect.error();
+  }
+  EXPECT_EQ(info("redirected.pdf").pages, 1);
+  PdfRedirect failing(path("brak/wydruk.pdf"));
+  preview(job(rnp, breachColumns()), nullptr);
+  EXPECT_TRUE(failing.printed());
+  EXPECT_FALSE(failing.ok());
+  EXPECT_NE(failing.error().find("nie istnieje"), std::string::npos) << failing.error();
+}
+
+TEST_F(PdfTest, PreviewShowsEveryPageAndClosesOnRequest) {
+  data::WorkArea& rnp = table("RNP");
+  fillBreaches(rnp, 300);
+  printed(job(rnp, breachColumns()));
+  const int expected = info().pages;
+  int shown = -1;
+  bool sawDialog = false;
+  QTimer poll;
+  poll.setInterval(50);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    sawDialog = true;
+    if (auto* widget = dialog->findChild<QPrintPreviewWidget*>()) shown = widget->pageCount();
+    dialog->reject();
+  });
+  poll.start();
+  preview(job(rnp, breachColumns()), nullptr);
+  poll.stop();
+  EXPECT_TRUE(sawDialog);
+  EXPECT_EQ(shown, expected);
+}
+
+}  // namespace
+}  // namespace rodo::print
