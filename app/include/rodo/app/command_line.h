@@ -1,0 +1,41 @@
+// The command line of `rodo`: what to do, read before any window exists.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rodo/app/registers.h"
+
+namespace rodo::app {
+
+struct Options {
+  enum class Mode {
+    Window,   // the main window (and --open, --screenshot)
+    Help,     // --help
+    Version,  // --version
+    Print,    // --print CODE --pdf FILE
+  };
+  Mode mode = Mode::Window;
+  std::optional<std::string> database;    // --db FILE
+  const RegisterInfo* open = nullptr;     // --open CODE
+  std::optional<std::string> screenshot;  // --screenshot FILE.png
+  const RegisterInfo* print = nullptr;    // --print CODE
+  std::optional<std::string> pdf;         // --pdf FILE.pdf
+};
+
+struct ParseResult {
+  Options options;
+  std::string error;  // a Polish message for the user; empty when the line is fine
+};
+
+// Reads the arguments after the program name. Options take their value as
+// the next argument or after "=" (--db=FILE). Anything unknown, a missing
+// value, a repeated option, an unknown register or options that do not go
+// together give an error.
+ParseResult parseCommandLine(const std::vector<std::string>& args);
+
+// The text --help prints; `defaultDatabase` is shown as the default of --db.
+std::string helpText(const std::string& defaultDatabase);
+
+}  // namespace rodo::app

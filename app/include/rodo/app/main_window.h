@@ -1,0 +1,56 @@
+// The application's main window, "Rejestry RODO": a button and a menu entry
+// for each of the four registers. A register whose class function the module
+// does not announce is shown disabled, marked "(niedostępny)".
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <vector>
+
+#include "rodo/app/registers.h"
+#include "rodo/runtime/value.h"
+
+class QAction;
+class QLabel;
+class QPushButton;
+
+namespace rodo::app {
+
+class MainWindow : public QMainWindow {
+ public:
+  explicit MainWindow(QWidget* parent = nullptr);
+
+  // Reads again which registers the module announces and updates the
+  // buttons and menu entries.
+  void refreshRegisters();
+
+  // Shows the database file in the status bar.
+  void setDatabaseFile(const QString& file);
+  // Shows why the module is missing or broken; an empty text hides it.
+  void setModuleProblem(const QString& text);
+
+  // Opens a register under this window. Answers the register object, or
+  // empty when it could not be opened (the user has been told why).
+  Value openRegister(const RegisterInfo& info);
+
+  // The button of a register (for keyboard focus and tests).
+  QPushButton* buttonOf(const RegisterInfo& info) const;
+  QAction* actionOf(const RegisterInfo& info) const;
+
+  // What the button and menu entry of a register say.
+  static QString captionOf(const RegisterInfo& info, bool available);
+
+ private:
+  void showAbout();
+
+  struct Entry {
+    const RegisterInfo* info;
+    QPushButton* button;
+    QAction* action;
+  };
+  std::vector<Entry> entries_;
+  QLabel* problem_ = nullptr;
+  QLabel* database_ = nullptr;
+};
+
+}  // namespace rodo::app

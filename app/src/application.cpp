@@ -1,0 +1,229 @@
+#include "rodo/app/application.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <QTimer>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+#include "rodo/app/command_line.h"
+#include "rodo/app/database_file.h"
+#include "rodo/app/main_window.h"
+#include "rodo/app/plugin.h"
+#include "rodo/client/client.h"
+#include "rodo/data/database.h"
+#include "rodo/print/print.h"
+#include "rodo/runtime/functions.h"
+#include "rodo/ui/ui.h"
+
+#ifndef RODO_VERSION
+#define RODO_VERSION "0"
+#endif
+
+namespace rodo::app {
+namespace {
+
+void complain(const std::string& text) { std::cerr << "rodo: " << text << std::endl; }
+
+std::string quoted(const std::string& s) { return "„" + s + "”"; }
+
+bool hasDisplay() {
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+    if (const char* v = std::getenv(name); v && *v) return true;
+  return false;
+}
+
+// The host installed on one database: the data functions, the Qt classes,
+// printing and the client register; taken down in the reverse order.
+class Host {
+ public:
+  explicit Host(std::unique_ptr<data::Database> db) : db_(std::move(db)) {
+    db_->announceFunctions([](const std::string& text) { ui::tell(text); });
+    ui::install(*db_);
+    print::install();
+    client::install(*db_);
+  }
+  ~Host() {
+    client::uninstall();
+    print::uninstall();
+    ui::uninstall();
+    db_->withdrawFunctions();
+  }
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+ private:
+  std::unique_ptr<data::Database> db_;
+};
+
+// Loads the module and creates its module object; a Polish problem text,
+// empty when all went well.
+std::string loadModule(std::unique_ptr<Plugin>& plugin, Value& module) {
+  std::string error;
+  plugin = Plugin::load(pluginFile(), &error);
+  if (!plugin) return error;
+  try {
+    if (!isAnnounced("RODO")) return "Moduł " + quoted(plugin->file().string()) + " nie udostępnia klasy RODO.";
+    module = call("RODO").send("new");
+  } catch (const std::exception& e) {
+    return std::string("Nie można utworzyć obiektu modułu rejestrów: ") + e.what();
+  }
+  return {};
+}
+
+std::string unavailable(const RegisterInfo& info) {
+  return std::string(info.title) + " (" + std::string(info.code) +
+         ") jest niedostępny: załadowany moduł rejestrów go nie udostępnia.";
+}
+
+// --print: the register made without showing it, its own print action sent,
+// and the printout written to the PDF instead of the preview.
+int printToPdf(MainWindow& window, const Options& options) {
+  const RegisterInfo& info = *options.print;
+  if (!isAvailable(info)) {
+    complain(unavailable(info));
+    return kExitUsage;
+  }
+  print::PdfRedirect redirect(*options.pdf);
+  try {
+    const Value reg = openRegister(info, ui::wrapArea(&window));
+    reg.send("Drukuj");
+  } catch (const std::exception& e) {
+    complain(std::string("Nie można wydrukować rejestru: ") + e.what());
+    return kExitFailure;
+  }
+  if (!redirect.printed()) {
+    complain(std::string(info.title) + " nie przygotował wydruku.");
+    return kExitFailure;
+  }
+  if (!redirect.ok()) {
+    complain(redirect.error());
+    return kExitFailure;
+  }
+  std::cout << "Zapisano wydruk: " << info.title << " – plik " << quoted(*options.pdf) << "." << std::endl;
+  return kExitOk;
+}
+
+// --screenshot: the active window (the register opened with --open, else the
+// main window) once everything is shown.
+void screenshotLater(QApplication& app, MainWindow& window, const Value& opened, const std::string& file,
+                     int& exitCode) {
+  QTimer::singleShot(300, &window, [&app, &window, opened, file, &exitCode] {
+    QWidget* target = QApplication::activeWindow();
+    if (!target && !opened.isNil()) target = ui::windowOf(opened);
+    if (!target) target = &window;
+    if (!target->grab().save(QString::fromStdString(file), "PNG")) {
+      complain("Nie można zapisać obrazu okna do pliku " + quoted(file) + ".");
+      exitCode = kExitFailure;
+    }
+    app.quit();
+  });
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  QCoreApplication::setOrganizationName(QStringLiteral("rodo"));
+  QCoreApplication::setApplicationName(QStringLiteral("rodo"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(RODO_VERSION));
+
+  const ParseResult parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.error.empty()) {
+    complain(parsed.error);
+    return kExitUsage;
+  }
+  const Options& options = parsed.options;
+  if (options.mode == Options::Mode::Help) {
+    std::cout << helpText(defaultDatabaseFile().string());
+    return kExitOk;
+  }
+  if (options.mode == Options::Mode::Version) {
+    std::cout << "rodo " << RODO_VERSION << std::endl;
+    return kExitOk;
+  }
+
+  // Printing shows no window, so it needs no display.
+  if (options.mode == Options::Mode::Print && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (!hasDisplay()) {
+    complain("Brak ekranu do pokazania okna (nie ustawiono DISPLAY ani WAYLAND_DISPLAY). "
+             "Bez ekranu można uruchomić program z QT_QPA_PLATFORM=offscreen.");
+    return kExitFailure;
+  }
+
+  std::filesystem::path file;
+  if (options.database) {
+    file = *options.database;
+    if (const std::string problem = checkDatabaseFile(file); !problem.empty()) {
+      complain(problem);
+      return kExitFailure;
+    }
+  } else {
+    file = defaultDatabaseFile();
+    if (const std::string problem = prepareDefaultFolder(file); !problem.empty()) {
+      complain(problem);
+      return kExitFailure;
+    }
+  }
+
+  QApplication app(argc, argv);
+  std::unique_ptr<data::Database> db;
+  try {
+    db = data::Database::openSqlite(file);
+  } catch (const std::exception& e) {
+    complain(e.what());
+    return kExitFailure;
+  }
+
+  int exitCode = kExitOk;
+  try {
+    Host host(std::move(db));
+    if (options.mode == Options::Mode::Print) {
+      // Nobody is there to answer: questions are answered "no", messages go
+      // to stderr.
+      ui::setMessageSink([](const std::string& text) { complain(text); });
+      ui::setAnswerer([](const std::string& question) {
+        complain(question + " – Nie");
+        return false;
+      });
+    }
+    std::unique_ptr<Plugin> plugin;
+    Value module;
+    const std::string moduleProblem = loadModule(plugin, module);
+    if (!moduleProblem.empty()) complain(moduleProblem);
+
+    MainWindow window;
+    ui::setMainParent(&window);
+    window.setDatabaseFile(QString::fromStdString(file.string()));
+    window.setModuleProblem(QString::fromStdString(moduleProblem));
+    window.refreshRegisters();
+
+    if (options.mode == Options::Mode::Print) {
+      exitCode = !moduleProblem.empty() && !isAvailable(*options.print) ? kExitFailure : printToPdf(window, options);
+    } else {
+      window.show();
+      Value opened;
+      if (options.open) {
+        if (!isAvailable(*options.open)) {
+          complain(unavailable(*options.open));
+          exitCode = kExitUsage;
+        } else {
+          opened = window.openRegister(*options.open);
+        }
+      }
+      if (exitCode == kExitOk) {
+        if (options.screenshot) screenshotLater(app, window, opened, *options.screenshot, exitCode);
+        const int result = app.exec();
+        if (exitCode == kExitOk) exitCode = result;
+      }
+    }
+    ui::setMainParent(nullptr);
+  } catch (const std::exception& e) {
+    complain(e.what());
+    return kExitFailure;
+  }
+  return exitCode;
+}
+
+}  // namespace rodo::app

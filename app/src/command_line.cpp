@@ -1,0 +1,123 @@
+#include "rodo/app/command_line.h"
+
+#include <string_view>
+
+namespace rodo::app {
+namespace {
+
+std::string quoted(std::string_view s) { return "„" + std::string(s) + "”"; }
+
+const char* const kHint = " Użyj --help, aby zobaczyć dostępne opcje.";
+
+}  // namespace
+
+ParseResult parseCommandLine(const std::vector<std::string>& args) {
+  ParseResult result;
+  Options& o = result.options;
+  bool help = false, version = false;
+  auto fail = [&](std::string message) {
+    result.error = std::move(message);
+    return result;
+  };
+
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i];
+    std::optional<std::string> inlineValue;
+    if (name.rfind("--", 0) == 0)
+      if (const auto eq = name.find('='); eq != std::string::npos) {
+        inlineValue = name.substr(eq + 1);
+        name.resize(eq);
+      }
+    if (name == "--help" || name == "-h") {
+      if (inlineValue) return fail("Opcja --help nie przyjmuje wartości." + std::string(kHint));
+      help = true;
+      continue;
+    }
+    if (name == "--version") {
+      if (inlineValue) return fail("Opcja --version nie przyjmuje wartości." + std::string(kHint));
+      version = true;
+      continue;
+    }
+    const bool known = name == "--db" || name == "--open" || name == "--screenshot" || name == "--print" || name == "--pdf";
+    if (!known) {
+      if (name.rfind("-", 0) == 0) return fail("Nieznana opcja " + quoted(name) + "." + kHint);
+      return fail("Nieoczekiwany argument " + quoted(name) + "." + kHint);
+    }
+    std::string value;
+    if (inlineValue) {
+      value = *inlineValue;
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      return fail("Opcja " + name + " wymaga wartości." + kHint);
+    }
+    if (value.empty()) return fail("Opcja " + name + " wymaga niepustej wartości." + kHint);
+
+    const std::string repeated = "Opcję " + name + " podano więcej niż raz.";
+    auto findOrFail = [&](const RegisterInfo*& slot) {
+      slot = findRegister(value);
+      if (!slot)
+        result.error = "Nieznany rejestr " + quoted(value) + ". Dostępne rejestry: " + std::string(registerCodes()) + ".";
+      return slot != nullptr;
+    };
+    if (name == "--db") {
+      if (o.database) return fail(repeated);
+      o.database = value;
+    } else if (name == "--screenshot") {
+      if (o.screenshot) return fail(repeated);
+      o.screenshot = value;
+    } else if (name == "--pdf") {
+      if (o.pdf) return fail(repeated);
+      o.pdf = value;
+    } else if (name == "--open") {
+      if (o.open) return fail(repeated);
+      if (!findOrFail(o.open)) return result;
+    } else {  // --print
+      if (o.print) return fail(repeated);
+      if (!findOrFail(o.print)) return result;
+    }
+  }
+
+  if (help) {
+    o.mode = Options::Mode::Help;
+    return result;
+  }
+  if (version) {
+    o.mode = Options::Mode::Version;
+    return result;
+  }
+  if (o.pdf && !o.print) return fail("Opcja --pdf wymaga opcji --print REJESTR.");
+  if (o.print) {
+    if (!o.pdf) return fail("Opcja --print wymaga opcji --pdf PLIK.pdf.");
+    if (o.open || o.screenshot) return fail("Opcji --print nie można łączyć z --open ani z --screenshot.");
+    o.mode = Options::Mode::Print;
+  }
+  return result;
+}
+
+std::string helpText(const std::string& defaultDatabase) {
+  std::string text =
+      "Użycie: rodo [OPCJE]\n"
+      "Rejestry RODO: czynności przetwarzania, upoważnień, naruszeń i zgód przetwarzania\n"
+      "danych osobowych, w jednej bazie danych na dysku użytkownika.\n"
+      "\n"
+      "Opcje:\n"
+      "  --db PLIK              plik bazy danych SQLite; brakujący plik zostanie utworzony\n"
+      "                         (domyślnie: " + defaultDatabase + ")\n"
+      "  --open REJESTR         otwiera rejestr zaraz po uruchomieniu\n"
+      "  --screenshot PLIK.png  zapisuje obraz aktywnego okna do pliku PNG i kończy pracę\n"
+      "  --print REJESTR --pdf PLIK.pdf\n"
+      "                         zapisuje wydruk rejestru do pliku PDF bez pokazywania okna\n"
+      "  --help                 wyświetla tę pomoc\n"
+      "  --version              wyświetla wersję programu\n"
+      "\n"
+      "Rejestry:\n";
+  for (const RegisterInfo& r : registers()) text += "  " + std::string(r.code) + "  " + std::string(r.title) + "\n";
+  text +=
+      "\n"
+      "Kod wyjścia: 0 – powodzenie, 1 – błąd bazy danych, modułu lub pliku,\n"
+      "2 – nieprawidłowe wywołanie albo rejestr niedostępny.\n";
+  return text;
+}
+
+}  // namespace rodo::app

@@ -1,0 +1,137 @@
+#include "rodo/app/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "rodo/client/client_dialog.h"
+#include "rodo/runtime/value.h"
+#include "rodo/ui/ui.h"
+
+#ifndef RODO_VERSION
+#define RODO_VERSION "0"
+#endif
+
+namespace rodo::app {
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+  setWindowTitle(QStringLiteral("Rejestry RODO"));
+
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(24, 18, 24, 18);
+  layout->setSpacing(10);
+  auto* heading = new QLabel(QStringLiteral("Rejestry RODO"), central);
+  QFont big = heading->font();
+  big.setPointSizeF(big.pointSizeF() * 1.5);
+  big.setBold(true);
+  heading->setFont(big);
+  layout->addWidget(heading);
+  layout->addWidget(new QLabel(QStringLiteral("Wybierz rejestr, który chcesz otworzyć:"), central));
+
+  QMenu* menu = menuBar()->addMenu(QStringLiteral("&Rejestry"));
+  int number = 1;
+  for (const RegisterInfo& info : registers()) {
+    auto* button = new QPushButton(central);
+    button->setMinimumHeight(38);
+    button->setAutoDefault(true);  // Enter opens the focused register
+    layout->addWidget(button);
+    QAction* action = menu->addAction(QString());
+    action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + number)));
+    button->setToolTip(QStringLiteral("Skrót: %1").arg(action->shortcut().toString(QKeySequence::NativeText)));
+    const RegisterInfo* which = &info;
+    auto open = [this, which] { openRegister(*which); };
+    connect(button, &QPushButton::clicked, this, open);
+    connect(action, &QAction::triggered, this, open);
+    entries_.push_back({which, button, action});
+    ++number;
+  }
+  menu->addSeparator();
+  QAction* quit = menu->addAction(QStringLiteral("&Zakończ"));
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  connect(quit, &QAction::triggered, this, &QWidget::close);
+  QMenu* files = menuBar()->addMenu(QStringLiteral("&Kartoteki"));
+  QAction* clients = files->addAction(QStringLiteral("&Klienci…"));
+  clients->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+  connect(clients, &QAction::triggered, this, [this] {
+    ui::guarded([this] {
+      client::ClientDialog dialog(ui::database(), this);
+      dialog.exec();
+    });
+  });
+  QMenu* help = menuBar()->addMenu(QStringLiteral("Pomo&c"));
+  connect(help->addAction(QStringLiteral("&O programie")), &QAction::triggered, this, &MainWindow::showAbout);
+
+  problem_ = new QLabel(central);
+  problem_->setWordWrap(true);
+  problem_->setStyleSheet(QStringLiteral("color: #a00000;"));
+  problem_->hide();
+  layout->addWidget(problem_);
+  layout->addStretch(1);
+  setCentralWidget(central);
+
+  database_ = new QLabel(this);
+  statusBar()->addWidget(database_, 1);
+  refreshRegisters();
+  resize(560, sizeHint().height());
+}
+
+QString MainWindow::captionOf(const RegisterInfo& info, bool available) {
+  const QString title = QString::fromUtf8(info.title.data(), static_cast<qsizetype>(info.title.size()));
+  return available ? title : title + QStringLiteral(" (niedostępny)");
+}
+
+void MainWindow::refreshRegisters() {
+  QPushButton* first = nullptr;
+  for (const Entry& e : entries_) {
+    const bool available = isAvailable(*e.info);
+    e.button->setText(captionOf(*e.info, available));
+    e.button->setEnabled(available);
+    e.action->setText(captionOf(*e.info, available));
+    e.action->setEnabled(available);
+    if (available && !first) first = e.button;
+  }
+  if (first) first->setFocus();
+}
+
+void MainWindow::setDatabaseFile(const QString& file) {
+  database_->setText(QStringLiteral("Baza danych: %1").arg(file));
+}
+
+void MainWindow::setModuleProblem(const QString& text) {
+  problem_->setText(text);
+  problem_->setVisible(!text.isEmpty());
+}
+
+Value MainWindow::openRegister(const RegisterInfo& info) {
+  Value result;
+  ui::guarded([&] { result = rodo::app::openRegister(info, ui::wrapArea(this)); });
+  return result;
+}
+
+QPushButton* MainWindow::buttonOf(const RegisterInfo& info) const {
+  for (const Entry& e : entries_)
+    if (e.info == &info) return e.button;
+  return nullptr;
+}
+
+QAction* MainWindow::actionOf(const RegisterInfo& info) const {
+  for (const Entry& e : entries_)
+    if (e.info == &info) return e.action;
+  return nullptr;
+}
+
+void MainWindow::showAbout() {
+  QMessageBox::about(this, QStringLiteral("O programie"),
+                     QStringLiteral("<b>Rejestry RODO</b> %1<br>Rejestr czynności przetwarzania, upoważnień, "
+                                    "naruszeń i zgód przetwarzania danych osobowych.")
+                         .arg(QStringLiteral(RODO_VERSION)));
+}
+
+}  // namespace rodo::app
