@@ -1,0 +1,34 @@
+# Shared by run.sh and test.sh: installs the Debian 12 packages that are
+# missing (as root, or through sudo) and builds everything with CMake and
+# Ninja into build/ (or $RODO_BUILD_DIR).
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${RODO_BUILD_DIR:-$ROOT/build}"
+
+PACKAGES=(
+  g++ cmake ninja-build
+  qt6-base-dev          # Qt Widgets, PrintSupport, Test and the offscreen platform
+  libsqlite3-dev
+  libgtest-dev libbenchmark-dev
+  poppler-utils         # pdftotext and pdfinfo, read by the printing tests
+  fonts-dejavu-core     # built into the printout for its Polish letters
+)
+
+install_missing() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  ((${#missing[@]} == 0)) && return 0
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
+  echo "Instalowanie brakujących pakietów: ${missing[*]}"
+  "${sudo[@]}" apt-get update
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+build() {
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build "$BUILD" --parallel "$(nproc)"
+}
