@@ -80,17 +80,8 @@ long peakMegabytes() {
   return usage.ru_maxrss / 1024;
 }
 
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "rodo_browser_bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
-}
-
 struct Host {
   explicit Host(const fs::path& file) : db(rodo::data::Database::openSqlite(file)) {
-    application();
     db->announceFunctions([](const std::string&) {});
     rodo::ui::install(*db);
     static void* plugin = dlopen((fs::read_symlink("/proc/self/exe").parent_path() / "librodo.so").c_str(), RTLD_NOW);
@@ -152,7 +143,9 @@ BENCHMARK(BM_OpenRegister)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  application();
+  // Lives until the benchmarks are done, and goes before the plugin's and
+  // Qt's own statics.
+  QApplication app(argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -119,10 +119,10 @@ TEST_F(RodoBinary, ScreenshotOfTheMainWindowWithTheDefaultDatabase) {
 }
 
 TEST_F(RodoBinary, ScreenshotOfARegisterOpenedAtStart) {
-  const Result main = run({"--db", path("nowa.sqlite"), "--screenshot", path("main.png")}, Module::Fake);
+  const Result main = run({"--db", path("nowa.sqlite"), "--screenshot", path("main.png")});
   ASSERT_EQ(main.exitCode, 0) << main.err.toStdString();
   EXPECT_TRUE(QFile::exists(path("nowa.sqlite")));  // a new file at a path the user gave is fine
-  const Result reg = run({"--db", path("nowa.sqlite"), "--open", "rcp", "--screenshot", path("rcp.png")}, Module::Fake);
+  const Result reg = run({"--db", path("nowa.sqlite"), "--open", "rcp", "--screenshot", path("rcp.png")});
   ASSERT_EQ(reg.exitCode, 0) << reg.err.toStdString();
   const QImage mainShot(path("main.png"), "PNG"), regShot(path("rcp.png"), "PNG");
   ASSERT_FALSE(regShot.isNull());
@@ -131,7 +131,7 @@ TEST_F(RodoBinary, ScreenshotOfARegisterOpenedAtStart) {
 }
 
 TEST_F(RodoBinary, PrintWritesTheRegistersPrintoutWithoutAWindow) {
-  const Result r = run({"--db", path("a.sqlite"), "--print", "RCP", "--pdf", path("rcp.pdf")}, Module::Fake);
+  const Result r = run({"--db", path("a.sqlite"), "--print", "RCP", "--pdf", path("rcp.pdf")});
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_TRUE(r.out.contains("rcp.pdf")) << r.out.toStdString();
   QFile pdf(path("rcp.pdf"));
@@ -143,8 +143,8 @@ TEST_F(RodoBinary, PrintWritesTheRegistersPrintoutWithoutAWindow) {
   text.start("pdftotext", {path("rcp.pdf"), "-"});
   ASSERT_TRUE(text.waitForFinished(30000));
   const QString content = QString::fromUtf8(text.readAllStandardOutput());
-  EXPECT_TRUE(content.contains("Testowy rejestr czynności")) << content.toStdString();
-  EXPECT_TRUE(content.contains("Nazwa czynności"));
+  EXPECT_TRUE(content.contains("Rejestr czynności przetwarzania danych osobowych")) << content.toStdString();
+  EXPECT_TRUE(content.contains("Kategorie"));
   EXPECT_TRUE(content.contains("Strona 1 z 1"));
 }
 

@@ -37,9 +37,16 @@ TEST(Functions, EvaluateCallsOnlyNameParentheses) {
 TEST(Functions, TodayIsSettable) {
   setToday(Date::fromYmd(2020, 2, 29));
   EXPECT_EQ(today(), Date::fromYmd(2020, 2, 29));
+  EXPECT_EQ(call("Date"), Value(Date::fromYmd(2020, 2, 29)));
   setToday(std::nullopt);
   EXPECT_FALSE(today().isEmpty());
   EXPECT_GT(today().year(), 2020);
+}
+
+TEST(Functions, RgbMakesAColourFromItsComponents) {
+  EXPECT_EQ(call("RGB", 240, 173, 78), rgb(240, 173, 78));
+  EXPECT_EQ(blueOf(call("rgb", 0, 0, 300)), 255);
+  EXPECT_THROW(call("RGB", 1, 2), Error);
 }
 
 TEST(ClassLock, IsRecursiveAndExcludesOtherThreads) {

@@ -17,7 +17,18 @@ std::string upper(std::string_view name) {
   return out;
 }
 
+Value rgbFunction(Args args) {
+  if (args.size() != 3) throw Error("RGB wymaga trzech składowych: czerwonej, zielonej i niebieskiej");
+  return rgb(static_cast<int>(args[0].asInt()), static_cast<int>(args[1].asInt()), static_cast<int>(args[2].asInt()));
+}
+
 struct FunctionTable {
+  // The run-time environment's own functions: the colour function and
+  // today's date.
+  FunctionTable() {
+    functions.emplace("RGB", std::make_shared<const Function>(rgbFunction));
+    functions.emplace("DATE", std::make_shared<const Function>([](Args) { return Value(today()); }));
+  }
   std::shared_mutex mutex;
   std::map<std::string, std::shared_ptr<const Function>, std::less<>> functions;
 };

@@ -16,6 +16,9 @@ namespace rodo {
 
 using Function = std::function<Value(Args args)>;
 
+// The table starts with the run-time environment's own functions:
+// RGB(red, green, blue) -> a colour, and DATE() -> today's date.
+
 // Announces a function under a name (matched without regard to case).
 // Announcing a name again replaces the earlier function.
 void announce(std::string_view name, Function fn);
