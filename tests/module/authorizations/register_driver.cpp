@@ -1,0 +1,129 @@
+#include "register_driver.h"
+
+#include <sqlite3.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "rodo/ui/ui.h"
+
+namespace rodo::test {
+
+void RegisterTest::open(const char* classFunction) {
+  reg = classOf(classFunction).send("new", ui::wrapArea(&mainWindow()));
+  window = ui::windowOf(reg);
+  ASSERT_NE(window, nullptr) << classFunction;
+  view = window->findChild<QTableView*>();
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+}
+
+void RegisterTest::press(Qt::Key key, std::function<void(QDialog*)> inForm) {
+  modal.next([inForm](QWidget* w) { inForm(qobject_cast<QDialog*>(w)); });
+  press(key);
+}
+
+void RegisterTest::press(Qt::Key key) {
+  // Keys reach the window's shortcuts once it is active again.
+  EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+  QWidget* target = QApplication::focusWidget();
+  if (!target || target->window() != window) target = window;
+  QTest::keyClick(target, key);
+}
+
+void RegisterTest::highlight(int row) { view->setCurrentIndex(view->model()->index(row, 0)); }
+
+QString RegisterTest::cell(int row, int column) const {
+  return view->model()->index(row, column).data().toString();
+}
+
+long long RegisterTest::add(const std::string& table, const Fields& fields) {
+  data::Database& d = db();
+  const int previous = d.currentNumber();
+  data::WorkArea& area = d.open(table);
+  const int number = area.number();
+  long long record = 0;
+  {
+    data::Database::Transaction transaction(d);
+    record = area.append();
+    EXPECT_TRUE(d.tryLock(table, record));
+    for (const auto& [name, value] : fields) area.setField(name, value);
+    d.unlock(table, record);
+    transaction.commit();
+  }
+  d.close(number);
+  if (previous != 0 && d.area(previous)) d.select(previous);
+  if (window && window->isVisible()) reg.get("Przegladarka").send("RefreshAll");
+  return record;
+}
+
+std::string RegisterTest::sql(const std::string& query) const {
+  sqlite3* connection = nullptr;
+  std::string result;
+  if (sqlite3_open_v2(databaseFile().c_str(), &connection, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << "cannot open " << databaseFile();
+    sqlite3_close(connection);
+    return result;
+  }
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(connection, query.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << sqlite3_errmsg(connection) << " in " << query;
+  } else if (sqlite3_step(statement) == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(statement, 0);
+    result = sqlite3_column_type(statement, 0) == SQLITE_NULL ? "NULL" : reinterpret_cast<const char*>(text);
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(connection);
+  return result;
+}
+
+std::vector<QWidget*> controlsOf(QDialog* form) {
+  std::vector<QWidget*> controls;
+  QWidget* area = form ? form->findChild<QWidget*>(QStringLiteral("drawingArea")) : nullptr;
+  if (!area) return controls;
+  for (QWidget* w : area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (!qobject_cast<QLabel*>(w)) controls.push_back(w);
+  return controls;
+}
+
+void enter(QWidget* control, const QString& text) {
+  control->setFocus(Qt::TabFocusReason);
+  if (auto* line = qobject_cast<QLineEdit*>(control)) {
+    line->selectAll();
+    QTest::keyClick(line, Qt::Key_Delete);
+    line->setCursorPosition(0);
+  } else if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) {
+    memo->selectAll();
+    QTest::keyClick(memo, Qt::Key_Delete);
+  } else {
+    ADD_FAILURE() << "not a box one types in: " << control->metaObject()->className();
+    return;
+  }
+  ModalDriver::type(control, text);
+  QTest::keyClick(control, Qt::Key_Tab);
+}
+
+QString shown(QWidget* control) {
+  if (auto* line = qobject_cast<QLineEdit*>(control)) return line->hasAcceptableInput() ? line->text() : QString();
+  if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) return memo->toPlainText();
+  ADD_FAILURE() << "not a box one types in: " << control->metaObject()->className();
+  return {};
+}
+
+void toggle(QWidget* box) {
+  box->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(box, Qt::Key_Space);
+}
+
+bool ticked(QWidget* box) {
+  auto* check = qobject_cast<QCheckBox*>(box);
+  if (!check) ADD_FAILURE() << "not a check box: " << box->metaObject()->className();
+  return check && check->isChecked();
+}
+
+void save(QDialog* form) { ModalDriver::click(form, QStringLiteral("Zapisz")); }
+
+}  // namespace rodo::test

@@ -1,0 +1,63 @@
+// A register of the real plugin driven as a person drives it: opened under
+// the main window, its keys pressed, the form that opens filled by typing;
+// and what was stored read straight from the SQLite file.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+#include <QTableView>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "module_fixture.h"
+
+namespace rodo::test {
+
+using Fields = std::vector<std::pair<std::string, Value>>;
+
+class RegisterTest : public ModuleTest {
+ protected:
+  // Opens the register of that class function under the main window and
+  // waits until its window is shown.
+  void open(const char* classFunction);
+  // Presses a key on the register window, where the focused browser gets it.
+  // `inForm` runs in the form the key opens and must close it.
+  void press(Qt::Key key, std::function<void(QDialog*)> inForm);
+  // Presses a key that opens no form (F8 asks through Pytanie).
+  void press(Qt::Key key);
+  // Highlights the browser's row (0-based), as the arrow keys would.
+  void highlight(int row);
+  // The text the browser shows in a cell (0-based row and column).
+  QString cell(int row, int column) const;
+
+  // Appends a record with these fields on a work area of its own, as another
+  // part of the program would, and refreshes the open register's browser;
+  // answers its number.
+  long long add(const std::string& table, const Fields& fields);
+  // The first column of the first row of a query, run on the database file
+  // through a connection of its own; "NULL" for a null, "" for no row.
+  std::string sql(const std::string& query) const;
+
+  Value reg;
+  QPointer<QWidget> window;
+  QTableView* view = nullptr;
+};
+
+// The field controls of a form in the order of Pole (Pole[1] first): the
+// widgets of its drawing area other than the labels, in creation order.
+std::vector<QWidget*> controlsOf(QDialog* form);
+// Replaces what a text, description or date box shows by typing (an empty
+// text clears it), then leaves the box with Tab.
+void enter(QWidget* control, const QString& text);
+// What a text, description or date box shows.
+QString shown(QWidget* control);
+// Ticks or unticks a check box with the space bar.
+void toggle(QWidget* box);
+bool ticked(QWidget* box);
+// Clicks the form's "Zapisz".
+void save(QDialog* form);
+
+}  // namespace rodo::test
