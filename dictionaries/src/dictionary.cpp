@@ -1,8 +1,26 @@
 #include "dictionary.h"
 
+#include "rodo/runtime/functions.h"
 #include "rodo/runtime/host.h"
 
 namespace rodo::dictionaries {
+namespace {
+
+std::string renameStoppedMessage(long long remaining, std::string_view oldName, std::string_view newName) {
+  return "Zmiana nazwy „" + std::string(oldName) + "” na „" + std::string(newName) +
+         "” została przerwana, ponieważ jedna ze zgód jest zablokowana przez innego użytkownika. "
+         "Nowa nazwa jest zapisana w słowniku. Liczba zgód, które nadal mają dawną nazwę: " +
+         std::to_string(remaining) + ". Popraw je w rejestrze zgód, gdy blokada zostanie zwolniona.";
+}
+
+// Counted once, when the rewrite stops: the consents the rename query still
+// finds.
+void tellStopped(const RenameSpec& rename, const Value& oldName, const Value& newName) {
+  const long long remaining = call("XQLCOUNT", rename.query, oldName).asInt();
+  call("Komunikat", renameStoppedMessage(remaining, trimBlanks(oldName.toText()), trimBlanks(newName.toText())));
+}
+
+}  // namespace
 
 Value initPicker(const PickerSpec& spec, const Value& self, Args args) {
   sendFrom(spec.own()->parent(), self, "init", args);
@@ -39,9 +57,11 @@ Value saveRenaming(const forms::FormSpec& form, const RenameSpec& rename, const 
   while (host::xql(rename.query, oldName)) {
     const Value locked = host::forceRecLock();
     if (locked.isLogical() && !locked.asLogical()) {
-      // The consent stays locked by another user: stop rather than wait for
-      // ever; the host has told the user, and nothing is half-written.
+      // Another user keeps this consent locked beyond FORCERECLOCK's wait:
+      // stop rather than loop for ever. Every consent is either rewritten
+      // whole or untouched; the user learns how many still carry the old name.
       host::xqlClose();
+      tellStopped(rename, oldName, forms::control(self, 1).send("PobierzDana"));
       break;
     }
     {

@@ -35,7 +35,9 @@ struct RenameSpec {
 };
 
 // ZapiszZmiany of a dictionary form: the entry under its lock, then one
-// consent per query until none carries the old name.
+// consent per query until none carries the old name. When a consent's lock
+// cannot be had within FORCERECLOCK's wait the rewrite stops there and the
+// user is told (Komunikat) how many consents still carry the old name.
 Value saveRenaming(const forms::FormSpec& form, const RenameSpec& rename, const Value& self);
 
 }  // namespace rodo::dictionaries

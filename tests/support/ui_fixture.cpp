@@ -41,7 +41,7 @@ void UiTest::SetUp() {
   QSettings::setDefaultFormat(QSettings::IniFormat);
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.path());
   rodo::setToday(Date::fromYmd(2024, 5, 17));
-  db_ = rodo::data::Database::openSqlite(databaseFile());
+  db_ = rodo::data::Database::openSqlite(databaseFile(), openOptions);
   db_->announceFunctions([this](const std::string& text) { messages.push_back(text); });
   ui::install(*db_);
   print::install();
@@ -100,7 +100,7 @@ std::filesystem::path UiTest::folder() const { return dir_.path().toStdString();
 std::filesystem::path UiTest::databaseFile() const { return folder() / "rejestry.db"; }
 
 std::unique_ptr<rodo::data::Database> UiTest::otherUser() const {
-  return rodo::data::Database::openSqlite(databaseFile());
+  return rodo::data::Database::openSqlite(databaseFile(), openOptions);
 }
 
 }  // namespace rodo::test

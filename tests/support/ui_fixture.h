@@ -39,6 +39,9 @@ class UiTest : public ::testing::Test {
   std::filesystem::path databaseFile() const;
   // A second connection to the same file, as another user would have.
   std::unique_ptr<rodo::data::Database> otherUser() const;
+  // How the database is opened (FORCERECLOCK's wait); a fixture sets it in
+  // its constructor, before SetUp opens the file.
+  rodo::data::OpenOptions openOptions;
 
   // The answers Pytanie and the discard question will get, in order; once
   // they are used up every question is answered `defaultAnswer`.

@@ -68,6 +68,14 @@ bool isAnnounced(std::string_view name) {
   return t.functions.count(upper(name)) != 0;
 }
 
+Function announced(std::string_view name) {
+  auto& t = table();
+  std::shared_lock lock(t.mutex);
+  auto it = t.functions.find(upper(name));
+  if (it == t.functions.end()) return {};
+  return *it->second;
+}
+
 std::vector<std::string> announcedNames() {
   auto& t = table();
   std::shared_lock lock(t.mutex);

@@ -64,12 +64,18 @@ void install(rodo::data::Database& db) {
     announce(c.name, [fn](Args) { return Value(fn()); });
   }
   announce("Pytanie", [](Args args) { return Value(ask(detail::arg(args, 0).toText())); });
+  // Komunikat(text): tells the user a message, as the host's own messages are told.
+  announce("Komunikat", [](Args args) {
+    tell(detail::arg(args, 0).toText());
+    return Value();
+  });
 }
 
 void uninstall() {
   detail::closeAllPlanWindows();
   for (const Announced& c : kClasses) withdraw(c.name);
   withdraw("Pytanie");
+  withdraw("Komunikat");
   gDatabase = nullptr;
 }
 

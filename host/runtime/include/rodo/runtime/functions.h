@@ -25,6 +25,9 @@ void announce(std::string_view name, Function fn);
 // Withdraws a function; withdrawing an unknown name does nothing.
 void withdraw(std::string_view name);
 bool isAnnounced(std::string_view name);
+// The function announced under a name (any case), or an empty function; lets
+// a caller wrap a function and announce the wrapper in its place.
+Function announced(std::string_view name);
 // Names of the announced functions, in upper case, sorted.
 std::vector<std::string> announcedNames();
 
