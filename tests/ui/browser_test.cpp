@@ -1,12 +1,17 @@
 // PROSTAPRZEGLADARKA over real tables: it reads only the rows it paints, makes
 // each painted row current for the accessors and the colour action, and
-// leaves the highlighted record current.
+// leaves the highlighted record current. Over a long table it shows a window
+// of the screen's rows: the keys, the wheel and the scroll bar move over the
+// whole table, and the highlighted row is always on screen.
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <QWheelEvent>
+#include <cstdio>
 #include <set>
 
 #include "records.h"
@@ -19,6 +24,13 @@ namespace rodo::test {
 namespace {
 
 using rodo::host::hostClass;
+
+// The name fillSources gives the source with that number: "Źródło 000042".
+QString sourceName(long long number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "Źródło %06lld", number);
+  return QString::fromUtf8(name);
+}
 
 class Browser : public UiTest {
  protected:
@@ -57,7 +69,28 @@ class Browser : public UiTest {
   }
 
   rodo::data::WorkArea& area() { return *db().area(area_); }
-  long long highlighted() { return area().recnoAt(view_->currentIndex().row()); }
+  // The record the browser holds highlighted (and current).
+  long long highlighted() { return area().recno(); }
+  // What the person sees highlighted: the first column of the one selected
+  // row, which must lie wholly on screen.
+  QString shownHighlight() {
+    const QModelIndexList rows = view_->selectionModel()->selectedRows(0);
+    if (rows.size() != 1) return QStringLiteral("<%1 rows selected>").arg(rows.size());
+    const QRect r = view_->visualRect(rows[0]);
+    if (r.top() < 0 || r.bottom() >= view_->viewport()->height()) return QStringLiteral("<off screen>");
+    return rows[0].data().toString();
+  }
+  // The screen line of the highlight, counted from 0 at the top.
+  int highlightLine() {
+    const QModelIndexList rows = view_->selectionModel()->selectedRows(0);
+    return rows.size() == 1 ? rows[0].row() : -1;
+  }
+  // The rows that fit on screen whole, as the person counts them.
+  int pageRows() { return view_->viewport()->height() / view_->verticalHeader()->defaultSectionSize(); }
+  // The scroll bar the person uses, over all the records (Qt's own stays
+  // hidden).
+  QScrollBar* scrollBar() { return view_->findChild<QScrollBar*>(QStringLiteral("recordScrollBar")); }
+  QString shownAt(int line) { return view_->model()->index(line, 0).data().toString(); }
 
   std::unique_ptr<QWidget> window_;
   Value browser_;
@@ -74,7 +107,9 @@ TEST_F(Browser, CreateOpensTheTableAndMakesItsWorkAreaCurrent) {
   EXPECT_NE(db().currentNumber(), before);
   EXPECT_EQ(db().current().table(), "ZGODA");
   EXPECT_EQ(rodo::host::recordNumber(), 1);  // the first row is highlighted and current
+  EXPECT_EQ(shownHighlight(), QStringLiteral("Marketing"));
   EXPECT_EQ(view_->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Nazwa\npozycji"));
+  EXPECT_FALSE(scrollBar()->isVisible());  // everything is on screen
 }
 
 TEST_F(Browser, ReadsOnlyTheRowsItPaintsOfALargeTable) {
@@ -82,29 +117,223 @@ TEST_F(Browser, ReadsOnlyTheRowsItPaintsOfALargeTable) {
   fillSources(db(), kRows);
   open("ZRODLO", "ZRODLO");
   paint();
-  const int visible = view_->viewport()->height() / view_->verticalHeader()->defaultSectionSize() + 1;  // one-line rows
+  const int visible = pageRows() + 1;  // and the row cut off at the bottom
   EXPECT_GT(reads_, 0);
-  EXPECT_LE(static_cast<int>(readRecords_.size()), visible + 1);
-  EXPECT_LE(*readRecords_.rbegin(), visible + 1);
+  EXPECT_LE(static_cast<int>(readRecords_.size()), visible);
+  EXPECT_LE(*readRecords_.rbegin(), visible);
+  // The view holds the screen's rows, not the table's; the scroll bar goes
+  // over the whole table.
+  EXPECT_LE(view_->model()->rowCount(), visible);
+  EXPECT_EQ(view_->verticalHeader()->count(), view_->model()->rowCount());
+  ASSERT_NE(scrollBar(), nullptr);
+  EXPECT_TRUE(scrollBar()->isVisible());
+  EXPECT_EQ(scrollBar()->maximum(), kRows - pageRows());
+  EXPECT_EQ(scrollBar()->pageStep(), pageRows());
+
   // Taller rows on a large table: the highlight and its record stay.
   const int oneLine = view_->verticalHeader()->defaultSectionSize();
   browser_.set("wiersze", 3);
   EXPECT_GT(view_->verticalHeader()->defaultSectionSize(), 2 * oneLine);
+  EXPECT_LE(view_->model()->rowCount(), pageRows() + 1);
   EXPECT_EQ(highlighted(), 1);
-  EXPECT_EQ(area().recno(), 1);
+  EXPECT_EQ(shownHighlight(), sourceName(kRows));
   paint();
 
   view_->setFocus();
+  readRecords_.clear();
   QTest::keyClick(view_, Qt::Key_End);
   paint();
   EXPECT_EQ(highlighted(), kRows);
-  EXPECT_EQ(area().recno(), kRows);
+  EXPECT_EQ(shownHighlight(), sourceName(1));
+  EXPECT_EQ(scrollBar()->value(), scrollBar()->maximum());
   QTest::keyClick(view_, Qt::Key_Home);
   paint();
   EXPECT_EQ(highlighted(), 1);
+  EXPECT_EQ(shownHighlight(), sourceName(kRows));
+  EXPECT_EQ(scrollBar()->value(), 0);
   // Nothing between the first and the last screenful was read.
-  for (long long record : readRecords_) EXPECT_TRUE(record <= visible + 1 || record >= kRows - visible - 1) << record;
+  for (long long record : readRecords_) EXPECT_TRUE(record <= visible || record > kRows - visible) << record;
   EXPECT_LE(reads_, 8 * visible);
+}
+
+// Each key from a row in the middle of a long table, in the record order
+// (row r shows record r + 1, named sourceName(kRows - r)).
+struct KeyCase {
+  const char* name;
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers;
+  long long from;  // the row highlighted before the key; -1 for the last
+  // The row highlighted after it: a row, or a number of pages from `from`.
+  long long to;
+  int pages;
+};
+
+class BrowserKeys : public Browser, public ::testing::WithParamInterface<KeyCase> {
+ protected:
+  static constexpr long long kRows = 300;
+};
+
+TEST_P(BrowserKeys, MoveTheHighlightOverTheWholeTableKeepingItOnScreen) {
+  const KeyCase& c = GetParam();
+  fillSources(db(), kRows);
+  open("ZRODLO", "ZRODLO");
+  view_->setFocus();
+  const long long from = c.from < 0 ? kRows - 1 : c.from;
+  // Getting there by keys, a row at a time past the first page.
+  for (long long r = 0; r < from; ++r) QTest::keyClick(view_, Qt::Key_Down);
+  ASSERT_EQ(highlighted(), from + 1);
+  const int page = pageRows();
+  const long long to = std::clamp<long long>(c.pages ? from + c.pages * page : c.to, 0, kRows - 1);
+  const int lineBefore = highlightLine();
+
+  db().select(db().open("RCP").number());  // whatever is current, a move makes the highlighted record current
+  QTest::keyClick(view_, c.key, c.modifiers);
+  paint();
+  EXPECT_EQ(highlighted(), to + 1);
+  if (to != from) {
+    EXPECT_EQ(db().currentNumber(), area_);
+  }
+  EXPECT_EQ(shownHighlight(), sourceName(kRows - to));
+  // The window starts where the scroll bar says.
+  EXPECT_EQ(shownAt(0), sourceName(kRows - scrollBar()->value()));
+  if (c.pages != 0 && scrollBar()->value() != 0 && scrollBar()->value() != scrollBar()->maximum()) {
+    EXPECT_EQ(highlightLine(), lineBefore);  // a page on, the same line on screen
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, BrowserKeys,
+    ::testing::Values(KeyCase{"DownFromTheLastLineScrolls", Qt::Key_Down, {}, 40, 41, 0},
+                      KeyCase{"Up", Qt::Key_Up, {}, 40, 39, 0},
+                      KeyCase{"UpOnTheFirstRowStays", Qt::Key_Up, {}, 0, 0, 0},
+                      KeyCase{"DownOnTheLastRowStays", Qt::Key_Down, {}, -1, 299, 0},
+                      KeyCase{"PageDown", Qt::Key_PageDown, {}, 40, 0, 1},
+                      KeyCase{"PageUp", Qt::Key_PageUp, {}, 100, 0, -1},
+                      KeyCase{"PageUpNearTheTopGoesToTheFirstRow", Qt::Key_PageUp, {}, 3, 0, 0},
+                      KeyCase{"PageDownNearTheEndGoesToTheLastRow", Qt::Key_PageDown, {}, 297, 299, 0},
+                      KeyCase{"Home", Qt::Key_Home, {}, 100, 0, 0},
+                      KeyCase{"End", Qt::Key_End, {}, 100, 299, 0},
+                      KeyCase{"CtrlHome", Qt::Key_Home, Qt::ControlModifier, 100, 0, 0},
+                      KeyCase{"CtrlEnd", Qt::Key_End, Qt::ControlModifier, 100, 299, 0},
+                      KeyCase{"KeypadDown", Qt::Key_Down, Qt::KeypadModifier, 40, 41, 0}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Browser, WheelAndScrollBarMoveTheWindowAndTheHighlightStaysOnScreen) {
+  constexpr long long kRows = 5000;
+  fillSources(db(), kRows);
+  open("ZRODLO", "ZRODLO");
+  view_->setFocus();
+  QTest::keyClick(view_, Qt::Key_Down);
+  QTest::keyClick(view_, Qt::Key_Down);
+  ASSERT_EQ(highlighted(), 3);
+  const int page = pageRows();
+
+  // The bar dragged far down: the window is there at once, the highlight on
+  // its first row, made current; nothing in between is read.
+  readRecords_.clear();
+  scrollBar()->setValue(3000);
+  paint();
+  EXPECT_EQ(shownAt(0), sourceName(kRows - 3000));
+  EXPECT_EQ(highlighted(), 3001);
+  EXPECT_EQ(shownHighlight(), sourceName(kRows - 3000));
+  for (long long record : readRecords_) EXPECT_TRUE(record > 3000 && record <= 3001 + page) << record;
+
+  // One notch of the wheel towards the person: three rows on; the
+  // highlight's record is still on screen and stays.
+  QTest::keyClick(view_, Qt::Key_Down);
+  QTest::keyClick(view_, Qt::Key_Down);
+  QTest::keyClick(view_, Qt::Key_Down);
+  QTest::keyClick(view_, Qt::Key_Down);
+  ASSERT_EQ(highlighted(), 3005);
+  const QPoint at = view_->viewport()->rect().center();
+  auto wheel = [&](int delta) {
+    QWheelEvent event(at, view_->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view_->viewport(), &event);
+  };
+  wheel(-120);
+  EXPECT_EQ(scrollBar()->value(), 3000 + QApplication::wheelScrollLines());
+  EXPECT_EQ(highlighted(), 3005);
+  EXPECT_EQ(shownHighlight(), sourceName(kRows - 3004));
+  // Half notches add up.
+  wheel(60);
+  EXPECT_EQ(scrollBar()->value(), 3000 + QApplication::wheelScrollLines());
+  wheel(60);
+  EXPECT_EQ(scrollBar()->value(), 3000);
+  // Further up the highlight would leave the screen: it keeps to the last
+  // whole line, on the record shown there.
+  const int notches = page / QApplication::wheelScrollLines() + 2;
+  wheel(120 * notches);
+  const long long top = scrollBar()->value();
+  EXPECT_EQ(top, 3000 - notches * QApplication::wheelScrollLines());
+  EXPECT_EQ(highlighted(), top + page);
+  EXPECT_EQ(highlightLine(), page - 1);
+  EXPECT_EQ(shownHighlight(), sourceName(kRows - (top + page - 1)));
+  // Past the top the window stops at the first row.
+  wheel(120 * 2000);
+  EXPECT_EQ(scrollBar()->value(), 0);
+  EXPECT_EQ(shownAt(0), sourceName(kRows));
+}
+
+TEST_F(Browser, ClickingTheRowCutOffAtTheBottomHighlightsItWhereItIs) {
+  fillSources(db(), 200);
+  open("ZRODLO", "ZRODLO");
+  std::vector<long long> chosen;
+  browser_.set("ItemSelected", makeBlock([&](Args) -> Value {
+                 chosen.push_back(rodo::host::recordNumber());
+                 return {};
+               }));
+  // A window whose last line shows half a row.
+  const int rowHeight = view_->verticalHeader()->defaultSectionSize();
+  window_->resize(600, 420 + rowHeight / 2 - view_->viewport()->height() % rowHeight);
+  QApplication::processEvents();
+  const int page = pageRows();
+  ASSERT_EQ(view_->model()->rowCount(), page + 1);
+  const QRect cut = view_->visualRect(view_->model()->index(page, 0));
+  ASSERT_GT(cut.bottom(), view_->viewport()->height() - 1);
+  ASSERT_LT(cut.top() + 2, view_->viewport()->height());
+  const QPoint onIt(cut.center().x(), cut.top() + 2);
+  // The window does not move under the mouse: a double-click there chooses
+  // the record clicked.
+  QTest::mouseClick(view_->viewport(), Qt::LeftButton, {}, onIt);
+  EXPECT_EQ(highlighted(), page + 1);
+  EXPECT_EQ(highlightLine(), page);
+  EXPECT_EQ(scrollBar()->value(), 0);
+  QTest::mouseDClick(view_->viewport(), Qt::LeftButton, {}, onIt);
+  EXPECT_EQ(chosen, (std::vector<long long>{page + 1}));
+  // The next row down comes wholly into view.
+  view_->setFocus();
+  QTest::keyClick(view_, Qt::Key_Down);
+  EXPECT_EQ(highlighted(), page + 2);
+  EXPECT_EQ(shownHighlight(), sourceName(200 - page - 1));
+  EXPECT_EQ(scrollBar()->value(), 2);
+  // Ctrl+click on the highlighted row does not take the highlight away.
+  const QRect row = view_->visualRect(view_->selectionModel()->selectedRows(0).value(0));
+  QTest::mouseClick(view_->viewport(), Qt::LeftButton, Qt::ControlModifier, row.center());
+  EXPECT_EQ(shownHighlight(), sourceName(200 - page - 1));
+  EXPECT_EQ(highlighted(), page + 2);
+}
+
+TEST_F(Browser, ResizingShowsMoreOrFewerRowsAndKeepsTheHighlight) {
+  fillSources(db(), 500);
+  open("ZRODLO", "ZRODLO");
+  view_->setFocus();
+  for (int i = 0; i < 8; ++i) QTest::keyClick(view_, Qt::Key_Down);
+  ASSERT_EQ(highlighted(), 9);
+  window_->resize(600, 800);
+  QApplication::processEvents();
+  EXPECT_EQ(view_->model()->rowCount(), pageRows() + 1);
+  EXPECT_EQ(scrollBar()->maximum(), 500 - pageRows());
+  EXPECT_EQ(highlighted(), 9);
+  EXPECT_EQ(shownHighlight(), sourceName(500 - 8));
+  // So low that the highlighted line no longer fits: the window follows it.
+  const int rowHeight = view_->verticalHeader()->defaultSectionSize();
+  window_->resize(600, window_->height() - view_->viewport()->height() + 3 * rowHeight + rowHeight / 2);
+  QApplication::processEvents();
+  EXPECT_EQ(pageRows(), 3);
+  EXPECT_EQ(view_->model()->rowCount(), pageRows() + 1);
+  EXPECT_EQ(highlighted(), 9);
+  EXPECT_EQ(shownHighlight(), sourceName(500 - 8));
 }
 
 TEST_F(Browser, PaintedRowsAreCurrentWhileReadAndTheHighlightedOneAfterwards) {
@@ -129,9 +358,18 @@ TEST_F(Browser, PaintedRowsAreCurrentWhileReadAndTheHighlightedOneAfterwards) {
   EXPECT_EQ(db().currentNumber(), other);
   EXPECT_EQ(area().recno(), 3);
   // Each cell shows its own row's record.
-  for (int row = 0; row < 5; ++row)
-    EXPECT_EQ(view_->model()->index(row, 0).data().toString().toStdString(), "Zgoda " + std::to_string(row + 1));
+  for (int row = 0; row < 5; ++row) EXPECT_EQ(shownAt(row).toStdString(), "Zgoda " + std::to_string(row + 1));
   EXPECT_EQ(area().recno(), 3);
+  // The same after the window moved: the rows show the records below.
+  QTest::keyClick(view_, Qt::Key_End);
+  db().select(other);
+  coloured.clear();
+  paint();
+  ASSERT_FALSE(coloured.empty());
+  for (const auto& [record, name] : coloured) EXPECT_EQ(name, "Zgoda " + std::to_string(record));
+  EXPECT_EQ(coloured.back().first, 30);
+  EXPECT_EQ(db().currentNumber(), other);
+  EXPECT_EQ(area().recno(), 30);
 }
 
 TEST_F(Browser, ColorBlockGivesTextAndBackgroundColours) {
@@ -156,22 +394,38 @@ TEST_F(Browser, ColorBlockGivesTextAndBackgroundColours) {
 }
 
 TEST_F(Browser, HeaderWithASortNumberSortsThroughTheIndexKeepingTheHighlight) {
-  fillSources(db(), 50);  // record 1 is "Źródło 000050"
+  constexpr long long kRows = 200;
+  fillSources(db(), kRows);  // record 1 is "Źródło 000200"
   open("ZRODLO", "ZRODLO");
   browser_.send("addColumn", makeBlock([](Args) -> Value { return Value(rodo::host::recordNumber()); }), 5, "Nr", "N",
                  Value(), Value());
   view_->setFocus();
-  QTest::keyClick(view_, Qt::Key_Down);
-  ASSERT_EQ(highlighted(), 2);
+  for (int i = 0; i < 99; ++i) QTest::keyClick(view_, Qt::Key_Down);
+  ASSERT_EQ(highlighted(), 100);  // "Źródło 000101", the 101st by name
+  const int line = highlightLine();
   QHeaderView* header = view_->horizontalHeader();
   QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(1) + 5, 5));
   EXPECT_EQ(area().order(), 0);  // no sort number: nothing happens
   QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(0) + 5, 5));
   EXPECT_EQ(area().order(), 1);
-  EXPECT_EQ(view_->model()->index(0, 0).data().toString(), QStringLiteral("Źródło 000001"));
-  EXPECT_EQ(highlighted(), 2);
-  EXPECT_EQ(view_->currentIndex().row(), 48);
-  EXPECT_EQ(area().recno(), 2);
+  EXPECT_EQ(highlighted(), 100);
+  EXPECT_EQ(shownHighlight(), sourceName(101));
+  EXPECT_EQ(highlightLine(), line);  // where the eye left it
+  EXPECT_EQ(scrollBar()->value(), 100 - line);
+  EXPECT_EQ(shownAt(0), sourceName(101 - line));
+}
+
+TEST_F(Browser, SortingTakesTheWindowToWhereTheHighlightedRecordNowStands) {
+  constexpr long long kRows = 200;
+  fillSources(db(), kRows);
+  open("ZRODLO", "ZRODLO");
+  ASSERT_EQ(highlighted(), 1);  // "Źródło 000200": the last by name
+  QHeaderView* header = view_->horizontalHeader();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(0) + 5, 5));
+  EXPECT_EQ(highlighted(), 1);
+  EXPECT_EQ(shownHighlight(), sourceName(200));
+  EXPECT_EQ(scrollBar()->value(), scrollBar()->maximum());
+  EXPECT_EQ(highlightLine(), pageRows() - 1);
 }
 
 TEST_F(Browser, EnterAndDoubleClickRunItemSelectedOnTheHighlightedRecord) {
@@ -191,6 +445,24 @@ TEST_F(Browser, EnterAndDoubleClickRunItemSelectedOnTheHighlightedRecord) {
   const QRect row4 = view_->visualRect(view_->model()->index(3, 0));
   QTest::mouseDClick(view_->viewport(), Qt::LeftButton, {}, row4.center());
   EXPECT_EQ(chosen, (std::vector<long long>{2, 4}));
+}
+
+TEST_F(Browser, EnterChoosesTheHighlightedRecordFarDownALongTable) {
+  fillSources(db(), 1000);
+  open("ZRODLO", "ZRODLO");
+  std::vector<long long> chosen;
+  browser_.set("ItemSelected", makeBlock([&](Args) -> Value {
+                 chosen.push_back(rodo::host::recordNumber());
+                 return {};
+               }));
+  view_->setFocus();
+  QTest::keyClick(view_, Qt::Key_End);
+  QTest::keyClick(view_, Qt::Key_PageUp);
+  QTest::keyClick(view_, Qt::Key_Return);
+  const long long expected = 1000 - pageRows();
+  ASSERT_EQ(chosen.size(), 1u);
+  EXPECT_EQ(chosen[0], expected);
+  EXPECT_EQ(shownHighlight(), sourceName(1000 - expected + 1));
 }
 
 TEST_F(Browser, FocusRunsSetInputFocusAndItemMarkedMakesTheHighlightCurrent) {
@@ -219,7 +491,30 @@ TEST_F(Browser, RefreshAllReadsTheCountAgainAndKeepsTheHighlightedRecord) {
   EXPECT_EQ(browser_.send("RefreshAll"), browser_);
   EXPECT_EQ(view_->model()->rowCount(), 4);
   EXPECT_EQ(highlighted(), 2);
-  EXPECT_EQ(view_->model()->index(3, 0).data().toString(), QStringLiteral("Od innego użytkownika"));
+  EXPECT_EQ(shownHighlight(), QStringLiteral("Zgoda 2"));
+  EXPECT_EQ(shownAt(3), QStringLiteral("Od innego użytkownika"));
+}
+
+TEST_F(Browser, RefreshAllAfterTheHighlightedLastRecordWentGoesToTheNewLastRow) {
+  fillSources(db(), 400);
+  open("ZRODLO", "ZRODLO");
+  view_->setFocus();
+  QTest::keyClick(view_, Qt::Key_End);
+  ASSERT_EQ(highlighted(), 400);
+  auto other = otherUser();
+  {
+    rodo::data::WorkArea& theirs = other->open("ZRODLO");
+    for (long long record : {400LL, 399LL, 10LL}) {
+      theirs.goTo(record);
+      theirs.deleteCurrent();
+    }
+  }
+  browser_.send("RefreshAll");
+  EXPECT_EQ(scrollBar()->maximum(), 397 - pageRows());
+  EXPECT_EQ(scrollBar()->value(), scrollBar()->maximum());
+  EXPECT_EQ(highlighted(), 398);
+  EXPECT_EQ(shownHighlight(), sourceName(3));
+  EXPECT_EQ(view_->model()->rowCount(), pageRows());  // no row past the end
 }
 
 TEST_F(Browser, LogicalColumnShowsYesOrNo) {
@@ -237,6 +532,13 @@ TEST_F(Browser, EmptyTableLeavesTheWorkAreaAtItsEnd) {
   EXPECT_EQ(view_->model()->rowCount(), 0);
   EXPECT_TRUE(area().atEnd());
   EXPECT_EQ(reads_, 0);
+  EXPECT_FALSE(scrollBar()->isVisible());
+  // Keys and the wheel on nothing do nothing.
+  view_->setFocus();
+  for (Qt::Key key : {Qt::Key_Down, Qt::Key_End, Qt::Key_PageDown, Qt::Key_Up, Qt::Key_Home})
+    QTest::keyClick(view_, key);
+  EXPECT_TRUE(area().atEnd());
+  EXPECT_EQ(shownHighlight(), QStringLiteral("<0 rows selected>"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "browser_model.h"
 
 #include <QDebug>
+#include <algorithm>
 #include <exception>
 
 #include "controls.h"
@@ -26,8 +27,7 @@ rodo::data::WorkArea& BrowserModel::area() const {
   return *a;
 }
 
-int BrowserModel::rowCount(const QModelIndex& parent) const {
-  if (parent.isValid() || !rowsShown_) return 0;
+long long BrowserModel::total() const {
   if (count_ < 0) {
     try {
       count_ = area().count();
@@ -36,9 +36,15 @@ int BrowserModel::rowCount(const QModelIndex& parent) const {
       count_ = 0;
     }
   }
-  // A view cannot show more rows than an int counts; two thousand million
-  // records are beyond any register.
-  return static_cast<int>(std::min<long long>(count_, std::numeric_limits<int>::max()));
+  return count_;
+}
+
+int BrowserModel::windowRows(long long top, int capacity) const {
+  return static_cast<int>(std::clamp<long long>(total() - top, 0, capacity));
+}
+
+int BrowserModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : windowRows(top_, capacity_);
 }
 
 int BrowserModel::columnCount(const QModelIndex& parent) const {
@@ -64,8 +70,10 @@ QVariant BrowserModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.column() >= columnCount()) return {};
   const BrowserColumn& column = columns_[index.column()];
   switch (role) {
-    case Qt::DisplayRole:
-      return row(index.row()).texts[index.column()];
+    case Qt::DisplayRole: {
+      const Row& r = row(index.row());  // no texts for a row outside the window
+      return index.column() < static_cast<int>(r.texts.size()) ? r.texts[index.column()] : QString();
+    }
     case Qt::ForegroundRole:
       if (auto c = row(index.row()).foreground) return *c;
       return {};
@@ -84,12 +92,16 @@ QVariant BrowserModel::data(const QModelIndex& index, int role) const {
 }
 
 const BrowserModel::Row& BrowserModel::row(int index) const {
-  auto it = rows_.find(index);
-  if (it != rows_.end()) return it->second;
-  // Outside painting the cache is only a guard against reading one row once
-  // per cell and role; keep it small.
-  if (!painting_ && rows_.size() > 512) rows_.clear();
-  return rows_.emplace(index, readRow(index)).first->second;
+  static const Row none;
+  if (index < 0 || index >= rowCount()) return none;
+  if (rows_.size() != static_cast<std::size_t>(capacity_)) rows_.resize(static_cast<std::size_t>(capacity_));
+  std::optional<Row>& cached = rows_[static_cast<std::size_t>(index)];
+  if (!cached) cached = readRow(index);
+  return *cached;
+}
+
+void BrowserModel::forgetRows() const {
+  for (std::optional<Row>& r : rows_) r.reset();
 }
 
 BrowserModel::Row BrowserModel::readRow(int index) const {
@@ -103,7 +115,7 @@ BrowserModel::Row BrowserModel::readRow(int index) const {
       moved_ = true;
     }
     if (db.currentNumber() != areaNumber_) db.select(areaNumber_);
-    a.goTo(a.recnoAt(index));
+    a.goTo(a.recnoAt(top_ + index));
     for (std::size_t i = 0; i < columns_.size(); ++i) {
       const BrowserColumn& column = columns_[i];
       if (column.width == 0 || !column.accessor.isBlock()) continue;
@@ -154,22 +166,50 @@ void BrowserModel::addColumn(BrowserColumn column) {
   const int at = columnCount();
   beginInsertColumns({}, at, at);
   columns_.push_back(std::move(column));
-  rows_.clear();
+  forgetRows();
   endInsertColumns();
 }
 
 void BrowserModel::setColorBlock(Value block) {
   colorBlock_ = std::move(block);
-  rows_.clear();
+  forgetRows();
   if (columnCount() > 0 && rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
 void BrowserModel::setLines(int lines) {
   lines_ = std::max(1, lines);
-  rows_.clear();
+  forgetRows();
 }
 
-long long BrowserModel::recnoAt(int row) const {
+void BrowserModel::setWindow(long long top, int capacity) {
+  capacity = std::max(0, capacity);
+  top = std::clamp<long long>(top, 0, std::max<long long>(0, total() - 1));
+  if (top == top_ && capacity == capacity_) return;
+  const int before = rowCount();
+  const int after = windowRows(top, capacity);
+  const bool moved = top != top_;
+  auto apply = [&] {
+    top_ = top;
+    capacity_ = capacity;
+    rows_.assign(static_cast<std::size_t>(capacity_), std::nullopt);
+  };
+  if (after < before) {
+    beginRemoveRows({}, after, before - 1);
+    apply();
+    endRemoveRows();
+  } else if (after > before) {
+    beginInsertRows({}, before, after - 1);
+    apply();
+    endInsertRows();
+  } else {
+    apply();
+  }
+  // The rows that stayed now show other records.
+  const int kept = std::min(before, after);
+  if (moved && kept > 0 && columnCount() > 0) emit dataChanged(index(0, 0), index(kept - 1, columnCount() - 1));
+}
+
+long long BrowserModel::recnoAt(long long row) const {
   if (row < 0) return 0;
   try {
     return area().recnoAt(row);
@@ -179,14 +219,14 @@ long long BrowserModel::recnoAt(int row) const {
   }
 }
 
-int BrowserModel::rowOf(long long recno) const {
+long long BrowserModel::rowOf(long long recno) const {
   if (recno <= 0) return -1;
   try {
     const long long row = area().rowOf(recno);
-    if (row < 0 || row >= rowCount()) return -1;
+    if (row < 0 || row >= total()) return -1;
     // rowOf may answer a row for a record that is gone; trust it only when
     // the row maps back to the record.
-    return area().recnoAt(row) == recno ? static_cast<int>(row) : -1;
+    return area().recnoAt(row) == recno ? row : -1;
   } catch (const std::exception& e) {
     qWarning() << "browser rowOf:" << e.what();
     return -1;
@@ -206,36 +246,27 @@ void BrowserModel::refresh() {
   } catch (const std::exception& e) {
     qWarning() << "browser refresh:" << e.what();
   }
-  rows_.clear();
   count_ = -1;
-  endResetModel();
-}
-
-void BrowserModel::setRowsShown(bool shown) {
-  beginResetModel();
-  rowsShown_ = shown;
-  rows_.clear();
+  top_ = std::clamp<long long>(top_, 0, std::max<long long>(0, total() - 1));
+  forgetRows();
   endResetModel();
 }
 
 void BrowserModel::setOrder(int order) {
+  // Checked before the reset, so that a refused order leaves the view as it was.
+  rodo::data::WorkArea& a = area();
+  const int before = a.order();
+  a.setOrder(order);
+  if (order == before) return;
   beginResetModel();
-  try {
-    area().setOrder(order);
-  } catch (...) {
-    rows_.clear();
-    count_ = -1;
-    endResetModel();
-    throw;
-  }
-  rows_.clear();
   count_ = -1;
+  forgetRows();
   endResetModel();
 }
 
 void BrowserModel::beginPaint() {
   painting_ = true;
-  rows_.clear();
+  forgetRows();
 }
 
 void BrowserModel::endPaint() {

@@ -1,14 +1,16 @@
-// The browser's model: a lazy view of one work area that reads only the rows
-// asked for (count() and recnoAt(row) of the work area, never a walk over
-// the table). While it reads a row it makes that row's record current, so
-// that the column accessors and the colour action read it; afterwards the
-// highlighted ("marked") record is current again.
+// The browser's model: a window of a few rows onto one work area. Its rows
+// are the rows of the screen (the rows that fit, plus the one cut off at the
+// bottom), starting at an absolute row `top()` of the work area's order, so
+// neither the model nor Qt's headers ever hold anything per record of the
+// table. It reads only the rows asked for (count() and recnoAt(row) of the
+// work area, never a walk over the table). While it reads a row it makes that
+// row's record current, so that the column accessors and the colour action
+// read it; afterwards the highlighted ("marked") record is current again.
 #pragma once
 
 #include <QAbstractTableModel>
 #include <QColor>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "rodo/runtime/value.h"
@@ -32,6 +34,8 @@ class BrowserModel : public QAbstractTableModel {
  public:
   BrowserModel(int areaNumber, QObject* parent);
 
+  // The rows of the window: at most capacity(), fewer at the end of the
+  // table. Model row r is the work area's row top() + r.
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -48,10 +52,20 @@ class BrowserModel : public QAbstractTableModel {
   void setLines(int lines);
   int lines() const { return lines_; }
 
-  // The record of a row (0 past the end) and the row of a record (-1 when it
-  // is not in the table).
-  long long recnoAt(int row) const;
-  int rowOf(long long recno) const;
+  // The number of records of the work area, read once and again after
+  // refresh() or setOrder(); 0 when it cannot be read.
+  long long total() const;
+  long long top() const { return top_; }
+  int capacity() const { return capacity_; }
+  // Shows `capacity` rows from absolute row `top` (clamped to the table).
+  // Views see rows inserted or removed at the end and the rest changed; the
+  // rows read before are forgotten.
+  void setWindow(long long top, int capacity);
+
+  // The record of an absolute row (0 past the end) and the absolute row of a
+  // record (-1 when it is not in the table).
+  long long recnoAt(long long row) const;
+  long long rowOf(long long recno) const;
 
   // The highlighted record; makeMarkedCurrent() selects the work area and
   // positions it there.
@@ -59,10 +73,10 @@ class BrowserModel : public QAbstractTableModel {
   long long marked() const { return marked_; }
   void makeMarkedCurrent() const;
 
-  // Forgets what was read and counts the rows again.
+  // Forgets what was read and counts the rows again (a reset).
   void refresh();
-  // With false, the model shows no rows until shown again (a reset either way).
-  void setRowsShown(bool shown);
+  // Sorts the work area by the order (a reset); an order the table lacks is
+  // an Error and changes nothing.
   void setOrder(int order);
 
   // Between these, rows are read without going back to the marked record
@@ -76,9 +90,11 @@ class BrowserModel : public QAbstractTableModel {
     std::optional<QColor> foreground;
     std::optional<QColor> background;
   };
+  int windowRows(long long top, int capacity) const;
   const Row& row(int index) const;
   Row readRow(int index) const;
   void restore() const;
+  void forgetRows() const;
   QString format(const Value& value, const BrowserColumn& column) const;
 
   int areaNumber_;
@@ -87,8 +103,11 @@ class BrowserModel : public QAbstractTableModel {
   int lines_ = 1;
   long long marked_ = 0;
   mutable long long count_ = -1;
-  bool rowsShown_ = true;
-  mutable std::unordered_map<int, Row> rows_;
+  long long top_ = 0;
+  int capacity_ = 0;
+  // The rows of the window read so far, by model row: never more than the
+  // window, and read afresh at every paint.
+  mutable std::vector<std::optional<Row>> rows_;
   mutable bool painting_ = false;
   mutable bool moved_ = false;  // the area was moved off the marked record
   mutable int savedArea_ = 0;   // the work area current before it was moved

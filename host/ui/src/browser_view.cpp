@@ -1,15 +1,41 @@
 #include "browser_view.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QWheelEvent>
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 
 #include "rodo/runtime/object.h"
 #include "rodo/ui/area.h"
 
 namespace rodo::ui::detail {
+namespace {
 
-BrowserView::BrowserView(int areaNumber, QWidget* parent) : QTableView(parent), model_(new BrowserModel(areaNumber, this)) {
+// Sets a flag for the life of a scope.
+class Flag {
+ public:
+  explicit Flag(bool& flag) : flag_(flag), before_(flag) { flag_ = true; }
+  ~Flag() { flag_ = before_; }
+  Flag(const Flag&) = delete;
+  Flag& operator=(const Flag&) = delete;
+
+ private:
+  bool& flag_;
+  bool before_;
+};
+
+int toInt(long long n) { return static_cast<int>(std::clamp<long long>(n, INT_MIN, INT_MAX)); }
+
+}  // namespace
+
+BrowserView::BrowserView(int areaNumber, QWidget* parent)
+    : QTableView(parent), model_(new BrowserModel(areaNumber, this)), bar_(new QScrollBar(Qt::Vertical, this)) {
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -17,6 +43,8 @@ BrowserView::BrowserView(int areaNumber, QWidget* parent) : QTableView(parent), 
   setWordWrap(true);
   setTextElideMode(Qt::ElideRight);
   setCornerButtonEnabled(false);
+  // Dragging past the edge would scroll Qt's rows; the window moves instead.
+  setAutoScroll(false);
   verticalHeader()->hide();
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   horizontalHeader()->setHighlightSections(false);
@@ -25,10 +53,20 @@ BrowserView::BrowserView(int areaNumber, QWidget* parent) : QTableView(parent), 
   horizontalHeader()->setSortIndicatorShown(false);
   connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
           [this](int column) { guarded([&] { sortByColumn(column); }); });
-  setLines(1);
-  // Last: the headers make one section per row, and setting them up
-  // afterwards would go over every section of a large table.
+
+  // Qt's vertical scroll bar would scroll only the few rows of the window:
+  // it stays hidden, and the bar over all the records takes its place.
+  QTableView::verticalScrollBar()->hide();
+  addScrollBarWidget(bar_, Qt::AlignTop);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // on while the table is longer than the screen
+  bar_->setObjectName(QStringLiteral("recordScrollBar"));
+  bar_->setSingleStep(1);
+  connect(bar_, &QScrollBar::valueChanged, this, [this](int top) {
+    if (!applying_) guarded([&] { scrollToRow(top); });
+  });
+
   setModel(model_);
+  setLines(1);
 
   QPointer<BrowserView> self(this);
   itemMarked_ = makeBlock([self](Args) -> Value {
@@ -62,21 +100,16 @@ void BrowserView::addColumn(BrowserColumn column) {
 
 void BrowserView::setLines(int lines) {
   model_->setLines(lines);
-  const int height = std::max(1, lines) * fontMetrics().lineSpacing() + 6;
-  QHeaderView* rows = verticalHeader();
-  if (rows->defaultSectionSize() == height) return;
-  if (model_->rowCount() < 1000) {
-    rows->setDefaultSectionSize(height);
-    return;
-  }
-  // The header resizes every one of its sections, a million for a large
-  // table, each with a signal. Without rows it has none: take them away for
-  // the moment, then the rows come back at the new height in one go.
-  const long long keep = model_->marked();
-  model_->setRowsShown(false);
-  rows->setDefaultSectionSize(height);
-  model_->setRowsShown(true);
-  highlightRecord(keep);
+  // The header holds a section per row of the window only, so this costs
+  // the same for any table.
+  verticalHeader()->setDefaultSectionSize(std::max(1, lines) * fontMetrics().lineSpacing() + 6);
+  fitWindow();
+  viewport()->update();
+}
+
+int BrowserView::pageRows() const {
+  const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+  return std::max(1, viewport()->height() / rowHeight);
 }
 
 int BrowserView::firstVisibleColumn() const {
@@ -85,38 +118,73 @@ int BrowserView::firstVisibleColumn() const {
   return 0;
 }
 
-void BrowserView::selectRow(int row) {
-  if (row < 0 || model_->columnCount() == 0) {
-    // Without a row the marked record is the one the work area was given.
-    model_->makeMarkedCurrent();
-    return;
+bool BrowserView::showRows(long long top, long long row) {
+  const long long before = model_->marked();
+  const long long total = model_->total();
+  const int page = pageRows();
+  if (total <= 0) {
+    {
+      Flag applying(applying_);
+      model_->setWindow(0, page + 1);
+    }
+    highlighted_ = -1;
+    model_->setMarked(0);
+    updateScrollBar();
+    return before != 0;
   }
-  int column = currentIndex().column();
-  if (column < 0 || isColumnHidden(column)) column = firstVisibleColumn();
-  const QModelIndex index = model_->index(row, column);
-  setCurrentIndex(index);
-  scrollTo(index);
+  row = std::clamp<long long>(row, 0, total - 1);
+  top = std::clamp<long long>(top, 0, std::max<long long>(0, total - page));
+  if (row < top)
+    top = row;
+  else if (row >= top + page)
+    top = row - page + 1;
+  highlighted_ = row;
+  lastRow_ = row;
+  model_->setMarked(model_->recnoAt(row));
+  {
+    Flag applying(applying_);
+    model_->setWindow(top, page + 1);
+    if (model_->columnCount() > 0) {
+      int column = currentIndex().column();
+      if (column < 0 || isColumnHidden(column)) column = firstVisibleColumn();
+      const QModelIndex index = model_->index(static_cast<int>(row - model_->top()), column);
+      const auto rows = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+      if (currentIndex() != index)
+        selectionModel()->setCurrentIndex(index, rows);
+      else if (!selectionModel()->isRowSelected(index.row(), {}))
+        selectionModel()->select(index, rows);
+    }
+  }
+  updateScrollBar();
+  keepQtUnscrolled();
+  return model_->marked() != before;
+}
+
+void BrowserView::markedMoved() {
+  if (itemMarked_.isBlock()) guarded([&] { itemMarked_.call(); });
 }
 
 void BrowserView::highlightRecord(long long recno) {
-  const int count = model_->rowCount();
-  int row = model_->rowOf(recno);
-  if (row < 0 && count > 0) row = std::clamp(lastRow_ < 0 ? 0 : lastRow_, 0, count - 1);
-  if (row < 0) {
-    model_->setMarked(0);
-    model_->makeMarkedCurrent();
-    return;
-  }
-  model_->setMarked(model_->recnoAt(row));
-  if (model_->columnCount() == 0) {
-    model_->makeMarkedCurrent();
-    return;
-  }
-  if (currentIndex().row() == row) {
-    model_->makeMarkedCurrent();
-    return;
-  }
-  selectRow(row);
+  const long long total = model_->total();
+  long long row = model_->rowOf(recno);
+  if (row < 0 && total > 0) row = std::clamp<long long>(lastRow_ < 0 ? 0 : lastRow_, 0, total - 1);
+  // The highlight keeps its line on screen, so that a sort or a refresh does
+  // not make the eye search for it.
+  const long long line = std::clamp<long long>(highlighted_ < 0 ? 0 : highlighted_ - model_->top(), 0, pageRows() - 1);
+  showRows(row - line, row);
+  model_->makeMarkedCurrent();
+}
+
+void BrowserView::highlightRow(long long row) {
+  if (showRows(model_->top(), row)) markedMoved();
+}
+
+void BrowserView::scrollToRow(long long top) {
+  const long long total = model_->total();
+  const int page = pageRows();
+  top = std::clamp<long long>(top, 0, std::max<long long>(0, total - page));
+  const long long row = std::clamp<long long>(highlighted_ < 0 ? top : highlighted_, top, top + page - 1);
+  if (showRows(top, row)) markedMoved();
 }
 
 void BrowserView::refreshAll() {
@@ -142,6 +210,65 @@ void BrowserView::sortByColumn(int column) {
   highlightRecord(keep);
 }
 
+void BrowserView::fitWindow() {
+  if (fitting_) return;
+  Flag fitting(fitting_);
+  // Showing or hiding a scroll bar changes the room again: a few rounds settle it.
+  for (int round = 0; round < 3 && model_->capacity() != pageRows() + 1; ++round) {
+    if (highlighted_ < 0) {
+      Flag applying(applying_);
+      model_->setWindow(model_->top(), pageRows() + 1);
+    } else if (showRows(model_->top(), highlighted_)) {
+      markedMoved();
+    }
+  }
+  updateScrollBar();
+}
+
+void BrowserView::updateScrollBar() {
+  const int page = pageRows();
+  const long long last = std::max<long long>(0, model_->total() - page);
+  {
+    QSignalBlocker block(bar_);
+    bar_->setRange(0, toInt(last));
+    bar_->setPageStep(page);
+    bar_->setValue(toInt(model_->top()));
+  }
+  const Qt::ScrollBarPolicy policy = last > 0 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+  if (verticalScrollBarPolicy() != policy) setVerticalScrollBarPolicy(policy);
+}
+
+void BrowserView::keepQtUnscrolled() {
+  QScrollBar* own = QTableView::verticalScrollBar();
+  if (own->value() != 0) own->setValue(0);
+}
+
+void BrowserView::updateGeometries() {
+  QTableView::updateGeometries();
+  keepQtUnscrolled();
+}
+
+void BrowserView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  if (!index.isValid()) return;
+  QModelIndex target = index;
+  if (!applying_ && index.row() >= pageRows()) {
+    // The row cut off at the bottom: the window moves up to show it whole.
+    const long long row = model_->top() + index.row();
+    const int column = index.column();
+    scrollToRow(row - pageRows() + 1);
+    target = model_->index(static_cast<int>(row - model_->top()), column);
+    if (!target.isValid()) return;
+  }
+  QTableView::scrollTo(target, hint);
+  keepQtUnscrolled();
+}
+
+QItemSelectionModel::SelectionFlags BrowserView::selectionCommand(const QModelIndex& index,
+                                                                  const QEvent* event) const {
+  if (!index.isValid() || (event && event->type() == QEvent::MouseButtonRelease)) return QItemSelectionModel::NoUpdate;
+  return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+}
+
 void BrowserView::paintEvent(QPaintEvent* event) {
   model_->beginPaint();
   QTableView::paintEvent(event);
@@ -150,17 +277,63 @@ void BrowserView::paintEvent(QPaintEvent* event) {
 
 void BrowserView::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
-  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
     guarded([&] { chooseCurrent(); });
     return;
   }
-  // Home and End go to the first and last row, as in every list.
-  if ((key == Qt::Key_Home || key == Qt::Key_End) && event->modifiers() == Qt::NoModifier &&
-      model_->rowCount() > 0) {
-    selectRow(key == Qt::Key_Home ? 0 : model_->rowCount() - 1);
-    return;
+  // The moves up and down go over the whole table, not only the rows of the
+  // window; Ctrl or Shift with them moves the same way.
+  if ((modifiers & ~(Qt::ControlModifier | Qt::ShiftModifier)) == Qt::NoModifier) {
+    const long long at = std::max<long long>(0, highlighted_);
+    const int page = pageRows();
+    switch (key) {
+      case Qt::Key_Up:
+        guarded([&] { highlightRow(at - 1); });
+        return;
+      case Qt::Key_Down:
+        guarded([&] { highlightRow(at + 1); });
+        return;
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown: {
+        // A page on: the highlight keeps its line on screen.
+        const long long by = key == Qt::Key_PageUp ? -page : page;
+        guarded([&] {
+          if (showRows(model_->top() + by, at + by)) markedMoved();
+        });
+        return;
+      }
+      case Qt::Key_Home:
+        guarded([&] { highlightRow(0); });
+        return;
+      case Qt::Key_End:
+        guarded([&] { highlightRow(model_->total() - 1); });
+        return;
+      default:
+        break;
+    }
   }
   QTableView::keyPressEvent(event);
+}
+
+void BrowserView::wheelEvent(QWheelEvent* event) {
+  const QPoint delta = event->angleDelta();
+  if (std::abs(delta.x()) > std::abs(delta.y())) {  // sideways: the columns
+    QTableView::wheelEvent(event);
+    return;
+  }
+  // One notch is 120; finer wheels add up to whole rows.
+  wheelRest_ += delta.y();
+  const int notches = wheelRest_ / 120;
+  wheelRest_ -= notches * 120;
+  if (notches != 0)
+    guarded([&] { scrollToRow(model_->top() - static_cast<long long>(notches) * QApplication::wheelScrollLines()); });
+  event->accept();
+}
+
+void BrowserView::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  guarded([&] { fitWindow(); });
 }
 
 void BrowserView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -180,11 +353,19 @@ void BrowserView::focusInEvent(QFocusEvent* event) {
 
 void BrowserView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QTableView::currentChanged(current, previous);
-  if (!current.isValid()) return;
-  if (current.row() == previous.row() && previous.isValid()) return;
-  lastRow_ = current.row();
-  model_->setMarked(model_->recnoAt(current.row()));
-  if (itemMarked_.isBlock()) guarded([&] { itemMarked_.call(); });
+  if (applying_ || !current.isValid()) return;
+  const long long row = model_->top() + current.row();
+  if (row == highlighted_) {  // a column to either side
+    scrollTo(current);
+    return;
+  }
+  // A click. As in every list, the window does not move under the mouse,
+  // even for the row cut off at the bottom: a double-click must find the
+  // same record.
+  highlighted_ = row;
+  lastRow_ = row;
+  model_->setMarked(model_->recnoAt(row));
+  markedMoved();
 }
 
 }  // namespace rodo::ui::detail

@@ -1,11 +1,19 @@
 // The browser's table view: rows of one work area, a highlighted row whose
 // record is current, Enter and double-click running the chosen-row action,
 // headers with a sort number sorting through the work area's index.
+//
+// The view shows a window of the table (see BrowserModel), so what it costs
+// does not grow with the table. Qt's own vertical scrolling is not used: a
+// scroll bar over the whole record count stands in its place, and the keys,
+// the mouse wheel and that bar move the window. The highlight always stays
+// on screen, so the record the user sees highlighted is the current one.
 #pragma once
 
 #include <QTableView>
 
 #include "browser_model.h"
+
+class QScrollBar;
 
 namespace rodo::ui::detail {
 
@@ -26,9 +34,24 @@ class BrowserView : public QTableView {
   // current.
   const Value& itemMarked() const { return itemMarked_; }
 
+  // The absolute row of the highlight in the work area's order; -1 when the
+  // table is empty.
+  long long highlightedRow() const { return highlighted_; }
+  // The scroll bar over all the records; its value is the window's top row.
+  QScrollBar* recordScrollBar() const { return bar_; }
+  // The rows that fit on screen whole (at least one).
+  int pageRows() const;
+
   // Highlights the row of the record (or the nearest row when it is gone)
-  // and makes it current.
+  // and makes it current; the highlight keeps its place on screen when it
+  // can.
   void highlightRecord(long long recno);
+  // Highlights an absolute row (clamped to the table), moving the window as
+  // little as needed to show it.
+  void highlightRow(long long row);
+  // Moves the window to start at an absolute row; the highlight stays on its
+  // record while that is on screen, otherwise on the nearest row shown.
+  void scrollToRow(long long top);
   // Reads the count and the visible rows again, keeping the highlighted
   // record when it still exists.
   void refreshAll();
@@ -37,25 +60,46 @@ class BrowserView : public QTableView {
   // Sorts by the column's sort number, keeping the highlighted record.
   void sortByColumn(int column);
 
+  // Only the columns: rows are never scrolled by Qt, the window moves
+  // instead.
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void updateGeometries() override;
+  // A click or a key always highlights one whole row: never deselects it.
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                       const QEvent* event = nullptr) const override;
   // Typing letters would search every row for a match; the browser reads only
   // what it shows, so there is no such search.
   void keyboardSearch(const QString&) override {}
 
  private:
   int firstVisibleColumn() const;
-  void selectRow(int row);
+  // The one place that moves the window and the highlight together.
+  // Answers whether the highlighted record changed.
+  bool showRows(long long top, long long row);
+  void fitWindow();
+  void updateScrollBar();
+  void keepQtUnscrolled();
+  void markedMoved();
 
   BrowserModel* model_;
+  QScrollBar* bar_;
   Value itemSelected_;
   Value inputFocus_;
   Value itemMarked_;
-  int lastRow_ = -1;
+  long long highlighted_ = -1;
+  long long lastRow_ = -1;  // where the highlight was, for a record that is gone
+  int wheelRest_ = 0;       // wheel turns short of a whole row
+  bool applying_ = false;   // the view itself is changing the window or the current row
+  bool fitting_ = false;
 };
 
 }  // namespace rodo::ui::detail
