@@ -42,8 +42,9 @@ long long numberArg(Args args, std::size_t i, const char* function) {
   return v.asInt();
 }
 
+// FORCERECLOCK's give-up: what the caller does next is its own to tell.
 const char* const kLockedByOther =
-    "Rekord jest zablokowany przez innego użytkownika. Zmiany nie zostały zapisane; spróbuj ponownie za chwilę.";
+    "Rekord jest zablokowany przez innego użytkownika; nie udało się go zablokować w wyznaczonym czasie.";
 
 }  // namespace
 

@@ -54,6 +54,9 @@ class Consents : public ModuleTest {
  protected:
   static constexpr const char* kLockedByOther =
       "Rekord jest zablokowany przez innego użytkownika. Zmiany nie zostały zapisane; spróbuj ponownie za chwilę.";
+  // What FORCERECLOCK tells when it gives up waiting.
+  static constexpr const char* kLockWaitGivenUp =
+      "Rekord jest zablokowany przez innego użytkownika; nie udało się go zablokować w wyznaczonym czasie.";
   static constexpr const char* kDuplicate = "Pozycja o takim kluczu już istnieje. Wprowadź inną wartość klucza.";
   static constexpr const char* kDiscard = "Czy porzucić wprowadzone zmiany?";
 

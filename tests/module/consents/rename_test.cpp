@@ -227,7 +227,7 @@ TEST_P(RenameEither, AConsentLockedByAnotherProcessStopsTheRewriteWithTheCountLe
   rename(d().picker, QStringLiteral("Telefon"), QStringLiteral("Infolinia"));
 
   EXPECT_EQ(messages, (std::vector<std::string>{
-                          kLockedByOther,
+                          kLockWaitGivenUp,
                           "Zmiana nazwy „Telefon” na „Infolinia” została przerwana, ponieważ jedna ze zgód jest "
                           "zablokowana przez innego użytkownika. Nowa nazwa jest zapisana w słowniku. Liczba zgód, "
                           "które nadal mają dawną nazwę: 3. Popraw je w rejestrze zgód, gdy blokada zostanie zwolniona.",
