@@ -68,6 +68,27 @@ class Engine {
   // tab, CR, LF); the empty value of each kind equals the field's empty value.
   virtual long long find(const tables::Table& table, std::size_t field, const Value& value, long long except) = 0;
 
+  // How many records have that value in the field, by the same equality as
+  // find(). The default walks the table; an engine counts with its index.
+  virtual long long countMatching(const tables::Table& table, std::size_t field, const Value& value) {
+    const bool text = value.isText();
+    const std::string_view wanted = text ? trimTrailingBlanks(value.asText()) : std::string_view();
+    constexpr long long kPage = 4096;
+    long long matching = 0, anchor = 0;
+    std::vector<Value> fields;
+    for (;;) {
+      const auto page = scan(table, 0, true, anchor, 0, kPage);
+      if (!page || page->empty()) return matching;
+      for (const long long recno : *page) {
+        if (!read(table, recno, fields)) continue;
+        const Value& v = fields[field];
+        if (text ? v.isText() && trimTrailingBlanks(v.asText()) == wanted : v == value) ++matching;
+      }
+      if (static_cast<long long>(page->size()) < kPage) return matching;
+      anchor = page->back();
+    }
+  }
+
   // Record locks, exclusive between sessions (also two sessions of one
   // process), vanishing with their process. Granted again to the same session.
   virtual bool tryLock(int tableSlot, long long recno) = 0;

@@ -91,34 +91,15 @@ void Database::announceFunctions(std::function<void(const std::string&)> tell) {
     return Value();
   });
   // XQLCOUNT(query template, value): how many records the query of XQL
-  // matches, by the same equality; no work area or query is touched. It walks
-  // the table through the engine interface, so it serves every engine; it is
-  // meant for the rare moment a rename stops and the user is told what is
-  // left, not for every pass.
+  // matches, by the same equality; no work area or query is touched. Meant
+  // for the rare moment a rename stops and the user is told what is left.
   announce("XQLCOUNT", [this](Args a) {
     const xql::Query q = xql::parseQuery(xql::fill(textArg(a, 0, "XQLCOUNT"), arg(a, 1)));
     const tables::Table* t = findTable(q.table);
     if (!t) throw Error("Nieznana tabela „" + q.table.substr(0, 40) + "”.");
     const auto field = fieldIndex(*t, q.condition.field);
     if (!field) throw Error("Tabela „" + std::string(t->name) + "” nie ma pola „" + q.condition.field + "”.");
-    const Value wanted = toSearched(t->fields[*field], q.condition.value);
-    const bool text = isTextKind(t->fields[*field].kind);
-    const std::string_view wantedText = text ? trimTrailingBlanks(wanted.asText()) : std::string_view();
-    constexpr long long kPage = 4096;
-    long long matching = 0, anchor = 0;
-    std::vector<Value> fields;
-    for (;;) {
-      const auto page = engine_->scan(*t, 0, true, anchor, 0, kPage);
-      if (!page || page->empty()) break;
-      for (const long long recno : *page) {
-        if (!engine_->read(*t, recno, fields)) continue;
-        const Value& v = fields[*field];
-        if (text ? trimTrailingBlanks(v.asText()) == wantedText : v == wanted) ++matching;
-      }
-      if (static_cast<long long>(page->size()) < kPage) break;
-      anchor = page->back();
-    }
-    return Value(matching);
+    return Value(engine_->countMatching(*t, *field, toSearched(t->fields[*field], q.condition.value)));
   });
   announce("UsunRekord", [this, say](Args) {
     WorkArea& w = current();

@@ -271,4 +271,15 @@ long long SqliteEngine::find(const tables::Table& table, std::size_t field, cons
   return q.step() ? q.integer(0) : 0;
 }
 
+long long SqliteEngine::countMatching(const tables::Table& table, std::size_t field, const Value& value) {
+  const tables::Field& f = fieldAt(table, field);
+  const std::string op = f.kind == tables::Kind::Date ? " IS " : " = ";
+  Query q(statement("SELECT count(*) FROM " + name(table.name) + " WHERE " + searchExpression(f) + op + "?1"));
+  if (isTextKind(f.kind))
+    q.bind(1, trimTrailingBlanks(value.asText()));
+  else
+    bindField(q, 1, f, value);
+  return q.step() ? q.integer(0) : 0;
+}
+
 }  // namespace rodo::data

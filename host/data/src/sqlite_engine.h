@@ -40,6 +40,7 @@ class SqliteEngine final : public Engine {
   long long append(const tables::Table& table) override;
   bool remove(const tables::Table& table, long long recno) override;
   long long find(const tables::Table& table, std::size_t field, const Value& value, long long except) override;
+  long long countMatching(const tables::Table& table, std::size_t field, const Value& value) override;
   bool tryLock(int tableSlot, long long recno) override { return locks_.tryLock(tableSlot, recno); }
   void unlock(int tableSlot, long long recno) override { locks_.unlock(tableSlot, recno); }
 
