@@ -1,11 +1,15 @@
-// Time and peak memory of writing the printout of a register of 10,000 rows
-// and 14 columns to a PDF, as the register's print action asks for it
-// (landscape, font height 35, values over several lines) and cut to one line.
+// Time and peak memory of writing the printout of a register of 10,000
+// processing activities (14 columns of real-looking values) to a PDF, as the
+// register's print action asks for it (landscape, font height 35, values over
+// several lines) and cut to one line.
 //   QT_QPA_PLATFORM=offscreen ./rodo_print_bench
+// The whole command, for comparison: rodo --db FILE --print RCP --pdf OUT
+// under /usr/bin/time -v on a database of as many activities.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "rodo/data/database.h"
@@ -32,17 +36,29 @@ struct Register {
     db = rodo::data::Database::openSqlite(dir.filePath("bench.sqlite").toStdString());
     db->announceFunctions([](const std::string&) {});
     area = &db->open("RCP");
-    const char* texts[] = {"NAZWA", "KAT_OSOB", "ZRODLO", "P_USUN", "WSP_ADM", "POD_PRZ", "KAT_ODB", "SYSTEM"};
-    const char* descriptions[] = {"CEL", "KAT_DANYCH", "OPIS_T", "DPIA"};
+    // What a real register holds: names, descriptions of a sentence or two,
+    // clients with Polish letters, so that values wrap over several lines.
+    const std::pair<const char*, const char*> texts[] = {
+        {"CEL", "Rozliczanie wynagrodzeń pracowników oraz składek na ubezpieczenia społeczne, pozycja "},
+        {"KAT_OSOB", "Pracownicy, współpracownicy i kandydaci do pracy"},
+        {"KAT_DANYCH", "Imię, nazwisko, PESEL, adres zamieszkania, numer rachunku bankowego, wynagrodzenie"},
+        {"ZRODLO", "Bezpośrednio od osoby, której dane dotyczą"},
+        {"P_USUN", "5 lat od końca roku, w którym ustał stosunek pracy"},
+        {"WSP_ADM", "Przedsiębiorstwo Handlowe „Żuraw” sp. z o.o."},
+        {"POD_PRZ", "Biuro Rachunkowe Łukasz Gęślak"},
+        {"KAT_ODB", "Zakład Ubezpieczeń Społecznych, Urząd Skarbowy, bank prowadzący rachunek"},
+        {"SYSTEM", "System kadrowo-płacowy"},
+        {"OPIS_T", "Szyfrowanie dysków, kontrola dostępu, kopie zapasowe, szkolenia personelu, zamykane szafy"},
+        {"DPIA", "Nie wymaga oceny skutków: przetwarzanie nie powoduje wysokiego ryzyka"},
+    };
     rodo::data::Database::Transaction t(*db);
     for (int i = 1; i <= rows; ++i) {
       const long long r = area->append();
       db->tryLock("RCP", r);
-      for (const char* f : texts) area->setField(f, Value(std::string(f) + " pozycji nr " + std::to_string(i)));
-      for (const char* f : descriptions)
-        area->setField(f, Value("Opis: przetwarzanie danych osobowych klientów, zażółć gęślą jaźń, wiersz " +
-                                std::to_string(i)));
-      area->setField("PRZE_OD", Value(rodo::Date::fromYmd(2020 + i % 5, 1 + i % 12, 1 + i % 28)));
+      area->setField("NAZWA", Value("Ewidencja czynności nr " + std::to_string(i)));
+      for (const auto& [f, text] : texts) area->setField(f, Value(std::string(text)));
+      area->setField("PRZE_OD", Value(rodo::Date::fromYmd(2018 + i % 6, 1 + i % 12, 1 + i % 28)));
+      if (i % 3) area->setField("PRZE_DO", Value(rodo::Date::fromYmd(2025 + i % 4, 1 + i % 12, 1 + i % 28)));
       db->unlock("RCP", r);
     }
     t.commit();
@@ -52,12 +68,15 @@ struct Register {
       int width;
       const char* header;
     } table[] = {
-        {"NAZWA", 'C', 25, "Nazwa czynności\rprzetwarzania"}, {"CEL", 'C', 25, "Cel\rprzetwarzania"},
+        {"NAZWA", 'C', 25, "Nazwa czynności\rprzetwarzania"},
+        {"CEL", 'C', 25, "Cel\rprzetwarzania"},
         {"PRZE_OD", 'D', 10, "Data rozpoczęcia\rprzetwarzania danych"},
         {"PRZE_DO", 'D', 10, "Data zakończenia\rprzetwarzania danych"},
         {"KAT_OSOB", 'C', 25, "Kategorie osób,\rktórych dane są przetwarzane"},
-        {"KAT_DANYCH", 'C', 25, "Kategorie\rdanych"}, {"ZRODLO", 'C', 25, "Źródło\rdanych"},
-        {"P_USUN", 'C', 25, "Planowany termin\rusunięcia danych"}, {"WSP_ADM", 'C', 25, "Współadministrator"},
+        {"KAT_DANYCH", 'C', 25, "Kategorie\rdanych"},
+        {"ZRODLO", 'C', 25, "Źródło\rdanych"},
+        {"P_USUN", 'C', 25, "Planowany termin\rusunięcia danych"},
+        {"WSP_ADM", 'C', 25, "Współadministrator"},
         {"POD_PRZ", 'C', 25, "Podmiot przetwarzający"},
         {"KAT_ODB", 'C', 25, "Kategorie odbiorców\r(innych niż podmiot przetwarzający)"},
         {"SYSTEM", 'C', 20, "Nazwa systemu\rprzetwarzania danych"},
@@ -72,8 +91,8 @@ struct Register {
 void printRegister(benchmark::State& state, bool wrap) {
   static Register reg(10000);
   rodo::print::install();
-  Value parameters = rodo::evaluate("ParametryWydruku()").send("new").send("OrientacjaPozioma").send(
-      "WysokoscCzcionki", 35);
+  Value parameters =
+      rodo::evaluate("ParametryWydruku()").send("new").send("OrientacjaPozioma").send("WysokoscCzcionki", 35);
   if (wrap) parameters.send("WartosciWWieluLiniach");
   const rodo::print::PrintJob job{"Rejestr czynności przetwarzania danych osobowych", reg.columns, reg.area,
                                   parameters};
@@ -84,6 +103,7 @@ void printRegister(benchmark::State& state, bool wrap) {
     if (!rodo::print::printPdf(job, file, &error)) state.SkipWithError(error.c_str());
   }
   state.counters["rows"] = 10000;
+  state.counters["pdf_MB"] = QFileInfo(QString::fromStdString(file)).size() / 1048576.0;
   state.counters["peak_rss_MB_before"] = before;
   state.counters["peak_rss_MB"] = peakMegabytes();
 }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QProcess>
@@ -13,10 +14,12 @@
 #include <QTimer>
 #include <optional>
 
+#include "pdf_canvas.h"
 #include "rodo/data/database.h"
 #include "rodo/print/parameters.h"
 #include "rodo/print/print.h"
 #include "rodo/runtime/functions.h"
+#include "table_printer.h"
 
 namespace rodo::print {
 namespace {
@@ -103,6 +106,27 @@ class PdfTest : public testing::Test {
     t.commit();
   }
 
+  // The fourteen columns of the register of processing activities.
+  std::vector<Column> activityColumns() {
+    return {column("NAZWA", 25, "Nazwa czynności\rprzetwarzania"),
+            column("CEL", 25, "Cel\rprzetwarzania"),
+            column("PRZE_OD", 10, "Data rozpoczęcia\rprzetwarzania danych", 'D'),
+            column("PRZE_DO", 10, "Data zakończenia\rprzetwarzania danych", 'D'),
+            column("KAT_OSOB", 25, "Kategorie osób,\rktórych dane są przetwarzane"),
+            column("KAT_DANYCH", 25, "Kategorie\rdanych"),
+            column("ZRODLO", 25, "Źródło\rdanych"),
+            column("P_USUN", 25, "Planowany termin\rusunięcia danych"),
+            column("WSP_ADM", 25, "Współadministrator"),
+            column("POD_PRZ", 25, "Podmiot przetwarzający"),
+            column("KAT_ODB", 25, "Kategorie odbiorców\r(innych niż podmiot przetwarzający)"),
+            column("SYSTEM", 20, "Nazwa systemu\rprzetwarzania danych"),
+            column("OPIS_T", 20, "Ogólny opis\rtechniczny i organizacyjny\rśrodków bezpieczeństwa"),
+            column("DPIA", 20, "Ocena skutków\rdla ochrony danych")};
+  }
+  static Value activityParameters() {
+    return parameters().send("OrientacjaPozioma").send("WysokoscCzcionki", 35).send("WartosciWWieluLiniach");
+  }
+
   std::vector<Column> breachColumns() {
     return {column("DATA", 10, "Data\rnaruszenia", 'D'), column("RODZAJ", 25, "Rodzaj\rnaruszenia"),
             column("OB_NAD", 10, "Obowiązek\rzgłoszenia", 'L', true), column("OPIS", 25, "Opis")};
@@ -117,9 +141,9 @@ TEST_F(PdfTest, SmallTableShowsTitleDateHeadersValuesAndPageNumber) {
   add(rnp, {{"DATA", Date::fromYmd(2024, 3, 5)}, {"RODZAJ", "Zażółć gęślą jaźń"}, {"OB_NAD", true}, {"OPIS", "Łódź"}});
   add(rnp, {{"DATA", Date::empty()}, {"RODZAJ", "Drugie"}, {"OB_NAD", false}, {"OPIS", ""}});
   const QString text = printed(job(rnp, breachColumns()));
-  for (const char* expected : {"Rejestr naruszeń przetwarzania danych osobowych", "15.01.2025", "Data", "naruszenia",
-                               "Obowiązek", "zgłoszenia", "05.03.2024", "Zażółć gęślą jaźń", "Łódź", "Tak", "Nie",
-                               "Strona 1 z 1"})
+  for (const char* expected :
+       {"Rejestr naruszeń przetwarzania danych osobowych", "15.01.2025", "Data", "naruszenia", "Obowiązek",
+        "zgłoszenia", "05.03.2024", "Zażółć gęślą jaźń", "Łódź", "Tak", "Nie", "Strona 1 z 1"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
   EXPECT_EQ(info().pages, 1);
 }
@@ -180,6 +204,105 @@ TEST_F(PdfTest, LongValuesAreWrappedWhenAskedAndCutOtherwise) {
   const QString wrapped = printed(job(rcp, columns, parameters().send("WartosciWWieluLiniach")), "wrapped.pdf");
   EXPECT_TRUE(wrapped.contains(QStringLiteral("ostatniewyrazy"))) << wrapped.toStdString();
   EXPECT_TRUE(wrapped.contains(QStringLiteral("społeczne")));
+}
+
+// Every line of the text, as pdftotext reads the drawing order.
+QStringList linesOf(const QString& text) { return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+
+TEST_F(PdfTest, FourteenColumnsInLandscapeKeepEveryHeaderWordWhole) {
+  data::WorkArea& rcp = table("RCP");  // no rows: only the headers have these words
+  const std::vector<Column> columns = activityColumns();
+  const QStringList lines = linesOf(printed(job(rcp, columns, activityParameters())));
+  ASSERT_FALSE(lines.isEmpty());
+  for (const Column& c : columns)
+    for (const QString& word :
+         QString::fromStdString(c.header).replace(QLatin1Char('\r'), QLatin1Char(' ')).split(QLatin1Char(' '))) {
+      const bool whole = std::any_of(lines.begin(), lines.end(),
+                                     [&](const QString& line) { return line.split(QLatin1Char(' ')).contains(word); });
+      EXPECT_TRUE(whole) << word.toStdString() << " is broken in the header";
+    }
+  EXPECT_TRUE(info().width > info().height);
+}
+
+TEST_F(PdfTest, LongValuesOfTheFourteenColumnsWrapBetweenWords) {
+  data::WorkArea& rcp = table("RCP");
+  const std::string purpose =
+      "Rozliczanie wynagrodzeń pracowników oraz składek na ubezpieczenia społeczne i zdrowotne w systemie "
+      "płacowym biura rachunkowego";
+  add(rcp, {{"NAZWA", "Kadry i płace"}, {"CEL", purpose}});
+  const QStringList lines = linesOf(printed(job(rcp, activityColumns(), activityParameters())));
+  // Each word of the purpose is printed whole, on one of several lines.
+  const QStringList words = QString::fromStdString(purpose).split(QLatin1Char(' '));
+  QStringList found;
+  for (const QString& line : lines)
+    for (const QString& w : line.split(QLatin1Char(' ')))
+      if (words.contains(w)) found << w;
+  for (const QString& w : words) EXPECT_TRUE(found.contains(w)) << w.toStdString();
+  EXPECT_FALSE(lines.contains(QString::fromStdString(purpose)));  // wrapped, not on one line
+}
+
+TEST_F(PdfTest, FontsAreEmbeddedAsSubsetsThatMapBackToTheText) {
+  if (QStandardPaths::findExecutable("pdffonts").isEmpty()) GTEST_SKIP() << "pdffonts (poppler-utils) is needed";
+  data::WorkArea& rnp = table("RNP");
+  add(rnp, {{"DATA", Date::fromYmd(2024, 3, 5)}, {"RODZAJ", "Zażółć gęślą jaźń"}, {"OPIS", "ĄĆĘŁŃÓŚŹŻ ąćęłńóśźż"}});
+  const QString text = printed(job(rnp, breachColumns()));
+  EXPECT_TRUE(text.contains(QStringLiteral("ĄĆĘŁŃÓŚŹŻ ąćęłńóśźż"))) << text.toStdString();
+  const QStringList fonts = linesOf(run("pdffonts", {QString::fromStdString(path("out.pdf"))}).value_or(QString()));
+  ASSERT_GT(fonts.size(), 2) << "no fonts listed";
+  for (const QString& font : fonts.mid(2)) {
+    // name, type, encoding, then "yes yes yes" for embedded, subset, Unicode map
+    EXPECT_TRUE(font.contains(QRegularExpression(R"(yes\s+yes\s+yes)"))) << font.toStdString();
+    EXPECT_TRUE(font.contains(QRegularExpression(R"(^[A-Z]{6}\+)"))) << font.toStdString();
+  }
+  EXPECT_LT(QFileInfo(QString::fromStdString(path("out.pdf"))).size(), 200 * 1024);  // subsets, not whole fonts
+}
+
+TEST_F(PdfTest, CharactersTheBuiltInFontsLackArePrintedThroughQt) {
+  data::WorkArea& rnp = table("RNP");
+  struct Case {
+    const char* name;
+    const char* kind;
+    const char* producer;
+  } cases[] = {
+      {"Latin and Polish", "Zażółć gęślą jaźń – „cytat” № 5", "Rejestry RODO"},
+      {"a character outside the fonts", "Naruszenie 中", "Qt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    add(rnp, {{"RODZAJ", c.kind}});
+    printed(job(rnp, breachColumns()));
+    const QString producer = run("pdfinfo", {QString::fromStdString(path("out.pdf"))}).value_or(QString());
+    EXPECT_TRUE(producer.contains(QRegularExpression(QStringLiteral("Producer:\\s+") + QString::fromUtf8(c.producer))))
+        << producer.toStdString();
+  }
+}
+
+TEST_F(PdfTest, RowsReadAgainPrintAsRowsKeptFromMeasuring) {
+  data::WorkArea& rcp = table("RCP");
+  data::Database::Transaction t(*db_);
+  for (int i = 1; i <= 60; ++i)
+    add(rcp, {{"NAZWA", "Czynność " + std::to_string(i)},
+              {"CEL", std::string(static_cast<std::size_t>(i % 7) * 12, 'x') + " cel nr " + std::to_string(i)},
+              {"PRZE_OD", Date::fromYmd(2024, 1 + i % 12, 1 + i % 28)}});
+  t.commit();
+  const PrintJob j = job(rcp, activityColumns(), activityParameters());
+  // Every row kept, none kept, and some: the same pages.
+  std::vector<QString> texts;
+  for (const qsizetype kept : {kKeptCharacters, qsizetype{0}, qsizetype{900}}) {
+    const std::string file = path(("kept-" + std::to_string(kept) + ".pdf").c_str());
+    QFile out(QString::fromStdString(file));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    PdfCanvas canvas(out,
+                     QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10),
+                                 QPageLayout::Millimeter),
+                     QStringLiteral("Rejestr"), QStringLiteral("test"));
+    ASSERT_TRUE(TablePrinter(j, settingsFrom(j.parameters), kept).print(canvas));
+    out.close();
+    texts.push_back(run("pdftotext", {"-raw", QString::fromStdString(file), "-"}).value_or(QString()));
+  }
+  EXPECT_TRUE(texts[0].contains(QStringLiteral("Czynność 60")));
+  EXPECT_EQ(texts[1], texts[0]);
+  EXPECT_EQ(texts[2], texts[0]);
 }
 
 TEST_F(PdfTest, RowsFollowTheAreasOrderAndTheAreaIsRestoredAfterwards) {

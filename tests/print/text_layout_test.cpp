@@ -1,8 +1,9 @@
+#include "text_layout.h"
+
 #include <gtest/gtest.h>
 
 #include "fonts.h"
 #include "glyph_font.h"
-#include "text_layout.h"
 
 namespace rodo::print {
 namespace {
@@ -34,8 +35,7 @@ TEST(CellText, ShowsEachKindAsTheUserReadsIt) {
       {"number", Value(42), column('C'), "42"},
       {"nothing", Value(), column('C'), ""},
   };
-  for (const CellCase& c : cases)
-    EXPECT_EQ(cellText(c.value, c.column).toStdString(), c.expected) << c.name;
+  for (const CellCase& c : cases) EXPECT_EQ(cellText(c.value, c.column).toStdString(), c.expected) << c.name;
 }
 
 TEST(FitWidths, KeepsProportionsFillsTheWidthAndHidesZeroWidths) {
@@ -63,7 +63,8 @@ class Wrap : public testing::Test {
 
 TEST_F(Wrap, BreaksBetweenWordsAndKeepsEveryWord) {
   const double width = widthOf("Kategorie danych");
-  const QStringList lines = wrapText(QStringLiteral("Kategorie danych osobowych przetwarzanych w firmie"), fm, width, 10);
+  const QStringList lines =
+      wrapText(QStringLiteral("Kategorie danych osobowych przetwarzanych w firmie"), fm, width, 10);
   EXPECT_GT(lines.size(), 2);
   expectFits(lines, width);
   EXPECT_EQ(lines.join(QLatin1Char(' ')), QStringLiteral("Kategorie danych osobowych przetwarzanych w firmie"));
@@ -81,6 +82,34 @@ TEST_F(Wrap, BreaksAWordTooWideForTheColumn) {
   EXPECT_GT(lines.size(), 2);
   expectFits(lines, width);
   EXPECT_EQ(lines.join(QString()), word);
+}
+
+TEST_F(Wrap, BreaksAHyphenatedWordAfterItsHyphen) {
+  struct Case {
+    const char* text;
+    const char* fits;  // the widest line
+    QStringList lines;
+  } cases[] = {
+      {"system kadrowo-płacowy", "kadrowo-pł", {"system", "kadrowo-", "płacowy"}},
+      // A hyphen too early to help leaves the break where the room ends.
+      {"k-adrowopłacowy", "k-adrowo", {"k-adrowo", "płacowy"}},
+      {"kadrowo-płacowy", "kadrowo-płacowy", {"kadrowo-płacowy"}},
+  };
+  for (const Case& c : cases) {
+    const QStringList lines = wrapText(QString::fromUtf8(c.text), fm, widthOf(c.fits), 10);
+    EXPECT_EQ(lines, c.lines) << c.text;
+    expectFits(lines, widthOf(c.fits));
+  }
+}
+
+TEST_F(Wrap, SpansArePartsOfTheTextAndTabsPrintAsSpaces) {
+  const QString text = QStringLiteral("Imię\tnazwisko  adres\r\n\r\nPESEL");
+  std::vector<Span> spans;
+  wrapSpans(text, fm, widthOf("Imię nazwisko"), spans);
+  QStringList parts;
+  for (const Span& s : spans) parts << text.mid(s.start, s.length);
+  EXPECT_EQ(parts, (QStringList{"Imię\tnazwisko", "adres", "", "PESEL"}));
+  EXPECT_EQ(wrapText(text, fm, widthOf("Imię nazwisko"), 10), (QStringList{"Imię nazwisko", "adres", "", "PESEL"}));
 }
 
 TEST_F(Wrap, CutsWithAnEllipsisPastTheLineLimit) {

@@ -8,8 +8,6 @@
 namespace rodo::print {
 namespace {
 
-constexpr char16_t kTableSize = 0x3000;
-
 QFont sized(QFont font, double pixelSize) {
   font.setPixelSize(std::max(1, qRound(pixelSize)));
   return font;
@@ -18,7 +16,11 @@ QFont sized(QFont font, double pixelSize) {
 }  // namespace
 
 GlyphFont::GlyphFont(const QFont& font, double pixelSize)
-    : raw_(QRawFont::fromFont(font)), qfont_(sized(font, pixelSize)), metrics_(qfont_), table_(kTableSize) {
+    : raw_(QRawFont::fromFont(font)),
+      qfont_(sized(font, pixelSize)),
+      metrics_(qfont_),
+      pixelSize_(pixelSize),
+      table_(kTableSize) {
   raw_.setPixelSize(pixelSize);
   if (raw_.isValid()) {
     ascent_ = raw_.ascent();
@@ -29,12 +31,13 @@ GlyphFont::GlyphFont(const QFont& font, double pixelSize)
   }
 }
 
-const GlyphFont::Glyph& GlyphFont::glyph(char16_t c) const {
+const GlyphFont::Glyph& GlyphFont::lookUp(char16_t c) const {
   Glyph& g = c < kTableSize ? table_[c] : others_[c];
   if (g.known) return g;
   g.known = true;
   if (!raw_.isValid() || QChar::isSurrogate(c)) return g;
-  const QList<quint32> indexes = raw_.glyphIndexesForString(QString(QChar(c)));
+  // A tab prints as a space.
+  const QList<quint32> indexes = raw_.glyphIndexesForString(QString(QChar(c == u'\t' ? u' ' : c)));
   if (indexes.size() != 1 || indexes[0] == 0) return g;
   const QList<QPointF> advances = raw_.advancesForGlyphIndexes(indexes, QRawFont::UseDesignMetrics);
   g.index = indexes[0];
@@ -49,10 +52,19 @@ bool GlyphFont::simple(const QString& text) const {
   return true;
 }
 
-double GlyphFont::width(QChar c) const {
-  const Glyph& g = glyph(c.unicode());
-  return g.present ? g.advance : metrics_.horizontalAdvance(c);
+bool GlyphFont::glyphIndexes(QStringView text, std::vector<quint32>& out) const {
+  out.clear();
+  out.reserve(static_cast<std::size_t>(text.size()));
+  bool all = true;
+  for (QChar c : text) {
+    const Glyph& g = glyph(c.unicode());
+    all = all && g.present;
+    out.push_back(g.present ? g.index : 0);
+  }
+  return all;
 }
+
+double GlyphFont::fallbackWidth(QChar c) const { return metrics_.horizontalAdvance(c); }
 
 double GlyphFont::width(const QString& text) const {
   double w = 0;

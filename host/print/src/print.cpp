@@ -13,6 +13,8 @@
 #include <QSaveFile>
 
 #include "fonts.h"
+#include "painter_canvas.h"
+#include "pdf_canvas.h"
 #include "rodo/print/parameters.h"
 #include "rodo/runtime/functions.h"
 #include "table_printer.h"
@@ -60,24 +62,40 @@ bool printPdf(const PrintJob& job, const std::string& file, std::string* error) 
   }
 
   // Written beside the target and renamed at the end: a failed print leaves
-  // an existing file of that name as it was.
-  QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly)) return fail(cannotWrite(path));
-  try {
-    QPdfWriter writer(&out);
-    writer.setPageLayout(pageLayout(settings));
-    writer.setResolution(600);
-    writer.setTitle(QString::fromStdString(job.title));
-    writer.setCreator(QStringLiteral("Rejestry RODO"));
-    TablePrinter printer(job, settings);
-    printer.print(writer);
-  } catch (const std::exception& e) {
-    out.cancelWriting();
-    return fail(std::string("Nie udało się przygotować wydruku: ") + e.what());
+  // an existing file of that name as it was. The printout is written
+  // directly; only when a text has characters the built-in fonts lack is it
+  // written again through Qt, which takes them from other fonts.
+  const QString title = QString::fromStdString(job.title);
+  const QString creator = QStringLiteral("Rejestry RODO");
+  for (const bool direct : {true, false}) {
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) return fail(cannotWrite(path));
+    try {
+      if (direct) {
+        PdfCanvas canvas(out, pageLayout(settings), title, creator);
+        TablePrinter(job, settings).print(canvas);
+        if (canvas.lacksGlyphs()) {
+          out.cancelWriting();
+          continue;
+        }
+      } else {
+        QPdfWriter writer(&out);
+        writer.setPageLayout(pageLayout(settings));
+        writer.setResolution(600);
+        writer.setTitle(title);
+        writer.setCreator(creator);
+        PainterCanvas canvas(writer);
+        TablePrinter(job, settings).print(canvas);
+      }
+    } catch (const std::exception& e) {
+      out.cancelWriting();
+      return fail(std::string("Nie udało się przygotować wydruku: ") + e.what());
+    }
+    if (!out.commit())
+      return fail("Nie można zapisać pliku PDF " + quoted(path).toStdString() + ": zapis się nie powiódł (" +
+                  out.errorString().toStdString() + ")");
+    return true;
   }
-  if (!out.commit())
-    return fail("Nie można zapisać pliku PDF " + quoted(path).toStdString() + ": zapis się nie powiódł (" +
-                out.errorString().toStdString() + ")");
   return true;
 }
 
@@ -112,7 +130,8 @@ void preview(const PrintJob& job, QWidget* parent) {
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(300);
     try {
-      TablePrinter(job, settings).print(*target, [&progress](long long done, long long total) {
+      PainterCanvas canvas(*target);
+      TablePrinter(job, settings).print(canvas, [&progress](long long done, long long total) {
         progress.setMaximum(static_cast<int>(std::min<long long>(total, 1 << 30)));
         progress.setValue(static_cast<int>(std::min<long long>(done, 1 << 30)));
         return !progress.wasCanceled();
@@ -125,7 +144,8 @@ void preview(const PrintJob& job, QWidget* parent) {
   });
   dialog.exec();
   if (!fault.isEmpty())
-    QMessageBox::warning(parent, QStringLiteral("Wydruk"), QStringLiteral("Nie udało się przygotować wydruku: %1").arg(fault));
+    QMessageBox::warning(parent, QStringLiteral("Wydruk"),
+                         QStringLiteral("Nie udało się przygotować wydruku: %1").arg(fault));
 }
 
 PdfRedirect::PdfRedirect(std::string file) : file_(std::move(file)) {

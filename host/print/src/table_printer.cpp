@@ -1,6 +1,5 @@
 #include "table_printer.h"
 
-#include <QPainter>
 #include <algorithm>
 #include <cmath>
 
@@ -15,16 +14,22 @@ namespace {
 
 constexpr int kMaxHeaderLines = 6;
 constexpr long long kProgressEvery = 64;
+// Added to a column's least width, so that a word measured to fit does.
+constexpr double kSlack = 0.01;
+// A text column holds at least a long word of the language on one line, so
+// that values are not broken inside their words even under a short header.
+const QString kLongWord = QStringLiteral("wynagrodzenie,");
 
 // Positions on the page in device units, worked out once per print.
 struct Geometry {
   double dpmm = 0;   // device units per millimetre
-  double width = 0;  // paintable area
+  double width = 0;  // printable area
   double height = 0;
-  double pitch = 0;  // one text line
-  double padX = 0;   // inside a cell
+  double pitch = 0;       // one line of the title band and the footer
+  double tablePitch = 0;  // one line of the table: the pitch, or less when scaled
+  double padX = 0;        // inside a cell
   double padY = 0;
-  double line = 0;   // grid pen
+  double line = 0;  // grid pen
   double titleBand = 0;
   double footerBand = 0;
   double headerTop = 0;
@@ -42,21 +47,36 @@ double pixelsForPitch(double pitch) {
   return probe.height() > 0 ? pitch * 100 / probe.height() : pitch;
 }
 
+// The widest single word of a text: a column narrower than that has to break
+// the word in two.
+double widestWord(const QString& text, const GlyphFont& font) {
+  QString spaced = text;
+  for (QChar& c : spaced)
+    if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t')) c = QLatin1Char(' ');
+  double widest = 0;
+  for (const QString& word : spaced.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    widest = std::max(widest, font.width(word));
+  return widest;
+}
+
+bool isLogical(const Column& c) { return c.logical || c.type == 'L'; }
+
 class PageWriter {
  public:
-  PageWriter(QPainter& painter, const Geometry& g, const PrintJob& job, const PageSettings& s, double pixels)
-      : p_(painter),
+  PageWriter(Canvas& canvas, const Geometry& g, const PrintJob& job, const PageSettings& s, double pixels,
+             double tablePixels)
+      : c_(canvas),
         g_(g),
         job_(job),
         settings_(s),
-        body_(printFont(12, false), pixels),
-        bold_(printFont(12, true), pixels),
+        body_(printFont(12, false, true), tablePixels),
+        bold_(printFont(12, true, true), tablePixels),
         title_(printFont(12, true), pixels * 1.3),
+        footer_(printFont(12, false), pixels),
         date_(QString::fromStdString(rodo::today().display())) {}
 
-  double textWidth(const QString& text) const { return std::max(body_.width(text), bold_.width(text)); }
-
-  // The header lines of every column, once the widths are known.
+  // The header lines of every column, once the widths are known: the header's
+  // own lines, each broken between words where the column is too narrow.
   void layoutHeaders() {
     headers_.clear();
     for (std::size_t i = 0; i < job_.columns.size(); ++i) {
@@ -74,46 +94,43 @@ class PageWriter {
     return n;
   }
 
-  // Lines of one cell as printed.
-  QStringList cellLines(const QString& text, std::size_t column) const {
-    const double inner = g_.w[column] - 2 * g_.padX;
-    if (settings_.wrap) return wrapText(text, body_, inner, g_.maxRowLines);
-    return {cutText(text, body_, inner)};
+  // The lines a cell takes: one when values are cut, else as many as it
+  // wraps to, at most maxRowLines.
+  int cellLines(const QString& text, std::size_t column) {
+    if (!settings_.wrap || text.isEmpty()) return 1;
+    wrapSpans(text, body_, inner(column), spans_);
+    return static_cast<int>(std::min<std::size_t>(spans_.size(), static_cast<std::size_t>(g_.maxRowLines)));
   }
 
-  int rowLines(const std::vector<QString>& cells) const {
+  int rowLines(const std::vector<QString>& cells) {
     int n = 1;
     for (std::size_t i = 0; i < cells.size(); ++i)
-      if (g_.w[i] > 0 && settings_.wrap)
-        n = std::max(n, static_cast<int>(wrapText(cells[i], body_, g_.w[i] - 2 * g_.padX, g_.maxRowLines).size()));
+      if (g_.w[i] > 0) n = std::max(n, cellLines(cells[i], i));
     return n;
   }
 
   // Title, date, headers and page number; answers the top of the first row.
   double beginPage(int page, int pages) {
-    p_.setPen(Qt::black);
     const double dateWidth = title_.width(date_);
     const double titleBase = title_.ascent();
-    title_.draw(p_, QPointF(0, titleBase),
-                cutText(QString::fromStdString(job_.title), title_, g_.width - dateWidth - 4 * g_.padX));
-    title_.draw(p_, QPointF(g_.width - dateWidth, titleBase), date_);
+    c_.text(title_, QPointF(0, titleBase),
+            cutText(QString::fromStdString(job_.title), title_, g_.width - dateWidth - 4 * g_.padX));
+    c_.text(title_, QPointF(g_.width - dateWidth, titleBase), date_);
 
-    const QString number = pages > 0 ? QStringLiteral("Strona %1 z %2").arg(page).arg(pages)
-                                     : QStringLiteral("Strona %1").arg(page);
-    body_.draw(p_, QPointF(g_.width - body_.width(number), g_.height - body_.descent()), number);
+    const QString number =
+        pages > 0 ? QStringLiteral("Strona %1 z %2").arg(page).arg(pages) : QStringLiteral("Strona %1").arg(page);
+    c_.text(footer_, QPointF(g_.width - footer_.width(number), g_.height - footer_.descent()), number);
 
-    p_.fillRect(QRectF(0, g_.headerTop, g_.width, g_.headerHeight), QColor(232, 232, 232));
+    c_.fill(QRectF(0, g_.headerTop, g_.width, g_.headerHeight), QColor(232, 232, 232));
     for (std::size_t i = 0; i < headers_.size(); ++i) {
       double y = g_.headerTop + g_.padY;
       for (const QString& line : headers_[i]) {
-        bold_.draw(p_, QPointF(g_.x[i] + g_.padX, y + baseline(bold_)), line);
-        y += g_.pitch;
+        c_.text(bold_, QPointF(g_.x[i] + g_.padX, y + baseline(bold_)), line);
+        y += g_.tablePitch;
       }
     }
-    p_.setPen(QPen(QColor(96, 96, 96), g_.line));
-    p_.drawLine(QPointF(0, g_.headerTop), QPointF(g_.width, g_.headerTop));
-    p_.drawLine(QPointF(0, g_.bodyTop), QPointF(g_.width, g_.bodyTop));
-    p_.setPen(Qt::black);
+    c_.line(QPointF(0, g_.headerTop), QPointF(g_.width, g_.headerTop), kGrid, g_.line);
+    c_.line(QPointF(0, g_.bodyTop), QPointF(g_.width, g_.bodyTop), kGrid, g_.line);
     return g_.bodyTop;
   }
 
@@ -121,76 +138,113 @@ class PageWriter {
   double row(const std::vector<QString>& cells, int lines, double top) {
     for (std::size_t i = 0; i < cells.size(); ++i) {
       if (g_.w[i] <= 0 || cells[i].isEmpty()) continue;
-      double y = top + g_.padY;
-      for (const QString& line : cellLines(cells[i], i)) {
-        body_.draw(p_, QPointF(g_.x[i] + g_.padX, y + baseline(body_)), line);
-        y += g_.pitch;
+      const double x = g_.x[i] + g_.padX;
+      const double first = top + g_.padY + baseline(body_);
+      if (!settings_.wrap) {
+        c_.text(body_, QPointF(x, first), cutText(cells[i], body_, inner(i)));
+        continue;
+      }
+      const QStringView text(cells[i]);
+      wrapSpans(text, body_, inner(i), spans_);
+      // Never more than the lines the row was measured to take, should a
+      // record have changed since.
+      const std::size_t shown = std::min<std::size_t>(spans_.size(), static_cast<std::size_t>(lines));
+      for (std::size_t k = 0; k < shown; ++k) {
+        const QStringView line = text.mid(spans_[k].start, spans_[k].length);
+        const QPointF at(x, first + static_cast<double>(k) * g_.tablePitch);
+        if (k + 1 == shown && spans_.size() > shown)
+          c_.text(body_, at, lastLineCut(line, body_, inner(i)));
+        else
+          c_.text(body_, at, line);
       }
     }
-    const double bottom = top + lines * g_.pitch + 2 * g_.padY;
-    p_.setPen(QPen(QColor(160, 160, 160), g_.line));
-    p_.drawLine(QPointF(0, bottom), QPointF(g_.width, bottom));
-    p_.setPen(Qt::black);
+    const double bottom = top + lines * g_.tablePitch + 2 * g_.padY;
+    c_.line(QPointF(0, bottom), QPointF(g_.width, bottom), kRule, g_.line);
     return bottom;
   }
 
   void note(const QString& text, double top) {
-    body_.draw(p_, QPointF(g_.padX, top + g_.padY + baseline(body_)), text);
+    c_.text(body_, QPointF(g_.padX, top + g_.padY + baseline(body_)), text);
   }
 
   // The vertical grid of a page, from the headers down to `bottom`.
   void endPage(double bottom) {
-    p_.setPen(Qt::black);
-    for (GlyphFont* f : {&body_, &bold_, &title_}) f->flush(p_);
-    p_.setPen(QPen(QColor(96, 96, 96), g_.line));
-    p_.drawLine(QPointF(0, g_.headerTop), QPointF(0, bottom));
+    c_.line(QPointF(0, g_.headerTop), QPointF(0, bottom), kGrid, g_.line);
     for (std::size_t i = 0; i < g_.x.size(); ++i)
-      if (g_.w[i] > 0) p_.drawLine(QPointF(g_.x[i] + g_.w[i], g_.headerTop), QPointF(g_.x[i] + g_.w[i], bottom));
-    p_.setPen(Qt::black);
+      if (g_.w[i] > 0)
+        c_.line(QPointF(g_.x[i] + g_.w[i], g_.headerTop), QPointF(g_.x[i] + g_.w[i], bottom), kGrid, g_.line);
   }
 
  private:
-  double baseline(const GlyphFont& f) const { return (g_.pitch - f.height()) / 2 + f.ascent(); }
+  static inline const QColor kGrid{96, 96, 96};
+  static inline const QColor kRule{160, 160, 160};
+  double baseline(const GlyphFont& f) const { return (g_.tablePitch - f.height()) / 2 + f.ascent(); }
+  double inner(std::size_t column) const { return g_.w[column] - 2 * g_.padX; }
 
-  QPainter& p_;
+  Canvas& c_;
   const Geometry& g_;
   const PrintJob& job_;
   const PageSettings& settings_;
-  GlyphFont body_, bold_, title_;
+  GlyphFont body_, bold_, title_, footer_;
   QString date_;
   std::vector<QStringList> headers_;
+  std::vector<Span> spans_;  // scratch
 };
 
 }  // namespace
 
-TablePrinter::TablePrinter(const PrintJob& job, const PageSettings& settings) : job_(job), settings_(settings) {}
+TablePrinter::TablePrinter(const PrintJob& job, const PageSettings& settings, qsizetype keptCharacters)
+    : job_(job), settings_(settings), keptCharacters_(keptCharacters) {}
 
-bool TablePrinter::print(QPagedPaintDevice& device, const Progress& progress) {
+bool TablePrinter::print(Canvas& canvas, const Progress& progress) {
   if (!job_.area) throw Error("Brak danych do wydruku");
   pages_ = 0;
 
   Geometry g;
-  g.dpmm = device.logicalDpiY() / 25.4;
-  g.width = device.width();
-  g.height = device.height();
+  g.dpmm = canvas.dotsPerMm();
+  g.width = canvas.size().width();
+  g.height = canvas.size().height();
   g.pitch = settings_.fontHeight / 10.0 * g.dpmm;
   g.padX = 0.8 * g.dpmm;
   g.padY = 0.4 * g.dpmm;
-  g.line = std::max(1.0, 0.15 * g.dpmm);
+  g.line = 0.15 * g.dpmm;
   const double pixels = pixelsForPitch(g.pitch);
   g.titleBand = g.pitch * 1.3 + 2 * g.dpmm;
   g.footerBand = g.pitch + 2 * g.dpmm;
 
-  QPainter painter;
-  if (!painter.begin(&device)) throw Error("Nie można rozpocząć wydruku");
-  PageWriter writer(painter, g, job_, settings_, pixels);
-  // Dates and yes/no marks always fit on their line.
-  std::vector<double> minimum;
-  for (const Column& c : job_.columns) {
-    const bool logical = c.logical || c.type == 'L';
-    const QString widest = logical ? QStringLiteral("Tak") : c.type == 'D' ? QStringLiteral("00.00.0000") : QString();
-    minimum.push_back(widest.isEmpty() ? 0.0 : writer.textWidth(widest) + 2 * g.padX + g.line);
+  // Every column must hold the longest word of its header (and a date or a
+  // yes/no mark on one line), so that words are broken only between each
+  // other. When the columns cannot all have that at the type size asked for,
+  // the table (not the title) is printed smaller, down to kMinTableScale. The
+  // table is set in the condensed face, where built in.
+  const std::size_t n = job_.columns.size();
+  std::vector<double> content(n, 0.0);
+  double words = 0, padding = 0;
+  {
+    const GlyphFont bold(printFont(12, true, true), pixels), body(printFont(12, false, true), pixels);
+    for (std::size_t i = 0; i < n; ++i) {
+      const Column& c = job_.columns[i];
+      if (c.width <= 0) continue;
+      content[i] = widestWord(QString::fromStdString(c.header), bold);
+      if (isLogical(c))
+        content[i] = std::max(content[i], body.width(QStringLiteral("Tak")));
+      else if (c.type == 'D')
+        content[i] = std::max(content[i], body.width(QStringLiteral("00.00.0000")));
+      else
+        content[i] = std::max(content[i], body.width(kLongWord));
+      words += content[i];
+      padding += 2 * g.padX + g.line + kSlack;
+    }
   }
+  scale_ = 1;
+  if (words > 0 && words + padding > g.width)
+    scale_ = std::clamp((g.width * 0.999 - padding) / words, kMinTableScale, 1.0);
+  g.tablePitch = g.pitch * scale_;
+  std::vector<double> minimum(n, 0.0);
+  for (std::size_t i = 0; i < n; ++i)
+    if (content[i] > 0) minimum[i] = content[i] * scale_ + 2 * g.padX + g.line + kSlack;
+
+  PageWriter writer(canvas, g, job_, settings_, pixels, pixels * scale_);
   g.w = fitWidths(job_.columns, g.width, minimum);
   double x = 0;
   for (double w : g.w) {
@@ -199,10 +253,10 @@ bool TablePrinter::print(QPagedPaintDevice& device, const Progress& progress) {
   }
   writer.layoutHeaders();
   g.headerTop = g.titleBand;
-  g.headerHeight = writer.headerLines() * g.pitch + 2 * g.padY;
+  g.headerHeight = writer.headerLines() * g.tablePitch + 2 * g.padY;
   g.bodyTop = g.headerTop + g.headerHeight;
   g.bodyBottom = g.height - g.footerBand;
-  g.maxRowLines = std::max(1, static_cast<int>((g.bodyBottom - g.bodyTop - 2 * g.padY) / g.pitch));
+  g.maxRowLines = std::max(1, static_cast<int>((g.bodyBottom - g.bodyTop - 2 * g.padY) / g.tablePitch));
 
   AreaCursor cursor(*job_.area, job_.columns);
   const long long total = 2 * job_.area->count();
@@ -213,15 +267,21 @@ bool TablePrinter::print(QPagedPaintDevice& device, const Progress& progress) {
   };
 
   // Pass 1: the records in order and the lines each takes (always one when
-  // values are cut, so their cells need not be read twice).
+  // values are cut, so their cells need not be read twice). The cells read
+  // are kept for pass 2 while they stay within keptCharacters_: a register
+  // of some thousand activities is read from the database once.
   const std::vector<long long> records = cursor.records();
   std::vector<int> lines;
   lines.reserve(records.size());
   std::vector<QString> cells;
+  std::vector<std::vector<QString>> kept;
+  qsizetype keptCharacters = 0;
   for (long long record : records) {
     if (settings_.wrap) {
       job_.area->goTo(record);
       cursor.read(cells);
+      for (const QString& cell : cells) keptCharacters += cell.size();
+      if (keptCharacters <= keptCharacters_) kept.push_back(cells);
     }
     lines.push_back(settings_.wrap ? writer.rowLines(cells) : 1);
     if (!tick()) return false;
@@ -231,7 +291,7 @@ bool TablePrinter::print(QPagedPaintDevice& device, const Progress& progress) {
   std::vector<std::size_t> pageStart{0};
   double y = g.bodyTop;
   for (std::size_t r = 0; r < lines.size(); ++r) {
-    const double h = lines[r] * g.pitch + 2 * g.padY;
+    const double h = lines[r] * g.tablePitch + 2 * g.padY;
     if (y + h > g.bodyBottom && y > g.bodyTop) {
       pageStart.push_back(r);
       y = g.bodyTop;
@@ -242,22 +302,27 @@ bool TablePrinter::print(QPagedPaintDevice& device, const Progress& progress) {
 
   // Pass 2: the pages.
   for (int page = 0; page < pages_; ++page) {
-    if (page > 0 && !device.newPage()) throw Error("Nie można dodać strony wydruku");
+    if (page > 0) canvas.newPage();
     double top = writer.beginPage(page + 1, pages_);
     if (records.empty()) {
       writer.note(QStringLiteral("Brak pozycji do wydruku"), top);
-      top += g.pitch + 2 * g.padY;
+      top += g.tablePitch + 2 * g.padY;
     }
     const std::size_t end = page + 1 < pages_ ? pageStart[page + 1] : records.size();
     for (std::size_t r = pageStart[page]; r < end; ++r) {
-      job_.area->goTo(records[r]);
-      cursor.read(cells);
+      if (r < kept.size()) {
+        cells.swap(kept[r]);
+        std::vector<QString>().swap(kept[r]);
+      } else {
+        job_.area->goTo(records[r]);
+        cursor.read(cells);
+      }
       top = writer.row(cells, lines[r], top);
       if (!tick()) return false;
     }
     writer.endPage(top);
   }
-  painter.end();
+  canvas.finish();
   if (progress) progress(total, total);
   return true;
 }

@@ -8,22 +8,28 @@ namespace {
 const QChar kEllipsis(0x2026);
 
 // Longest prefix of `word` (at least one character) that fits in `width`.
-qsizetype fittingPrefix(const QString& word, const GlyphFont& fm, double width) {
+qsizetype fittingPrefix(QStringView word, const GlyphFont& fm, double width) {
   qsizetype n = 0;
   double used = 0;
   while (n < word.size()) {
     qsizetype step = word.at(n).isHighSurrogate() && n + 1 < word.size() ? 2 : 1;
-    used += step == 1 ? fm.width(word.at(n)) : fm.width(word.mid(n, step));
+    used += step == 1 ? fm.width(word.at(n)) : fm.width(word.mid(n, step).toString());
     if (used > width && n > 0) break;
     n += step;
   }
   return n;
 }
 
-// Ends a line with an ellipsis, dropping characters until both fit.
-QString withEllipsis(QString line, const GlyphFont& fm, double width) {
-  while (!line.isEmpty() && fm.width(line + kEllipsis) > width) line.chop(1);
-  return line.trimmed() + kEllipsis;
+double widthOf(QStringView text, const GlyphFont& fm) {
+  double w = 0;
+  for (QChar c : text) w += fm.width(c);
+  return w;
+}
+
+QString withTabsAsSpaces(QStringView line) {
+  QString text = line.toString();
+  text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+  return text;
 }
 
 }  // namespace
@@ -74,49 +80,74 @@ std::vector<double> fitWidths(const std::vector<Column>& columns, double total, 
   return widths;
 }
 
-QStringList wrapText(const QString& text, const GlyphFont& fm, double width, int maxLines) {
-  if (maxLines < 1) maxLines = 1;
-  QStringList lines;
-  bool overflow = false;  // a non-empty line past maxLines: the text is cut
+void wrapSpans(QStringView text, const GlyphFont& fm, double width, std::vector<Span>& lines) {
+  lines.clear();
   const double space = fm.width(QLatin1Char(' '));
-  QString normalized = text;
-  normalized.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  normalized.replace(QLatin1Char('\t'), QLatin1Char(' '));
-  auto add = [&](const QString& line) {
-    if (lines.size() >= maxLines && !line.isEmpty()) overflow = true;
-    lines << line;
-  };
-  for (const QString& paragraph : normalized.split(QLatin1Char('\n'))) {
-    if (overflow) break;
-    QString line;
+  const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+  const auto lineBreak = [](QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); };
+  const qsizetype n = text.size();
+  qsizetype at = 0;
+  for (;;) {
+    qsizetype end = at;  // the paragraph is [at, end)
+    while (end < n && !lineBreak(text.at(end))) ++end;
+    qsizetype lineStart = -1, lineEnd = 0;
     double lineWidth = 0;
-    for (QString word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-      double w = fm.width(word);
-      if (!line.isEmpty() && lineWidth + space + w <= width) {
-        line += QLatin1Char(' ') + word;
-        lineWidth += space + w;
+    for (qsizetype p = at; p < end;) {
+      double gap = 0;
+      while (p < end && blank(text.at(p))) gap += space, ++p;
+      if (p >= end) break;
+      const qsizetype wordStart = p;
+      double w = 0;
+      while (p < end && !blank(text.at(p))) w += fm.width(text.at(p++));
+      if (lineStart >= 0 && lineWidth + gap + w <= width) {
+        lineEnd = p;
+        lineWidth += gap + w;
         continue;
       }
-      if (!line.isEmpty()) add(line);
-      // A word wider than the column is broken where it has to be.
+      if (lineStart >= 0) lines.push_back({lineStart, lineEnd - lineStart});
+      // A word wider than the column is broken where it has to be: after a
+      // hyphen that fills at least half the line, else after the last
+      // character that fits.
+      qsizetype from = wordStart;
       while (w > width) {
-        const qsizetype n = fittingPrefix(word, fm, width);
-        if (n >= word.size()) break;
-        add(word.left(n));
-        word = word.mid(n);
-        w = fm.width(word);
+        const QStringView word = text.mid(from, p - from);
+        qsizetype cut = fittingPrefix(word, fm, width);
+        if (cut >= word.size()) break;
+        if (const qsizetype hyphen = word.lastIndexOf(QLatin1Char('-'), cut - 1);
+            hyphen > 0 && hyphen + 1 < cut && widthOf(word.left(hyphen + 1), fm) >= width / 2)
+          cut = hyphen + 1;
+        lines.push_back({from, cut});
+        from += cut;
+        w = widthOf(text.mid(from, p - from), fm);
       }
-      line = word;
+      lineStart = from;
+      lineEnd = p;
       lineWidth = w;
     }
-    add(line);
+    lines.push_back(lineStart >= 0 ? Span{lineStart, lineEnd - lineStart} : Span{at, 0});
+    if (end >= n) break;
+    // CR LF ends one line, as CR and LF alone do.
+    at = end + (text.at(end) == QLatin1Char('\r') && end + 1 < n && text.at(end + 1) == QLatin1Char('\n') ? 2 : 1);
   }
   // Trailing empty lines (a text ending in line breaks) print as nothing.
-  while (lines.size() > 1 && lines.last().isEmpty()) lines.removeLast();
-  if (overflow) {
-    lines = lines.mid(0, maxLines);
-    lines.last() = withEllipsis(lines.last(), fm, width);
-  }
+  while (lines.size() > 1 && lines.back().length == 0) lines.pop_back();
+}
+
+QString lastLineCut(QStringView line, const GlyphFont& fm, double width) {
+  QString text = withTabsAsSpaces(line);
+  while (!text.isEmpty() && fm.width(text + kEllipsis) > width) text.chop(1);
+  return text.trimmed() + kEllipsis;
+}
+
+QStringList wrapText(const QString& text, const GlyphFont& fm, double width, int maxLines) {
+  if (maxLines < 1) maxLines = 1;
+  std::vector<Span> spans;
+  wrapSpans(text, fm, width, spans);
+  QStringList lines;
+  const std::size_t shown = std::min<std::size_t>(spans.size(), static_cast<std::size_t>(maxLines));
+  for (std::size_t i = 0; i < shown; ++i)
+    lines << withTabsAsSpaces(QStringView(text).mid(spans[i].start, spans[i].length));
+  if (spans.size() > shown) lines.last() = lastLineCut(lines.last(), fm, width);
   return lines;
 }
 

@@ -23,10 +23,26 @@ QString cellText(const rodo::Value& value, const Column& column);
 std::vector<double> fitWidths(const std::vector<Column>& columns, double total,
                               const std::vector<double>& minimum = {});
 
+// One line of a wrapped text: a part of the text, from a word to a word.
+struct Span {
+  qsizetype start = 0;
+  qsizetype length = 0;
+};
+
 // Splits text into lines no wider than `width`: at line breaks, then between
-// words, and inside a word that alone is too wide. At most maxLines lines; when
-// the text needs more, the last one ends in an ellipsis. Never empty.
+// words, and inside a word that alone is too wide (after a hyphen, when that
+// fills at least half the line). Trailing empty lines are dropped; never empty.
+// Answers the lines as parts of the text, so that a printout of a hundred
+// thousand cells does not copy them.
+void wrapSpans(QStringView text, const GlyphFont& font, double width, std::vector<Span>& lines);
+
+// The lines of wrapSpans as texts (tabs as spaces). At most maxLines lines;
+// when the text needs more, the last one ends in an ellipsis.
 QStringList wrapText(const QString& text, const GlyphFont& font, double width, int maxLines);
+
+// The last of maxLines lines of a text that needs more: cut to leave room for
+// an ellipsis, which ends it.
+QString lastLineCut(QStringView line, const GlyphFont& font, double width);
 
 // One line no wider than `width`: line breaks become spaces, and a text that
 // does not fit is cut with an ellipsis.

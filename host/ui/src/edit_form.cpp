@@ -6,9 +6,10 @@
 // before throwing changes away, a question.
 #include "edit_form.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QLineEdit>
 
 #include "area_layout.h"
 #include "browser.h"
@@ -19,6 +20,7 @@
 #include "host_class.h"
 #include "rodo/data/database.h"
 #include "rodo/ui/area.h"
+#include "rodo/ui/geometry.h"
 #include "rodo/ui/ui.h"
 
 namespace rodo::ui::detail {
@@ -102,6 +104,51 @@ void focusFirstControl(const Value& self) {
       w->setFocus(Qt::OtherFocusReason);
       return;
     }
+}
+
+// A label whose text would run under the control to its right (a long label
+// in a large system font) wraps within the room it has, centred on its row;
+// where the wrapped lines would reach a neighbouring label, its type is made
+// smaller instead, so that it still fits on its one line.
+void fitLabels(QWidget* area) {
+  const QList<QWidget*> widgets = area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  for (QWidget* w : widgets) {
+    auto* label = qobject_cast<QLabel*>(w);
+    if (!label || label->wordWrap()) continue;
+    const QRect g = label->geometry();
+    int right = area->width();
+    for (QWidget* other : widgets) {
+      const QRect o = other->geometry();
+      if (qobject_cast<QLabel*>(other) || o.left() <= g.left() || o.top() > g.bottom() || o.bottom() < g.top()) continue;
+      right = std::min(right, o.left());
+    }
+    const int room = right - g.left();
+    if (room <= 0 || label->fontMetrics().horizontalAdvance(label->text()) <= room) continue;
+    const int lineHeight = label->fontMetrics().height();
+    const int wrapped = label->fontMetrics()
+                            .boundingRect(QRect(0, 0, room, 10000), Qt::TextWordWrap, label->text())
+                            .height();
+    const QRect lines(g.left(), g.center().y() - wrapped / 2, room, wrapped);
+    bool crowded = false;
+    for (QWidget* other : widgets)
+      if (other != label && qobject_cast<QLabel*>(other)) {
+        const QRect o = other->geometry();
+        const int textTop = o.center().y() - lineHeight / 2;
+        if (lines.intersects(QRect(o.left(), textTop, o.width(), lineHeight))) crowded = true;
+      }
+    if (!crowded) {
+      label->setWordWrap(true);
+      const int height = std::max(g.height(), wrapped);
+      const int top = g.center().y() - height / 2;
+      place(area, label, g.left(), area->height() - top - height, room, height);
+      continue;
+    }
+    QFont font = label->font();
+    while (font.pointSizeF() > 6 && QFontMetrics(font).horizontalAdvance(label->text()) > room)
+      font.setPointSizeF(font.pointSizeF() - 0.5);
+    label->setFont(font);
+    place(area, label, g.left(), area->height() - g.bottom() - 1, room, g.height());
+  }
 }
 
 bool isDuplicate(const Value& self, const EditFrameState& s) {
@@ -208,6 +255,7 @@ void run(const Value& self, Args args) {
     area->setFixedSize(area->childrenRect().united(QRect(0, 0, 300, 200)).size());
   }
   AreaLayout::of(area)->relayout();
+  fitLabels(area);
 
   position(s, s.record);
   self.send("WypelnijPola");
