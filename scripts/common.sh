@@ -10,6 +10,7 @@ PACKAGES=(
   g++ cmake ninja-build
   qt6-base-dev          # Qt Widgets, PrintSupport, Test and the offscreen platform
   libsqlite3-dev
+  libpq-dev             # the PostgreSQL client library, for --pg
   libgtest-dev libbenchmark-dev
   poppler-utils         # pdftotext and pdfinfo, read by the printing tests
   fonts-dejavu-core     # built into the printout for its Polish letters
@@ -17,6 +18,7 @@ PACKAGES=(
 
 install_missing() {
   local missing=()
+  local PACKAGES=("${PACKAGES[@]}" "$@")
   for p in "${PACKAGES[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done

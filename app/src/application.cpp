@@ -153,7 +153,9 @@ int run(int argc, char** argv) {
   }
 
   std::filesystem::path file;
-  if (options.database) {
+  if (options.postgres) {
+    // The registers are on a server: no file to check.
+  } else if (options.database) {
     file = *options.database;
     if (const std::string problem = checkDatabaseFile(file); !problem.empty()) {
       complain(problem);
@@ -170,12 +172,13 @@ int run(int argc, char** argv) {
   QApplication app(argc, argv);
   std::unique_ptr<data::Database> db;
   try {
-    db = data::Database::openSqlite(file);
+    db = options.postgres ? data::Database::openPostgres(*options.postgres) : data::Database::openSqlite(file);
   } catch (const std::exception& e) {
     complain(e.what());
     return kExitFailure;
   }
 
+  const std::string where = db->describe();
   int exitCode = kExitOk;
   try {
     Host host(std::move(db));
@@ -195,7 +198,7 @@ int run(int argc, char** argv) {
 
     MainWindow window;
     ui::setMainParent(&window);
-    window.setDatabaseFile(QString::fromStdString(file.string()));
+    window.setDatabaseFile(QString::fromStdString(where));
     window.setModuleProblem(QString::fromStdString(moduleProblem));
     window.refreshRegisters();
 

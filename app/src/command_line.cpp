@@ -38,7 +38,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
       version = true;
       continue;
     }
-    const bool known = name == "--db" || name == "--open" || name == "--screenshot" || name == "--print" || name == "--pdf";
+    const bool known = name == "--db" || name == "--pg" || name == "--open" || name == "--screenshot" || name == "--print" || name == "--pdf";
     if (!known) {
       if (name.rfind("-", 0) == 0) return fail("Nieznana opcja " + quoted(name) + "." + kHint);
       return fail("Nieoczekiwany argument " + quoted(name) + "." + kHint);
@@ -63,6 +63,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     if (name == "--db") {
       if (o.database) return fail(repeated);
       o.database = value;
+    } else if (name == "--pg") {
+      if (o.postgres) return fail(repeated);
+      o.postgres = value;
     } else if (name == "--screenshot") {
       if (o.screenshot) return fail(repeated);
       o.screenshot = value;
@@ -86,6 +89,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     o.mode = Options::Mode::Version;
     return result;
   }
+  if (o.database && o.postgres)
+    return fail("Opcji --db nie można łączyć z --pg: rejestry są albo w pliku, albo na serwerze PostgreSQL.");
   if (o.pdf && !o.print) return fail("Opcja --pdf wymaga opcji --print REJESTR.");
   if (o.print) {
     if (!o.pdf) return fail("Opcja --print wymaga opcji --pdf PLIK.pdf.");
@@ -99,11 +104,14 @@ std::string helpText(const std::string& defaultDatabase) {
   std::string text =
       "Użycie: rodo [OPCJE]\n"
       "Rejestry RODO: czynności przetwarzania, upoważnień, naruszeń i zgód przetwarzania\n"
-      "danych osobowych, w jednej bazie danych na dysku użytkownika.\n"
+      "danych osobowych, w pliku bazy danych albo na serwerze PostgreSQL biura.\n"
       "\n"
       "Opcje:\n"
       "  --db PLIK              plik bazy danych SQLite; brakujący plik zostanie utworzony\n"
       "                         (domyślnie: " + defaultDatabase + ")\n"
+      "  --pg OPIS              rejestry na serwerze PostgreSQL biura: opis połączenia libpq\n"
+      "                         (np. \"host=serwer dbname=rodo user=jan\") albo nazwa usługi\n"
+      "                         z pg_service.conf; hasło tylko w ~/.pgpass, nigdy w opisie\n"
       "  --open REJESTR         otwiera rejestr zaraz po uruchomieniu\n"
       "  --screenshot PLIK.png  zapisuje obraz aktywnego okna do pliku PNG i kończy pracę\n"
       "  --print REJESTR --pdf PLIK.pdf\n"

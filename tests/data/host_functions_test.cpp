@@ -13,6 +13,7 @@ namespace {
 class HostFunctionsTest : public DataTest {
  protected:
   void SetUp() override {
+    RODO_DATA_SETUP();
     db().announceFunctions([this](const std::string& text) { told_.push_back(text); });
     WorkArea& rnp = db().open("RNP");
     first_ = rnp.append();

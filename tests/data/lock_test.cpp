@@ -57,7 +57,7 @@ TEST(LockOffsets, AreUniquePerTableAndRecord) {
 // RZP until told: 'U' unlocks (answering 'R'), end of input ends it.
 class Holder {
  public:
-  explicit Holder(const std::filesystem::path& file) {
+  explicit Holder(const Store& store) {
     int down[2], up[2];
     if (::pipe(down) != 0 || ::pipe(up) != 0) throw std::runtime_error("pipe");
     pid_ = ::fork();
@@ -67,7 +67,7 @@ class Holder {
       char answer = 'F';
       std::unique_ptr<Database> db;
       try {
-        db = Database::openSqlite(file);
+        db = store.open();
         if (db->tryLock("RZP", 7)) answer = 'L';
       } catch (...) {
       }
@@ -109,7 +109,7 @@ class Holder {
 };
 
 TEST_F(LockTest, TwoProcessesExcludeEachOther) {
-  Holder holder(file_);
+  Holder holder(*store_);
   ASSERT_EQ(holder.answer(), 'L');
   EXPECT_FALSE(db().tryLock("RZP", 7));
   EXPECT_TRUE(db().tryLock("RZP", 8));
@@ -119,21 +119,23 @@ TEST_F(LockTest, TwoProcessesExcludeEachOther) {
 }
 
 TEST_F(LockTest, AKilledHoldersLockVanishes) {
-  Holder holder(file_);
+  Holder holder(*store_);
   ASSERT_EQ(holder.answer(), 'L');
   ASSERT_FALSE(db().tryLock("RZP", 7));
   holder.kill();
-  EXPECT_TRUE(db().tryLock("RZP", 7));
+  // The system drops a file lock with the process; a server ends the session
+  // as soon as it sees the connection gone, a moment later.
+  EXPECT_TRUE(db().lockWait("RZP", 7, 5s));
 }
 
 TEST_F(LockTest, AProcessIsRefusedWhileThisSessionHoldsTheLock) {
   ASSERT_TRUE(db().tryLock("RZP", 7));
-  Holder holder(file_);
+  Holder holder(*store_);
   EXPECT_EQ(holder.answer(), 'F');
 }
 
 TEST_F(LockTest, LockWaitGivesUpAfterItsBound) {
-  Holder holder(file_);
+  Holder holder(*store_);
   ASSERT_EQ(holder.answer(), 'L');
   const auto start = Clock::now();
   EXPECT_FALSE(db().lockWait("RZP", 7, 150ms));
@@ -154,6 +156,7 @@ TEST_F(LockTest, LockWaitGetsALockReleasedMeanwhile) {
 class ForceLockTest : public LockTest {
  protected:
   void SetUp() override {
+    RODO_DATA_SETUP();
     OpenOptions options;
     options.forceLockWait = 150ms;
     db_ = openAgain(options);

@@ -1,5 +1,6 @@
-// The database file: the schema created once and upgraded in numbered steps,
-// private file modes, WAL, and clear messages for files that cannot be used.
+// The SQLite database file: the schema created once and upgraded in numbered
+// steps, private file modes, WAL, and clear messages for files that cannot be
+// used. (pg_schema_test.cpp holds the same for a PostgreSQL server.)
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -27,11 +28,14 @@ std::string plan(const RawDb& raw, const std::string& sql) {
   return out;
 }
 
-class SchemaTest : public DataTest {};
+class SqliteSchemaTest : public DataTest {
+ protected:
+  std::filesystem::path file() const { return *store_->file(); }
+};
 
-TEST_F(SchemaTest, EveryFieldIsAColumnOfItsKind) {
+TEST_F(SqliteSchemaTest, EveryFieldIsAColumnOfItsKind) {
   db_.reset();
-  RawDb raw(file_);
+  RawDb raw(file());
   EXPECT_EQ(raw.number("PRAGMA user_version"), latestSchemaVersion());
   EXPECT_EQ(raw.number("PRAGMA application_id"), kApplicationId);
   for (const tables::Table* t : catalog()) {
@@ -47,9 +51,9 @@ TEST_F(SchemaTest, EveryFieldIsAColumnOfItsKind) {
   }
 }
 
-TEST_F(SchemaTest, OrdersAndSearchesUseTheirIndexes) {
+TEST_F(SqliteSchemaTest, OrdersAndSearchesUseTheirIndexes) {
   db_.reset();
-  RawDb raw(file_);
+  RawDb raw(file());
   for (const tables::Table* t : catalog()) {
     const std::string table(t->name);
     for (int order = 1; order <= static_cast<int>(t->sortFields.size()); ++order) {
@@ -69,21 +73,21 @@ TEST_F(SchemaTest, OrdersAndSearchesUseTheirIndexes) {
   }
 }
 
-TEST_F(SchemaTest, IsCreatedOnceAndKeptOnReopening) {
+TEST_F(SqliteSchemaTest, IsCreatedOnceAndKeptOnReopening) {
   WorkArea& a = db().open("ZGODA");
   appendText(db(), a, "ZGODA", "Newsletter");
   db_.reset();
-  const long long objects = RawDb(file_).number("SELECT count(*) FROM sqlite_schema");
+  const long long objects = RawDb(file()).number("SELECT count(*) FROM sqlite_schema");
   reopen();
   reopen();
   EXPECT_EQ(db().open("ZGODA").field("ZGODA"), Value("Newsletter"));
   db_.reset();
-  RawDb raw(file_);
+  RawDb raw(file());
   EXPECT_EQ(raw.number("SELECT count(*) FROM sqlite_schema"), objects);
   EXPECT_EQ(raw.number("SELECT count(*) FROM ZGODA"), 1);
 }
 
-TEST(SchemaUpgrade, OlderFileIsUpgradedAndKeepsItsRecords) {
+TEST(SqliteSchemaUpgrade, OlderFileIsUpgradedAndKeepsItsRecords) {
   TempDir dir;
   const auto file = dir.file("stara.db");
   {
@@ -122,7 +126,7 @@ void expectRefused(const std::filesystem::path& file, const std::string& fragmen
   }
 }
 
-TEST(SchemaUpgrade, NewerFileIsRefusedAndLeftAlone) {
+TEST(SqliteSchemaUpgrade, NewerFileIsRefusedAndLeftAlone) {
   TempDir dir;
   const auto file = dir.file("nowsza.db");
   { Database::openSqlite(file); }
@@ -131,7 +135,7 @@ TEST(SchemaUpgrade, NewerFileIsRefusedAndLeftAlone) {
   EXPECT_EQ(RawDb(file).number("PRAGMA user_version"), latestSchemaVersion() + 1);
 }
 
-TEST(SchemaUpgrade, DatabaseOfAnotherProgramIsRefusedAndLeftAlone) {
+TEST(SqliteSchemaUpgrade, DatabaseOfAnotherProgramIsRefusedAndLeftAlone) {
   TempDir dir;
   const auto file = dir.file("obca.db");
   RawDb(file, true).exec("CREATE TABLE faktury (nr INTEGER)");
@@ -139,7 +143,7 @@ TEST(SchemaUpgrade, DatabaseOfAnotherProgramIsRefusedAndLeftAlone) {
   EXPECT_EQ(RawDb(file).number("SELECT count(*) FROM sqlite_schema"), 1);
 }
 
-TEST(DatabaseFile, IsPrivateToItsOwnerAndInWalMode) {
+TEST(SqliteDatabaseFile, IsPrivateToItsOwnerAndInWalMode) {
   TempDir dir;
   const auto file = dir.file("prywatna.db");
   const mode_t old = ::umask(0);  // what the program does must not depend on the umask
@@ -163,9 +167,9 @@ struct BadFile {
 
 void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
 
-class BadFileTest : public ::testing::TestWithParam<BadFile> {};
+class SqliteBadFileTest : public ::testing::TestWithParam<BadFile> {};
 
-TEST_P(BadFileTest, IsRefusedWithAPolishMessage) {
+TEST_P(SqliteBadFileTest, IsRefusedWithAPolishMessage) {
   TempDir dir;
   std::filesystem::create_directory(dir.file("folder"));
   const auto file = dir.path() / GetParam().name;
@@ -175,7 +179,7 @@ TEST_P(BadFileTest, IsRefusedWithAPolishMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, BadFileTest,
+    Files, SqliteBadFileTest,
     ::testing::Values(BadFile{"notatki.txt",
                               "To jest zwykły plik tekstowy, a nie baza danych: ma w sobie zdecydowanie więcej niż "
                               "sto bajtów, żeby nagłówek na pewno nie pasował do niczego.",
@@ -225,9 +229,9 @@ struct Denied {
 
 void PrintTo(const Denied& c, std::ostream* os) { *os << c.name; }
 
-class DeniedTest : public ::testing::TestWithParam<Denied> {};
+class SqliteDeniedTest : public ::testing::TestWithParam<Denied> {};
 
-TEST_P(DeniedTest, IsRefusedWithAPolishMessage) {
+TEST_P(SqliteDeniedTest, IsRefusedWithAPolishMessage) {
   const Denied& c = GetParam();
   TempDir dir;
   std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
@@ -244,7 +248,7 @@ TEST_P(DeniedTest, IsRefusedWithAPolishMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Modes, DeniedTest,
+    Modes, SqliteDeniedTest,
     ::testing::Values(Denied{"unreadable_file", 0777, 0600, 0700, 0200, "Brak prawa odczytu"},
                       Denied{"read_only_file", 0777, 0444, 0700, 0400, "tylko do odczytu"},
                       Denied{"closed_folder", 0600, 0666, 0600, 0600, "Brak dostępu do folderu"},

@@ -1,9 +1,25 @@
 #include "test_support.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <stdexcept>
 
 namespace rodo::data::testing {
+
+EngineKind engineUnderTest() {
+  const char* e = std::getenv("RODO_TEST_ENGINE");
+  return e && std::strcmp(e, "pg") == 0 ? EngineKind::Postgres : EngineKind::Sqlite;
+}
+
+std::optional<std::string> testServer() {
+  const char* c = std::getenv("RODO_TEST_PG");
+  if (!c || !*c) return std::nullopt;
+  return std::string(c);
+}
 
 TempDir::TempDir() {
   std::string templ = (std::filesystem::temp_directory_path() / "rodo-data-XXXXXX").string();
@@ -17,15 +33,77 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-DataTest::DataTest() : file_(dir_.file("rejestry.db")), db_(Database::openSqlite(file_)) {}
+namespace {
 
-std::unique_ptr<Database> DataTest::openAgain(OpenOptions options) const {
-  return Database::openSqlite(file_, options);
+class SqliteStore final : public Store {
+ public:
+  SqliteStore() : file_(dir_.file("rejestry.db")) {}
+  std::unique_ptr<Database> open(OpenOptions options) const override { return Database::openSqlite(file_, options); }
+  std::optional<std::filesystem::path> file() const override { return file_; }
+  long long number(const std::string& sql) const override { return RawDb(file_).number(sql); }
+  std::string text(const std::string& sql) const override { return RawDb(file_).text(sql); }
+  void exec(const std::string& sql) const override { RawDb(file_).exec(sql); }
+
+ private:
+  TempDir dir_;
+  std::filesystem::path file_;
+};
+
+// A database of its own on the test server, dropped afterwards (with any
+// session a test left behind).
+class PgStore final : public Store {
+ public:
+  explicit PgStore(const std::string& server) : server_(server) {
+    static std::atomic<int> made{0};
+    name_ = "rodo_t_" + std::to_string(::getpid()) + "_" + std::to_string(++made);
+    RawPg(server_).exec("CREATE DATABASE " + name_);
+    conninfo_ = server_ + " dbname=" + name_;
+  }
+  ~PgStore() override {
+    raw_.reset();
+    try {
+      RawPg(server_).exec("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "could not drop " << name_ << ": " << e.what();
+    }
+  }
+  std::unique_ptr<Database> open(OpenOptions options) const override {
+    return Database::openPostgres(conninfo_, options);
+  }
+  std::optional<std::string> conninfo() const override { return conninfo_; }
+  long long number(const std::string& sql) const override { return raw().number(sql); }
+  std::string text(const std::string& sql) const override { return raw().text(sql); }
+  void exec(const std::string& sql) const override { raw().exec(sql); }
+
+ private:
+  RawPg& raw() const {
+    if (!raw_) raw_ = std::make_unique<RawPg>(conninfo_);
+    return *raw_;
+  }
+  std::string server_, name_, conninfo_;
+  mutable std::unique_ptr<RawPg> raw_;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> Store::make() {
+  if (engineUnderTest() == EngineKind::Sqlite) return std::make_unique<SqliteStore>();
+  const auto server = testServer();
+  if (!server) return nullptr;
+  return std::make_unique<PgStore>(*server);
+}
+
+void DataTest::SetUp() {
+  if (pg() && !testServer())
+    GTEST_SKIP() << "PostgreSQL: brak serwera testów (zmienna RODO_TEST_PG nie jest ustawiona; scripts/test.sh "
+                    "uruchamia go sam) - przypadek pominięty, nie zaliczony.";
+  store_ = Store::make();
+  db_ = store_->open();
 }
 
 void DataTest::reopen() {
   db_.reset();
-  db_ = Database::openSqlite(file_);
+  db_ = store_->open();
 }
 
 long long appendText(Database& db, WorkArea& area, const std::string& field, const std::string& value) {
@@ -87,5 +165,51 @@ void RawDb::exec(const std::string& sql) const {
     throw std::runtime_error(m);
   }
 }
+
+namespace {
+
+PGresult* runRaw(PGconn* conn, const std::string& sql) {
+  PGresult* r = PQexec(conn, sql.c_str());
+  const ExecStatusType s = PQresultStatus(r);
+  if (s != PGRES_TUPLES_OK && s != PGRES_COMMAND_OK) {
+    std::string m = PQerrorMessage(conn);
+    PQclear(r);
+    throw std::runtime_error(sql.substr(0, 80) + ": " + m);
+  }
+  return r;
+}
+
+}  // namespace
+
+RawPg::RawPg(const std::string& conninfo) : conn(PQconnectdb(conninfo.c_str())) {
+  if (PQstatus(conn) != CONNECTION_OK) {
+    std::string m = PQerrorMessage(conn);
+    PQfinish(conn);
+    conn = nullptr;
+    throw std::runtime_error("connect: " + m);
+  }
+  PQsetClientEncoding(conn, "UTF8");
+  PQclear(runRaw(conn, "SET DateStyle = 'ISO, YMD'"));
+}
+
+RawPg::~RawPg() {
+  if (conn) PQfinish(conn);
+}
+
+long long RawPg::number(const std::string& sql) const {
+  PGresult* r = runRaw(conn, sql);
+  const long long n = PQntuples(r) > 0 && !PQgetisnull(r, 0, 0) ? std::strtoll(PQgetvalue(r, 0, 0), nullptr, 10) : -1;
+  PQclear(r);
+  return n;
+}
+
+std::string RawPg::text(const std::string& sql) const {
+  PGresult* r = runRaw(conn, sql);
+  std::string out = PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
+  PQclear(r);
+  return out;
+}
+
+void RawPg::exec(const std::string& sql) const { PQclear(runRaw(conn, sql)); }
 
 }  // namespace rodo::data::testing

@@ -1,17 +1,31 @@
-// Shared pieces of the data layer's tests: a fresh temporary folder per test,
-// a database in it, and a few helpers to fill tables and look at the file.
+// Shared pieces of the data layer's tests. One suite runs over both engines:
+// ctest runs the binary once with RODO_TEST_ENGINE=sqlite (a fresh database
+// file in a temporary folder per test) and once with RODO_TEST_ENGINE=pg (a
+// fresh database per test on the server named by RODO_TEST_PG). Suites named
+// Sqlite... or Pg... look at one engine's storage and run only with it.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "rodo/data/database.h"
 
 namespace rodo::data::testing {
+
+enum class EngineKind { Sqlite, Postgres };
+
+// The engine this run of the suite tests.
+EngineKind engineUnderTest();
+
+// The test server's connection description, or nothing when none was given.
+std::optional<std::string> testServer();
 
 // A folder under the system's temporary folder, removed with everything in it.
 class TempDir {
@@ -25,18 +39,49 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// A test with its own folder and database file "rejestry.db" in it.
+// Where one test's registers live, and plain SQL on the same place to look
+// at what was stored.
+class Store {
+ public:
+  // A fresh, empty store of the engine under test (the schema is made by the
+  // first open()).
+  static std::unique_ptr<Store> make();
+  virtual ~Store() = default;
+
+  virtual std::unique_ptr<Database> open(OpenOptions options = {}) const = 0;
+  // The database file (SQLite only).
+  virtual std::optional<std::filesystem::path> file() const { return std::nullopt; }
+  // The connection description (PostgreSQL only).
+  virtual std::optional<std::string> conninfo() const { return std::nullopt; }
+
+  // Plain SQL: the first column of the first row (-1 / "" when none), or
+  // statements that answer nothing. Failures throw std::runtime_error.
+  virtual long long number(const std::string& sql) const = 0;
+  virtual std::string text(const std::string& sql) const = 0;
+  virtual void exec(const std::string& sql) const = 0;
+};
+
+// A test with its own fresh store and a session on it. With the PostgreSQL
+// engine and no test server, every case is skipped and says why.
 class DataTest : public ::testing::Test {
  protected:
-  DataTest();
+  void SetUp() override;
+  bool pg() const { return engineUnderTest() == EngineKind::Postgres; }
   Database& db() { return *db_; }
-  std::unique_ptr<Database> openAgain(OpenOptions options = {}) const;
+  // Another session on the same store, as another workstation would have.
+  std::unique_ptr<Database> openAgain(OpenOptions options = {}) const { return store_->open(options); }
   void reopen();
 
-  TempDir dir_;
-  std::filesystem::path file_;
+  std::unique_ptr<Store> store_;
   std::unique_ptr<Database> db_;
 };
+
+// In a fixture's SetUp after DataTest::SetUp(): stops when it skipped.
+#define RODO_DATA_SETUP()                         \
+  do {                                            \
+    DataTest::SetUp();                            \
+    if (IsSkipped() || HasFatalFailure()) return; \
+  } while (false)
 
 // Appends a record to the current area, locks it, writes the given text
 // field, unlocks; answers its record number.
@@ -49,7 +94,7 @@ void fillSources(Database& db, long long n);
 // A text for a test's name: control bytes as '?', cut after 40 bytes.
 std::string printable(const std::string& s);
 
-// A plain SQLite connection to the file, for looking at what was stored.
+// A plain SQLite connection to a file, for looking at what was stored.
 struct RawDb {
   explicit RawDb(const std::filesystem::path& file, bool create = false);
   ~RawDb();
@@ -57,6 +102,18 @@ struct RawDb {
   std::string text(const std::string& sql) const;
   void exec(const std::string& sql) const;
   sqlite3* db = nullptr;
+};
+
+// A plain libpq connection, for looking at what was stored on the server.
+struct RawPg {
+  explicit RawPg(const std::string& conninfo);
+  ~RawPg();
+  RawPg(const RawPg&) = delete;
+  RawPg& operator=(const RawPg&) = delete;
+  long long number(const std::string& sql) const;
+  std::string text(const std::string& sql) const;
+  void exec(const std::string& sql) const;
+  PGconn* conn = nullptr;
 };
 
 }  // namespace rodo::data::testing

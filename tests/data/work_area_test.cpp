@@ -2,7 +2,9 @@
 // appending and deleting, field kinds, input limits and transactions.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "test_support.h"
@@ -109,7 +111,10 @@ TEST_F(WorkAreaTest, DateOrderPutsEmptyDatesFirstAndBreaksTiesByRecordNumber) {
 class PositionTest : public DataTest {
  protected:
   static constexpr long long kRows = 5000;
-  void SetUp() override { fillSources(db(), kRows); }
+  void SetUp() override {
+    RODO_DATA_SETUP();
+    fillSources(db(), kRows);
+  }
   // Record at a row of order 1 (by name) while no record was added or taken.
   static long long byName(long long row) { return kRows - row; }
 };
@@ -188,6 +193,11 @@ TEST_F(PositionTest, ChangesCommittedByAnotherSessionAreSeen) {
     WorkArea& b = other->open("ZRODLO");
     appendText(*other, b, "ZRODLO", "Nowe");
   }
+  // SQLite sees another session's commit at the next call. A PostgreSQL
+  // session learns of it from the server's change notice, which may still be
+  // on its way, and looks itself at most 50 ms after its last look.
+  for (int i = 0; pg() && i < 200 && a.count() != kRows + 1; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(a.count(), kRows + 1);
   EXPECT_EQ(a.recnoAt(kRows), kRows + 1);
 }
@@ -200,9 +210,8 @@ TEST_F(WorkAreaTest, AppendMakesABlankRecordCurrent) {
   EXPECT_EQ(a.field("RODZAJ"), Value(""));
   EXPECT_EQ(a.field("DATA"), Value(Date()));
   EXPECT_EQ(a.field("OB_OS"), Value(false));
-  RawDb raw(file_);
-  EXPECT_EQ(raw.number("SELECT count(*) FROM RNP WHERE RECNO = " + std::to_string(r) +
-                       " AND DATA IS NULL AND OB_NAD = 0 AND OB_OS = 0 AND RODZAJ = '' AND AKCJA = ''"),
+  EXPECT_EQ(store_->number("SELECT count(*) FROM RNP WHERE RECNO = " + std::to_string(r) +
+                           " AND DATA IS NULL AND NOT OB_NAD AND NOT OB_OS AND RODZAJ = '' AND AKCJA = ''"),
             1);
 }
 
@@ -224,9 +233,13 @@ TEST_F(WorkAreaTest, DeleteRemovesTheRecordForGood) {
   EXPECT_EQ(a.count(), 1);
   EXPECT_THROW((a.goTo(first), a.deleteCurrent()), Error);  // nothing current
 
-  // Nothing of the erased text stays in the file.
+  EXPECT_EQ(store_->number("SELECT count(*) FROM ZGODA WHERE ZGODA LIKE 'Zażółć%'"), 0);
+  // Nothing of the erased text stays in an SQLite file. (A server keeps a
+  // deleted row's bytes until vacuum reuses them: its disks are the
+  // administrator's.)
+  if (!store_->file()) return;
   db_.reset();
-  std::FILE* f = std::fopen(file_.c_str(), "rb");
+  std::FILE* f = std::fopen(store_->file()->c_str(), "rb");
   ASSERT_NE(f, nullptr);
   std::string bytes;
   char buf[4096];
@@ -273,10 +286,36 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"RNP", "OB_OS", Value(false), Value(false)}, RoundTrip{"RNP", "OB_OS", Value(), Value(false)},
         RoundTrip{"RZP", "NAZWISKO", Value("Źdźbło-Łęcka"), Value("Źdźbło-Łęcka")},
         RoundTrip{"RZP", "POWOD_W", Value("wiersz 1\r\nwiersz 2\t "), Value("wiersz 1\r\nwiersz 2\t ")},
-        RoundTrip{"RZP", "IMIE", Value("a\0b"s), Value("a\0b"s)}, RoundTrip{"RZP", "IMIE", Value(), Value("")},
+        RoundTrip{"RZP", "IMIE", Value(), Value("")},
         RoundTrip{"RCP", "WSP_ADM", Value("Firma „Ósemka” Sp. z o.o."), Value("Firma „Ósemka” Sp. z o.o.")},
         RoundTrip{"RCP", "P_USUN", Value(12), Value("12")},
         RoundTrip{"KLIENCI", "NAZWA", Value("Żuławy S.A."), Value("Żuławy S.A.")}));
+
+// A PostgreSQL text cannot hold a NUL character: there the write is refused
+// with a message and nothing is written (libpq would cut the text short
+// without a word); an SQLite file keeps it.
+TEST_F(WorkAreaTest, TextWithANulCharacter) {
+  const std::string nul = "a\0b"s;
+  WorkArea& a = db().open("RZP");
+  const long long r = a.append();
+  ASSERT_TRUE(db().tryLock("RZP", r));
+  const long long before = db().writeCount();
+  if (pg()) {
+    try {
+      a.setField("IMIE", Value(nul));
+      ADD_FAILURE() << "written";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("znak NUL"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(db().writeCount(), before);
+    EXPECT_EQ(store_->text("SELECT IMIE || '|' FROM RZP"), "|");
+    return;
+  }
+  a.setField("IMIE", Value(nul));
+  reopen();
+  WorkArea& b = db().open("RZP");
+  EXPECT_EQ(b.field("IMIE"), Value(nul));
+}
 
 struct BadWrite {
   const char* table;

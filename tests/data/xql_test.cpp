@@ -76,7 +76,10 @@ const std::string kHostile[] = {
 
 class HostileTest : public DataTest, public ::testing::WithParamInterface<std::string> {
  protected:
-  void SetUp() override { db().announceFunctions({}); }
+  void SetUp() override {
+    RODO_DATA_SETUP();
+    db().announceFunctions({});
+  }
 };
 
 TEST_P(HostileTest, LiteralParsesBackToTheSameText) {
@@ -89,6 +92,18 @@ TEST_P(HostileTest, QueryFindsExactlyTheRecordHoldingIt) {
   const std::string& name = GetParam();
   WorkArea& kinds = db().open("RZP");
   const long long other = appendText(db(), kinds, "ZGODA", "x");
+  if (pg() && name.find('\0') != std::string::npos) {
+    // No PostgreSQL text holds a NUL: the write is refused, the query finds
+    // nothing and nothing else happens.
+    const long long r = kinds.append();
+    ASSERT_TRUE(db().tryLock("RZP", r));
+    EXPECT_THROW(kinds.setField("ZGODA", Value(name)), Error);
+    EXPECT_FALSE(host::xql("FROM RZP WHERE ZGODA={1}", Value(name)));
+    EXPECT_FALSE(db().exists("RZP", host::xqlParse("ZGODA = {1}", Value(name)), 0));
+    EXPECT_EQ(kinds.count(), 2);
+    EXPECT_EQ(store_->number("SELECT count(*) FROM RZP WHERE ZGODA = 'x'"), 1);
+    return;
+  }
   const long long holder = appendText(db(), kinds, "ZGODA", name);
   EXPECT_TRUE(host::xql("FROM RZP WHERE ZGODA={1}", Value(name)));
   EXPECT_EQ(host::recordNumber(), holder);
@@ -110,7 +125,10 @@ void PrintTo(const BadQuery& c, std::ostream* os) { *os << printable(c.text); }
 
 class BadQueryTest : public DataTest, public ::testing::WithParamInterface<BadQuery> {
  protected:
-  void SetUp() override { db().announceFunctions({}); }
+  void SetUp() override {
+    RODO_DATA_SETUP();
+    db().announceFunctions({});
+  }
 };
 
 TEST_P(BadQueryTest, IsAnErrorAndChangesNothing) {
@@ -146,6 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
 class XqlTest : public DataTest {
  protected:
   void SetUp() override {
+    RODO_DATA_SETUP();
     db().announceFunctions({});
     WorkArea& rzp = db().open("RZP");
     for (const char* kind : {"Marketing", "Marketing  \t\r\n", " Marketing", "marketing", "Profilowanie"})
@@ -228,6 +247,20 @@ TEST_F(XqlTest, ConditionsOnDatesAndLogicals) {
   EXPECT_TRUE(db().exists("RNP", "RODZAJ = NULL", 0));  // the empty text
   EXPECT_THROW(db().exists("RNP", "DATA = 'jutro'", 0), Error);
   EXPECT_THROW(db().exists("NIEMA", "DATA = NULL", 0), Error);
+}
+
+// XQLCOUNT: what is left for a rename that stopped, by XQL's own equality.
+TEST_F(XqlTest, CountFindsWhatTheQueryWouldFindAndMovesNothing) {
+  const int current = db().currentNumber();
+  auto count = [](const char* query, const Value& v) { return rodo::call("XQLCOUNT", query, v).asInt(); };
+  EXPECT_EQ(count("FROM RZP WHERE ZGODA={1}", Value("Marketing \t")), 2);
+  EXPECT_EQ(count("FROM RZP WHERE ZGODA={1}", Value("marketing")), 1);
+  EXPECT_EQ(count("FROM RZP WHERE ZGODA={1}", Value("Nie ma takiej")), 0);
+  EXPECT_EQ(count("FROM RZP WHERE ZGODA={1}", Value("x\0y"s)), 0);
+  EXPECT_EQ(count("FROM RZP WHERE DATA={1}", Value(Date())), 5);
+  EXPECT_EQ(count("FROM RZP WHERE DATA={1}", Value(Date::fromYmd(2024, 1, 2))), 0);
+  EXPECT_EQ(db().currentNumber(), current);
+  EXPECT_THROW(count("FROM RZP WHERE ZGODA='x' OR 1=1", Value()), Error);
 }
 
 }  // namespace

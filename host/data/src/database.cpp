@@ -6,6 +6,8 @@
 #include "catalog.h"
 #include "engine.h"
 #include "field_values.h"
+#include "pg_connection.h"
+#include "pg_engine.h"
 #include "sqlite_engine.h"
 #include "xql.h"
 
@@ -28,6 +30,12 @@ struct Database::QueryState {
 std::unique_ptr<Database> Database::openSqlite(const std::filesystem::path& file, OpenOptions options) {
   return std::make_unique<Database>(Key{}, SqliteEngine::open(file), options);
 }
+
+std::unique_ptr<Database> Database::openPostgres(const std::string& conninfo, OpenOptions options) {
+  return std::make_unique<Database>(Key{}, PgEngine::open(checkedConninfo(conninfo)), options);
+}
+
+std::string Database::describe() const { return engine_->describe(); }
 
 Database::Database(Key, std::unique_ptr<Engine> engine, OpenOptions options)
     : engine_(std::move(engine)),

@@ -18,6 +18,7 @@ struct Options {
   };
   Mode mode = Mode::Window;
   std::optional<std::string> database;    // --db FILE
+  std::optional<std::string> postgres;    // --pg CONNINFO (a libpq description or a service name)
   const RegisterInfo* open = nullptr;     // --open CODE
   std::optional<std::string> screenshot;  // --screenshot FILE.png
   const RegisterInfo* print = nullptr;    // --print CODE
@@ -32,7 +33,7 @@ struct ParseResult {
 // Reads the arguments after the program name. Options take their value as
 // the next argument or after "=" (--db=FILE). Anything unknown, a missing
 // value, a repeated option, an unknown register or options that do not go
-// together give an error.
+// together (--db with --pg) give an error.
 ParseResult parseCommandLine(const std::vector<std::string>& args);
 
 // The text --help prints; `defaultDatabase` is shown as the default of --db.

@@ -122,6 +122,15 @@ class Database {
   // missing folder, a file that cannot be read or written, a file that is not
   // a database, a database of another program or of a newer version.
   static std::unique_ptr<Database> openSqlite(const std::filesystem::path& file, OpenOptions options = {});
+  // Opens the registers on a PostgreSQL server shared by an office: a libpq
+  // connection description (key=value pairs or a postgresql:// URI) or the
+  // name of a service in pg_service.conf. The tables are created in the
+  // session's current schema or upgraded there in numbered steps. A
+  // description that holds a password is refused: libpq finds the password
+  // in ~/.pgpass, the service file or PGPASSWORD. Errors are Polish
+  // rodo::Error: the server cannot be reached, refuses the login, has no such
+  // database, or holds tables of another program or of a newer version.
+  static std::unique_ptr<Database> openPostgres(const std::string& conninfo, OpenOptions options = {});
   ~Database();
 
   // Opens a new work area on a table (the six register tables and the
@@ -188,6 +197,10 @@ class Database {
   // database that announced them withdraws them; destroying it does too.
   void announceFunctions(std::function<void(const std::string&)> tell);
   void withdrawFunctions();
+
+  // Where the registers are, for the user: the file, or the server and
+  // database (never a password).
+  std::string describe() const;
 
   const OpenOptions& options() const { return options_; }
   Engine& engine() { return *engine_; }

@@ -1,0 +1,283 @@
+#include "pg_connection.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "rodo/runtime/value.h"
+
+namespace rodo::data {
+namespace {
+
+std::string quoted(const std::string& s) { return "„" + s + "”"; }
+
+// The first line of a libpq or server message, without "FATAL:" and the like.
+std::string firstLine(const char* message) {
+  std::string s = message ? message : "";
+  if (const auto nl = s.find('\n'); nl != std::string::npos) s.resize(nl);
+  for (const char* prefix : {"FATAL:  ", "ERROR:  "})
+    if (s.rfind(prefix, 0) == 0) s.erase(0, std::strlen(prefix));
+  while (!s.empty() && (s.back() == ' ' || s.back() == '.')) s.pop_back();
+  return s;
+}
+
+bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+
+const char* const kPgpassHint =
+    " Hasło zapisz w pliku ~/.pgpass (prawa dostępu 0600), w wierszu postaci "
+    "serwer:port:baza:użytkownik:hasło, albo w pliku usług pg_service.conf, i podaj tylko serwer, bazę i "
+    "użytkownika.";
+
+[[noreturn]] void refuseConnection(PGconn* conn, const std::string& where) {
+  const std::string detail = firstLine(PQerrorMessage(conn));
+  const bool neededPassword = PQconnectionNeedsPassword(conn) != 0;
+  std::string message;
+  if (neededPassword) {
+    message = "Serwer PostgreSQL " + where + " wymaga hasła, a nie znaleziono go." + kPgpassHint;
+  } else if (contains(detail, "authentication failed") || contains(detail, "no pg_hba.conf entry") ||
+             (contains(detail, "role \"") && contains(detail, "does not exist")) ||
+             contains(detail, "permission denied for database")) {
+    message = "Serwer PostgreSQL " + where +
+              " odmówił zalogowania. Sprawdź nazwę użytkownika i hasło w pliku "
+              "~/.pgpass albo poproś administratora serwera o dostęp.";
+  } else if (contains(detail, "database \"") && contains(detail, "does not exist")) {
+    message = "Na serwerze PostgreSQL " + where +
+              " nie ma takiej bazy danych. Administrator musi ją utworzyć "
+              "(createdb).";
+  } else {
+    message = "Nie można połączyć się z serwerem PostgreSQL " + where +
+              ". Sprawdź, czy serwer działa i czy komputer ma z nim połączenie.";
+  }
+  throw Error(message + " (Szczegóły: " + detail + ".)");
+}
+
+// Where the connection goes, from the parsed description: for messages made
+// before a connection exists.
+std::string target(const std::string& conninfo) {
+  char* err = nullptr;
+  PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &err);
+  PQfreemem(err);
+  std::string host, db, service;
+  for (PQconninfoOption* o = options; o && o->keyword; ++o) {
+    if (!o->val || !*o->val) continue;
+    if (std::strcmp(o->keyword, "host") == 0 || (host.empty() && std::strcmp(o->keyword, "hostaddr") == 0))
+      host = o->val;
+    if (std::strcmp(o->keyword, "dbname") == 0) db = o->val;
+    if (std::strcmp(o->keyword, "service") == 0) service = o->val;
+  }
+  PQconninfoFree(options);
+  std::string out;
+  if (!service.empty()) out = "(usługa " + quoted(service) + ")";
+  if (!db.empty()) out += std::string(out.empty() ? "" : " ") + "dla bazy " + quoted(db);
+  if (!host.empty()) out += std::string(out.empty() ? "" : " ") + "na serwerze " + quoted(host);
+  return out.empty() ? "(domyślny)" : out;
+}
+
+}  // namespace
+
+std::string lostConnectionMessage() {
+  return "Utracono połączenie z serwerem PostgreSQL. Zmiany, które nie zostały jeszcze zapisane, nie trafiły do "
+         "bazy; to, co wpisano w formularzu, zostało zachowane. Spróbuj zapisać ponownie, gdy połączenie wróci.";
+}
+
+long long PgRows::integer(int row, int column) const {
+  return isNull(row, column) ? 0 : std::strtoll(PQgetvalue(result_, row, column), nullptr, 10);
+}
+
+long long PgRows::changed() const {
+  const char* n = PQcmdTuples(result_);
+  return n && *n ? std::strtoll(n, nullptr, 10) : 0;
+}
+
+std::string checkedConninfo(const std::string& given) {
+  const std::string text(trimBlanks(given));
+  if (text.empty()) throw Error("Nie podano opisu połączenia z bazą PostgreSQL.");
+  std::string conninfo = text;
+  const bool uri = text.rfind("postgresql://", 0) == 0 || text.rfind("postgres://", 0) == 0;
+  if (!uri && text.find('=') == std::string::npos) {
+    // A bare name: a service of pg_service.conf.
+    conninfo = "service='";
+    for (char c : text) {
+      if (c == '\'' || c == '\\') conninfo += '\\';
+      conninfo += c;
+    }
+    conninfo += "'";
+  }
+  char* err = nullptr;
+  PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &err);
+  PQfreemem(err);  // it may quote the description: not shown
+  if (!options)
+    throw Error(
+        "Nieprawidłowy opis połączenia z bazą PostgreSQL. Podaj pary klucz=wartość (np. „host=serwer dbname=rodo "
+        "user=jan”), adres postgresql://serwer/baza albo nazwę usługi z pliku pg_service.conf.");
+  bool password = false;
+  for (PQconninfoOption* o = options; o->keyword; ++o)
+    if (std::strcmp(o->keyword, "password") == 0 && o->val && *o->val) password = true;
+  PQconninfoFree(options);
+  if (password)
+    throw Error(
+        "Opis połączenia z bazą PostgreSQL zawiera hasło, a hasło nie może być podawane w wierszu "
+        "poleceń (widzą je inni użytkownicy komputera)." +
+        std::string(kPgpassHint));
+  return conninfo;
+}
+
+PgConnection::PgConnection(const std::string& conninfo) {
+  // Defaults first: the description given overrides them.
+  const char* keys[] = {"connect_timeout",
+                        "application_name",
+                        "keepalives_idle",
+                        "keepalives_interval",
+                        "keepalives_count",
+                        "dbname",
+                        nullptr};
+  const char* values[] = {"10", "rodo", "30", "10", "3", conninfo.c_str(), nullptr};
+  conn_ = PQconnectdbParams(keys, values, 1);
+  if (!conn_) throw std::bad_alloc();
+  if (PQstatus(conn_) != CONNECTION_OK) {
+    const std::string where = target(conninfo);
+    try {
+      refuseConnection(conn_, where);
+    } catch (...) {
+      PQfinish(conn_);
+      conn_ = nullptr;
+      throw;
+    }
+  }
+  try {
+    setUpSession();
+  } catch (...) {
+    PQfinish(conn_);
+    conn_ = nullptr;
+    throw;
+  }
+}
+
+PgConnection::~PgConnection() {
+  if (conn_) PQfinish(conn_);
+}
+
+void PgConnection::setUpSession() {
+  if (PQserverVersion(conn_) < 100000)
+    throw Error("Serwer PostgreSQL " + describe() + " jest w zbyt starej wersji; potrzebna jest wersja 10 lub nowsza.");
+  const char* encoding = PQparameterStatus(conn_, "server_encoding");
+  if (!encoding || std::strcmp(encoding, "UTF8") != 0)
+    throw Error("Baza danych " + describe() + " nie używa kodowania UTF-8 (używa " + quoted(encoding ? encoding : "?") +
+                "), więc nie przechowa polskich liter. Administrator musi utworzyć ją z kodowaniem UTF8.");
+  if (PQsetClientEncoding(conn_, "UTF8") != 0) fail(nullptr);
+  // Dates always travel as ISO text; a save never waits for another user's
+  // row forever.
+  exec("SET DateStyle = 'ISO, YMD'; SET lock_timeout = '15s'; LISTEN rodo_zmiany");
+}
+
+void PgConnection::fail(PGresult* result) {
+  std::unique_ptr<PGresult, decltype(&PQclear)> owned(result, &PQclear);
+  if (!result || PQstatus(conn_) != CONNECTION_OK) {
+    lost_ = true;
+    throw Error(lostConnectionMessage());
+  }
+  const char* code = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+  const std::string state = code ? code : "";
+  const std::string detail = firstLine(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY));
+  auto is = [&](const char* prefix) { return state.rfind(prefix, 0) == 0; };
+  std::string message;
+  if (is("08") || state == "57P01" || state == "57P02" || state == "57P03") {
+    lost_ = true;
+    throw Error(lostConnectionMessage());
+  } else if (state == "55P03") {
+    message = "Dane są zajęte przez innego użytkownika zbyt długo; spróbuj ponownie za chwilę.";
+  } else if (state == "40P01" || state == "40001") {
+    message = "Zapis zderzył się z zapisem innego użytkownika i został wycofany; spróbuj ponownie.";
+  } else if (state == "25P02") {
+    message = "Wcześniejsze polecenie tej transakcji nie powiodło się; zmiany zostaną wycofane.";
+  } else if (state == "42501") {
+    message = "Brak uprawnień w bazie danych " + describe() + "; poproś administratora serwera o dostęp.";
+  } else if (is("53")) {
+    message = "Serwerowi PostgreSQL zabrakło zasobów (miejsca na dysku albo pamięci); zmiany nie zostały zapisane.";
+  } else if (state == "22021" || state == "22P05") {
+    message = "Tekst zawiera znaki, których baza danych nie może przechować.";
+  } else {
+    message = "Serwer PostgreSQL odrzucił polecenie.";
+  }
+  throw Error(message + " (Szczegóły: " + (state.empty() ? "" : state + " ") + detail + ".)");
+}
+
+void PgConnection::collectNotices() {
+  const int self = PQbackendPID(conn_);
+  while (PGnotify* n = PQnotifies(conn_)) {
+    if (n->be_pid != self) noticed_ = true;
+    PQfreemem(n);
+  }
+}
+
+bool PgConnection::othersChanged() {
+  if (!lost_ && (PQconsumeInput(conn_) == 0 || PQstatus(conn_) != CONNECTION_OK)) lost_ = true;
+  if (!lost_) collectNotices();
+  const bool changed = noticed_;
+  noticed_ = false;
+  return changed;
+}
+
+PgRows PgConnection::run(const std::string& sql, const std::vector<PgParam>& params) {
+  if (lost_) throw Error(lostConnectionMessage());
+  auto it = prepared_.find(sql);
+  if (it == prepared_.end()) {
+    const std::string name = "r" + std::to_string(prepared_.size() + 1);
+    PGresult* r = PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr);
+    if (!r || PQresultStatus(r) != PGRES_COMMAND_OK) fail(r);
+    PQclear(r);
+    it = prepared_.emplace(sql, name).first;
+  }
+  std::vector<const char*> values;
+  values.reserve(params.size());
+  for (const PgParam& p : params) {
+    if (p && p->find('\0') != std::string::npos)
+      throw Error("Tekst zawiera znak NUL, którego baza PostgreSQL nie przechowuje.");
+    values.push_back(p ? p->c_str() : nullptr);
+  }
+  PGresult* r =
+      PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0);
+  const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+  if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) fail(r);
+  collectNotices();  // libpq keeps those that came with the answer until asked
+  return PgRows(r);
+}
+
+std::string PgConnection::exec(const std::string& sql) {
+  if (lost_) throw Error(lostConnectionMessage());
+  PGresult* r = PQexec(conn_, sql.c_str());
+  const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+  if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) fail(r);
+  std::string tag = PQcmdStatus(r);
+  PQclear(r);
+  return tag;
+}
+
+bool PgConnection::reconnect() {
+  PQreset(conn_);
+  if (PQstatus(conn_) != CONNECTION_OK) return false;
+  prepared_.clear();
+  lost_ = false;
+  noticed_ = true;  // whatever happened meanwhile went unheard
+  try {
+    setUpSession();
+  } catch (const Error&) {
+    lost_ = true;
+    return false;
+  }
+  return true;
+}
+
+std::string PgConnection::describe() const {
+  std::string out = "„";
+  out += PQdb(conn_);
+  out += "” na serwerze „";
+  const char* host = PQhost(conn_);
+  out += host && *host ? host : "localhost";
+  if (const char* port = PQport(conn_); port && *port) out += std::string(":") + port;
+  out += "”";
+  if (const char* user = PQuser(conn_); user && *user) out += " (użytkownik „" + std::string(user) + "”)";
+  return out;
+}
+
+}  // namespace rodo::data

@@ -1,0 +1,374 @@
+#include "pg_engine.h"
+
+#include "catalog.h"
+#include "file_locks.h"
+#include "pg_schema.h"
+
+namespace rodo::data {
+namespace {
+
+// Rows of changes a count adds up before it folds them into one.
+constexpr long long kFoldAfter = 256;
+// How long the server's snapshot is trusted without asking again, when no
+// change notice came in meanwhile (notices arrive at once; the snapshot only
+// covers a notice still on its way, or writers without the triggers).
+constexpr auto kTrustSnapshot = std::chrono::milliseconds(50);
+// How long a failed reconnection is not tried again.
+constexpr auto kRetryPause = std::chrono::seconds(3);
+// Rows kept from walks, at most.
+constexpr std::size_t kMaxKept = 8192;
+
+std::string name(std::string_view s) { return std::string(s); }
+std::string number(long long n) { return std::to_string(n); }
+
+// A value already converted to the field's kind, as a text parameter.
+PgParam param(const tables::Field& field, const Value& value) {
+  switch (field.kind) {
+    case tables::Kind::Date:
+      if (value.asDate().isEmpty()) return std::nullopt;
+      return value.asDate().iso();
+    case tables::Kind::Logical:
+      return std::string(value.asLogical() ? "true" : "false");
+    default:
+      return value.asText();
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Engine> PgEngine::open(const std::string& conninfo) {
+  auto conn = std::make_unique<PgConnection>(conninfo);
+  upgradePgSchema(*conn);
+  return std::make_unique<PgEngine>(Key{}, std::move(conn));
+}
+
+PgEngine::PgEngine(Key, std::unique_ptr<PgConnection> conn) : conn_(std::move(conn)) {}
+
+PgEngine::~PgEngine() {
+  if (held_.empty() && pending_.empty()) return;
+  try {
+    if (!conn_->lost()) conn_->run("SELECT pg_advisory_unlock_all()");
+  } catch (const Error&) {
+  }
+}
+
+std::string PgEngine::describe() const { return "PostgreSQL: baza " + conn_->describe(); }
+
+PgConnection& PgEngine::live() {
+  if (!conn_->lost()) return *conn_;
+  // Inside a transaction the server has already rolled it back: nothing of
+  // it may go on in a new session as if it had not.
+  if (depth_ > 0) throw Error(lostConnectionMessage());
+  // While the server stays away, calls fail at once instead of each waiting
+  // for a connection attempt (a browser asks for every row it paints).
+  const auto now = std::chrono::steady_clock::now();
+  if (now < retryAfter_) throw Error(lostConnectionMessage());
+  if (!conn_->reconnect()) {
+    retryAfter_ = now + kRetryPause;
+    throw Error(lostConnectionMessage());
+  }
+  ++version_;
+  snapshot_.clear();
+  pending_.clear();
+  kept_.clear();
+  // The locks went with the old session: take them again where nobody else
+  // took them meanwhile.
+  std::set<long long> kept;
+  for (long long key : held_) {
+    PgRows r = conn_->run("SELECT pg_try_advisory_lock($1)", {number(key)});
+    if (r.text(0, 0) == "t") kept.insert(key);
+  }
+  held_ = std::move(kept);
+  return *conn_;
+}
+
+template <class Step>
+auto PgEngine::retrying(Step step) -> decltype(step()) {
+  try {
+    return step();
+  } catch (const Error&) {
+    if (!conn_->lost() || depth_ > 0) throw;
+  }
+  return step();
+}
+
+PgRows PgEngine::query(const std::string& sql, const std::vector<PgParam>& params) {
+  return retrying([&] { return live().run(sql, params); });
+}
+
+void PgEngine::releasePending() {
+  const auto keys = std::move(pending_);
+  pending_.clear();
+  for (long long key : keys) conn_->run("SELECT pg_advisory_unlock($1)", {number(key)});
+}
+
+void PgEngine::begin() {
+  retrying([&] { return live().exec("BEGIN"); });
+  depth_ = 1;
+}
+
+void PgEngine::commit() {
+  if (conn_->lost()) {
+    depth_ = 0;
+    throw Error(lostConnectionMessage());
+  }
+  std::string tag;
+  try {
+    tag = conn_->exec("COMMIT");
+  } catch (const Error&) {
+    depth_ = 0;
+    if (conn_->lost())
+      throw Error(
+          "Połączenie z serwerem PostgreSQL zostało przerwane w chwili zatwierdzania zmian; sprawdź, czy "
+          "zostały zapisane, zanim wpiszesz je ponownie.");
+    throw;
+  }
+  depth_ = 0;
+  releasePending();
+  if (tag != "COMMIT") throw Error("Serwer PostgreSQL wycofał transakcję; zmiany nie zostały zapisane.");
+}
+
+void PgEngine::rollback() {
+  if (depth_ == 0) return;
+  depth_ = 0;
+  kept_.clear();
+  if (conn_->lost()) return;  // the server rolled it back
+  conn_->exec("ROLLBACK");
+  releasePending();
+}
+
+void PgEngine::savepoint(int level) {
+  if (conn_->lost()) throw Error(lostConnectionMessage());
+  conn_->exec("SAVEPOINT s" + number(level));
+}
+
+void PgEngine::release(int level) {
+  if (conn_->lost()) throw Error(lostConnectionMessage());
+  conn_->exec("RELEASE SAVEPOINT s" + number(level));
+}
+
+void PgEngine::rollbackTo(int level) {
+  kept_.clear();
+  if (conn_->lost()) return;
+  conn_->exec("ROLLBACK TO SAVEPOINT s" + number(level) + "; RELEASE SAVEPOINT s" + number(level));
+}
+
+long long PgEngine::externalVersion() {
+  const auto now = std::chrono::steady_clock::now();
+  if (conn_->othersChanged()) {
+    ++version_;
+    checked_ = now;
+    return version_;
+  }
+  if (!conn_->lost() && now - checked_ < kTrustSnapshot) return version_;
+  // The snapshot changes whenever a transaction that wrote anything ends, on
+  // this server: exact for other sessions' commits, at the price of also
+  // changing for commits elsewhere, which only costs a re-read.
+  PgRows r = query("SELECT txid_current_snapshot()::text");
+  checked_ = now;
+  if (std::string s = r.text(0, 0); s != snapshot_) {
+    snapshot_ = std::move(s);
+    ++version_;
+  }
+  return version_;
+}
+
+long long PgEngine::count(const tables::Table& table) {
+  const std::string t = name(table.name);
+  PgRows r = query("SELECT coalesce(sum(n), 0), count(*) FROM rodo_row_deltas WHERE tbl = $1", {t});
+  const long long n = r.integer(0, 0);
+  if (r.integer(0, 1) > kFoldAfter && depth_ == 0)
+    live().run(
+        "WITH gone AS (DELETE FROM rodo_row_deltas WHERE tbl = $1::text RETURNING n) "
+        "INSERT INTO rodo_row_deltas SELECT $1::text, sum(n) FROM gone HAVING count(*) > 0",
+        {t});
+  return n;
+}
+
+std::string PgEngine::columns(const tables::Table& table) const {
+  std::string out = "RECNO";
+  for (const tables::Field& f : table.fields) out += ", " + name(f.name);
+  return out;
+}
+
+void PgEngine::decode(const tables::Table& table, const PgRows& r, int row, int first,
+                      std::vector<Value>& fields) const {
+  fields.clear();
+  fields.reserve(table.fields.size());
+  for (std::size_t i = 0; i < table.fields.size(); ++i) {
+    const int c = first + static_cast<int>(i);
+    switch (table.fields[i].kind) {
+      case tables::Kind::Date: {
+        const std::optional<Date> d = r.isNull(row, c) ? std::nullopt : Date::fromIso(r.text(row, c));
+        fields.emplace_back(d ? *d : Date());
+        break;
+      }
+      case tables::Kind::Logical:
+        fields.emplace_back(r.text(row, c) == "t");
+        break;
+      default:
+        fields.emplace_back(r.text(row, c));
+        break;
+    }
+  }
+}
+
+std::vector<long long> PgEngine::walk(const tables::Table& table, const std::string& where, const std::string& by,
+                                      const std::vector<PgParam>& params) {
+  const std::string limits = where.empty() ? " LIMIT $1 OFFSET $2" : " LIMIT $2 OFFSET $3";
+  return keep(table, query("SELECT " + columns(table) + " FROM " + name(table.name) + where + by + limits, params));
+}
+
+std::vector<long long> PgEngine::keep(const tables::Table& table, const PgRows& r) {
+  if (kept_.size() + static_cast<std::size_t>(r.size()) > kMaxKept) kept_.clear();
+  const int slot = tableSlot(table);
+  std::vector<long long> out;
+  out.reserve(static_cast<std::size_t>(r.size()));
+  for (int i = 0; i < r.size(); ++i) {
+    const long long recno = r.integer(i, 0);
+    out.push_back(recno);
+    Kept& k = kept_[{slot, recno}];
+    k.version = version_;
+    decode(table, r, i, 1, k.fields);
+  }
+  return out;
+}
+
+std::optional<std::vector<long long>> PgEngine::scan(const tables::Table& table, int order, bool forward,
+                                                     long long anchor, long long offset, long long limit) {
+  if (limit <= 0) return std::vector<long long>{};
+  const std::string t = name(table.name);
+  const std::string e = pgSortExpression(table, order);
+  const char* dir = forward ? "" : " DESC";
+  const char* after = forward ? ">" : "<";
+  const std::string by = order == 0 ? " ORDER BY RECNO" + std::string(dir) : " ORDER BY " + e + dir + ", RECNO" + dir;
+  if (anchor == 0) return walk(table, "", by, {number(limit), number(offset)});
+  // One index seek past the anchor's (key, record number).
+  const std::string where =
+      order == 0 ? " WHERE RECNO " + std::string(after) + " $1"
+                 : " WHERE (" + e + ", RECNO) " + after + " ((SELECT " + e + " FROM " + t + " WHERE RECNO = $1), $1)";
+  auto out = walk(table, where, by, {number(anchor), number(limit), number(offset)});
+  if (out.empty() && query("SELECT 1 FROM " + t + " WHERE RECNO = $1", {number(anchor)}).size() == 0)
+    return std::nullopt;
+  return out;
+}
+
+std::optional<long long> PgEngine::position(const tables::Table& table, int order, long long recno) {
+  const std::string t = name(table.name);
+  const std::string e = pgSortExpression(table, order);
+  const std::string before =
+      order == 0 ? "RECNO < $1" : "(" + e + ", RECNO) < ((SELECT " + e + " FROM " + t + " WHERE RECNO = $1), $1)";
+  PgRows r = query(
+      "SELECT EXISTS (SELECT 1 FROM " + t + " WHERE RECNO = $1), (SELECT count(*) FROM " + t + " WHERE " + before + ")",
+      {number(recno)});
+  if (r.text(0, 0) != "t") return std::nullopt;
+  return r.integer(0, 1);
+}
+
+bool PgEngine::read(const tables::Table& table, long long recno, std::vector<Value>& fields) {
+  const long long version = externalVersion();
+  if (auto it = kept_.find({tableSlot(table), recno}); it != kept_.end()) {
+    if (it->second.version == version) {
+      fields = it->second.fields;
+      return true;
+    }
+    kept_.erase(it);
+  }
+  PgRows r = query("SELECT " + columns(table) + " FROM " + name(table.name) + " WHERE RECNO = $1", {number(recno)});
+  if (r.size() == 0) return false;
+  decode(table, r, 0, 1, fields);
+  return true;
+}
+
+void PgEngine::requireLock(const tables::Table& table, long long recno) const {
+  if (!held_.count(FileLocks::offsetOf(tableSlot(table), recno)))
+    throw Error("Blokada rekordu nr " + number(recno) + " tabeli „" + name(table.name) +
+                "” przepadła razem z przerwanym połączeniem z serwerem; otwórz rekord i zapisz go ponownie.");
+}
+
+bool PgEngine::write(const tables::Table& table, std::size_t field, long long recno, const Value& value) {
+  const tables::Field& f = table.fields[field];
+  const PgParam p = param(f, value);
+  if (p && p->find('\0') != std::string::npos)
+    throw Error("Pole „" + name(f.name) +
+                "” zawiera znak NUL, którego baza PostgreSQL nie przechowuje; usuń go z "
+                "tekstu.");
+  const std::string sql = "UPDATE " + name(table.name) + " SET " + name(f.name) + " = $1 WHERE RECNO = $2";
+  kept_.erase({tableSlot(table), recno});
+  return retrying([&] {
+           PgConnection& c = live();
+           requireLock(table, recno);
+           return c.run(sql, {p, number(recno)}).changed();
+         }) == 1;
+}
+
+long long PgEngine::append(const tables::Table& table) {
+  // The blank record comes back whole: making it current costs nothing more.
+  const auto recnos =
+      keep(table, live().run("INSERT INTO " + name(table.name) + " DEFAULT VALUES RETURNING " + columns(table)));
+  return recnos.front();
+}
+
+bool PgEngine::remove(const tables::Table& table, long long recno) {
+  kept_.erase({tableSlot(table), recno});
+  return retrying([&] {
+           PgConnection& c = live();
+           requireLock(table, recno);
+           return c.run("DELETE FROM " + name(table.name) + " WHERE RECNO = $1", {number(recno)}).changed();
+         }) == 1;
+}
+
+std::optional<std::pair<std::string, std::vector<PgParam>>> PgEngine::match(const tables::Field& f,
+                                                                            const Value& value) const {
+  if (isTextKind(f.kind)) {
+    const std::string wanted(trimTrailingBlanks(value.asText()));
+    if (wanted.find('\0') != std::string::npos) return std::nullopt;  // no stored text holds one
+    return std::make_pair(pgSearchExpression(f) + " = $1", std::vector<PgParam>{wanted});
+  }
+  if (f.kind == tables::Kind::Date && value.asDate().isEmpty())
+    return std::make_pair(name(f.name) + " IS NULL", std::vector<PgParam>{});
+  const char* cast = f.kind == tables::Kind::Date ? "::date" : "::boolean";
+  return std::make_pair(name(f.name) + " = $1" + cast, std::vector<PgParam>{param(f, value)});
+}
+
+long long PgEngine::find(const tables::Table& table, std::size_t field, const Value& value, long long except) {
+  auto m = match(table.fields[field], value);
+  if (!m) return 0;
+  m->second.push_back(number(except));
+  const std::string other = " AND RECNO <> $" + number(static_cast<long long>(m->second.size()));
+  // The record found comes back whole: XQL makes it current next.
+  const auto found = keep(table, query("SELECT " + columns(table) + " FROM " + name(table.name) + " WHERE " +
+                                           m->first + other + " ORDER BY RECNO LIMIT 1",
+                                       m->second));
+  return found.empty() ? 0 : found.front();
+}
+
+long long PgEngine::countMatching(const tables::Table& table, std::size_t field, const Value& value) {
+  const auto m = match(table.fields[field], value);
+  if (!m) return 0;
+  return query("SELECT count(*) FROM " + name(table.name) + " WHERE " + m->first, m->second).integer(0, 0);
+}
+
+bool PgEngine::tryLock(int tableSlot, long long recno) {
+  const long long key = FileLocks::offsetOf(tableSlot, recno);
+  if (held_.count(key)) return true;
+  PgRows r = query("SELECT pg_try_advisory_lock($1)", {number(key)});
+  if (r.text(0, 0) != "t") return false;
+  held_.insert(key);
+  return true;
+}
+
+void PgEngine::unlock(int tableSlot, long long recno) {
+  const long long key = FileLocks::offsetOf(tableSlot, recno);
+  if (held_.erase(key) == 0 || conn_->lost()) return;  // a lost session took its locks with it
+  try {
+    conn_->run("SELECT pg_advisory_unlock($1)", {number(key)});
+  } catch (const Error&) {
+    if (conn_->lost()) return;
+    // Refused inside a failed transaction: released when it ends, never left
+    // behind for the rest of the session.
+    pending_.push_back(key);
+  }
+}
+
+}  // namespace rodo::data

@@ -1,0 +1,113 @@
+// The PostgreSQL engine: the register tables in the current schema of one
+// database on a server shared by the workstations of an office. Record locks
+// are session advisory locks (pg_try_advisory_lock) keyed by table slot and
+// record number, so a lock vanishes with the session that held it, however
+// its program ended. A connection the server dropped is taken up again at
+// the next call outside a transaction; inside one, the transaction is lost
+// (the server rolled it back) and every call fails until it ends.
+// Other sessions' commits are learnt from the server's change notices (LISTEN)
+// and, when none came, from its transaction snapshot, looked at again at most
+// 50 ms after the last look: a browser's page costs a round trip or two, and
+// another workstation's change shows within that bound (SQLite, in-process,
+// sees it at once).
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "engine.h"
+#include "pg_connection.h"
+
+namespace rodo::data {
+
+class PgEngine final : public Engine {
+ public:
+  // Connects (conninfo already checked by checkedConninfo) and brings the
+  // schema up to date; every failure is a Polish rodo::Error.
+  static std::unique_ptr<Engine> open(const std::string& conninfo);
+  // Gives back this session's record locks before the connection closes, so
+  // that they are free the moment the database is closed (the server would
+  // free them too, but only once it has seen the connection end).
+  ~PgEngine() override;
+
+  std::string describe() const override;
+  void begin() override;
+  void commit() override;
+  void rollback() override;
+  void savepoint(int level) override;
+  void release(int level) override;
+  void rollbackTo(int level) override;
+  long long externalVersion() override;
+  long long count(const tables::Table& table) override;
+  std::optional<std::vector<long long>> scan(const tables::Table& table, int order, bool forward, long long anchor,
+                                             long long offset, long long limit) override;
+  std::optional<long long> position(const tables::Table& table, int order, long long recno) override;
+  bool read(const tables::Table& table, long long recno, std::vector<Value>& fields) override;
+  bool write(const tables::Table& table, std::size_t field, long long recno, const Value& value) override;
+  long long append(const tables::Table& table) override;
+  bool remove(const tables::Table& table, long long recno) override;
+  long long find(const tables::Table& table, std::size_t field, const Value& value, long long except) override;
+  long long countMatching(const tables::Table& table, std::size_t field, const Value& value) override;
+  bool tryLock(int tableSlot, long long recno) override;
+  void unlock(int tableSlot, long long recno) override;
+
+  // The server process of this session (what pg_terminate_backend takes).
+  int backendPid() const { return conn_->backendPid(); }
+
+ private:
+  struct Key {
+    explicit Key() = default;
+  };
+
+ public:
+  PgEngine(Key, std::unique_ptr<PgConnection> conn);
+
+ private:
+  // The connection, taken up again when it was lost outside a transaction.
+  PgConnection& live();
+  // A write needs the record's lock to be held by this very session: after a
+  // reconnection it may not be.
+  void requireLock(const tables::Table& table, long long recno) const;
+  void releasePending();
+  // The equality of find() on one field: a condition on $1 and its
+  // parameter (none for the empty date); nothing when no record can match.
+  std::optional<std::pair<std::string, std::vector<PgParam>>> match(const tables::Field& f,
+                                                                     const Value& value) const;
+  // Runs a statement; outside a transaction, a statement that found the
+  // connection dropped (an idle session the server ended) runs once more on
+  // the connection taken up again. Not for appends, which must never run twice.
+  PgRows query(const std::string& sql, const std::vector<PgParam>& params = {});
+  template <class Step>
+  auto retrying(Step step) -> decltype(step());
+  // Record numbers of a walk, with each record's fields kept for read():
+  // a browser's page costs one round trip instead of one per row.
+  std::vector<long long> walk(const tables::Table& table, const std::string& where, const std::string& by,
+                              const std::vector<PgParam>& params);
+  // Keeps the rows of a result (record number, then the table's fields) for
+  // read(); answers their record numbers.
+  std::vector<long long> keep(const tables::Table& table, const PgRows& r);
+  void decode(const tables::Table& table, const PgRows& r, int row, int first, std::vector<Value>& fields) const;
+  std::string columns(const tables::Table& table) const;
+
+  std::unique_ptr<PgConnection> conn_;
+  int depth_ = 0;                                       // 0 outside a transaction
+  std::set<long long> held_;                            // advisory lock keys held by this session
+  std::vector<long long> pending_;                      // unlocks refused inside a failed transaction
+  std::string snapshot_;                                // the server's last transaction snapshot seen
+  std::chrono::steady_clock::time_point checked_{};     // when it was asked for
+  std::chrono::steady_clock::time_point retryAfter_{};  // no reconnecting before
+  long long version_ = 0;
+  // Rows read by walks, with the external version they were read at.
+  struct Kept {
+    long long version;
+    std::vector<Value> fields;
+  };
+  std::map<std::pair<int, long long>, Kept> kept_;
+};
+
+}  // namespace rodo::data

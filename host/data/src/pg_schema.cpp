@@ -1,0 +1,270 @@
+#include "pg_schema.h"
+
+#include <string_view>
+
+#include "catalog.h"
+#include "rodo/runtime/value.h"
+
+namespace rodo::data {
+namespace {
+
+// Held inside the upgrade transaction, so that two workstations starting on
+// an empty database do not both create the tables. Record lock keys are
+// positive: a negative key never meets one.
+constexpr long long kUpgradeLockKey = -0x524F444FLL;
+
+// Step 1, the first schema: the six register tables, the client register and
+// one index per sort field. Texts are never NULL and compare byte by byte
+// (COLLATE "C", the same order as SQLite's); varchar(n) holds n characters,
+// the input limit. An empty date is NULL and sorts first. Record numbers come
+// from identity columns, so they are never given twice.
+constexpr std::string_view kStep1 = R"sql(
+CREATE TABLE RCP (
+  RECNO bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  NAZWA varchar(100) COLLATE "C" NOT NULL DEFAULT '',
+  CEL text COLLATE "C" NOT NULL DEFAULT '',
+  PRZE_OD date,
+  PRZE_DO date,
+  KAT_OSOB varchar(100) COLLATE "C" NOT NULL DEFAULT '',
+  KAT_DANYCH text COLLATE "C" NOT NULL DEFAULT '',
+  ZRODLO varchar(100) COLLATE "C" NOT NULL DEFAULT '',
+  P_USUN varchar(100) COLLATE "C" NOT NULL DEFAULT '',
+  WSP_ADM text COLLATE "C" NOT NULL DEFAULT '',
+  POD_PRZ text COLLATE "C" NOT NULL DEFAULT '',
+  KAT_ODB varchar(100) COLLATE "C" NOT NULL DEFAULT '',
+  SYSTEM varchar(100) COLLATE "C" NOT NULL DEFAULT '',
+  OPIS_T text COLLATE "C" NOT NULL DEFAULT '',
+  DPIA text COLLATE "C" NOT NULL DEFAULT ''
+);
+CREATE INDEX RCP_ORDER1 ON RCP (NAZWA, RECNO);
+CREATE INDEX RCP_ORDER2 ON RCP (coalesce(PRZE_OD, '-infinity'::date), RECNO);
+CREATE INDEX RCP_ORDER3 ON RCP (coalesce(PRZE_DO, '-infinity'::date), RECNO);
+
+CREATE TABLE RUP (
+  RECNO bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  NAZWISKO varchar(50) COLLATE "C" NOT NULL DEFAULT '',
+  IMIE varchar(50) COLLATE "C" NOT NULL DEFAULT '',
+  DATA date,
+  UP_OD date,
+  UP_DO date,
+  ZAKRES text COLLATE "C" NOT NULL DEFAULT '',
+  UZYTKOWNIK varchar(50) COLLATE "C" NOT NULL DEFAULT '',
+  STANOWISKO varchar(50) COLLATE "C" NOT NULL DEFAULT '',
+  UWAGI text COLLATE "C" NOT NULL DEFAULT ''
+);
+CREATE INDEX RUP_ORDER1 ON RUP (NAZWISKO, RECNO);
+CREATE INDEX RUP_ORDER2 ON RUP (coalesce(DATA, '-infinity'::date), RECNO);
+CREATE INDEX RUP_ORDER3 ON RUP (coalesce(UP_OD, '-infinity'::date), RECNO);
+CREATE INDEX RUP_ORDER4 ON RUP (coalesce(UP_DO, '-infinity'::date), RECNO);
+
+CREATE TABLE RNP (
+  RECNO bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  DATA date,
+  RODZAJ varchar(50) COLLATE "C" NOT NULL DEFAULT '',
+  OB_NAD boolean NOT NULL DEFAULT false,
+  OB_OS boolean NOT NULL DEFAULT false,
+  OPIS text COLLATE "C" NOT NULL DEFAULT '',
+  ZAKRES text COLLATE "C" NOT NULL DEFAULT '',
+  SKUTKI text COLLATE "C" NOT NULL DEFAULT '',
+  AKCJA text COLLATE "C" NOT NULL DEFAULT ''
+);
+CREATE INDEX RNP_ORDER1 ON RNP (coalesce(DATA, '-infinity'::date), RECNO);
+
+CREATE TABLE RZP (
+  RECNO bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  DATA date,
+  NAZWISKO varchar(50) COLLATE "C" NOT NULL DEFAULT '',
+  IMIE varchar(50) COLLATE "C" NOT NULL DEFAULT '',
+  ZRODLO text COLLATE "C" NOT NULL DEFAULT '',
+  ZGODA text COLLATE "C" NOT NULL DEFAULT '',
+  DATA_W date,
+  ZRODLO_W text COLLATE "C" NOT NULL DEFAULT '',
+  POWOD_W text COLLATE "C" NOT NULL DEFAULT ''
+);
+CREATE INDEX RZP_ORDER1 ON RZP (NAZWISKO, RECNO);
+CREATE INDEX RZP_ORDER2 ON RZP (coalesce(DATA, '-infinity'::date), RECNO);
+CREATE INDEX RZP_ORDER3 ON RZP (coalesce(DATA_W, '-infinity'::date), RECNO);
+
+CREATE TABLE ZGODA (
+  RECNO bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  ZGODA varchar(25) COLLATE "C" NOT NULL DEFAULT '',
+  TRESC text COLLATE "C" NOT NULL DEFAULT ''
+);
+CREATE INDEX ZGODA_ORDER1 ON ZGODA (ZGODA, RECNO);
+
+CREATE TABLE ZRODLO (
+  RECNO bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  ZRODLO varchar(50) COLLATE "C" NOT NULL DEFAULT ''
+);
+CREATE INDEX ZRODLO_ORDER1 ON ZRODLO (ZRODLO, RECNO);
+
+CREATE TABLE KLIENCI (
+  RECNO bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  NAZWA varchar(100) COLLATE "C" NOT NULL DEFAULT ''
+);
+CREATE INDEX KLIENCI_ORDER1 ON KLIENCI (NAZWA, RECNO);
+)sql";
+
+// Step 2: record counts, so that a browser learns the size of a large table
+// without counting it; and the indexes of the equality searches (key tests,
+// rename queries), which ignore trailing blanks; with the record number, so
+// that the first match in record order is one seek. Counts are kept as rows of
+// changes added by statement triggers (never one row updated by everybody,
+// which would make every workstation's save wait for the others'); reading
+// a count adds them up and now and then folds them into one row.
+constexpr std::string_view kStep2Tables[] = {"RCP", "RUP", "RNP", "RZP", "ZGODA", "ZRODLO", "KLIENCI"};
+constexpr std::string_view kStep2Searches[][2] = {
+    {"RCP", "NAZWA"},   {"RZP", "ZRODLO"},    {"RZP", "ZGODA"},
+    {"ZGODA", "ZGODA"}, {"ZRODLO", "ZRODLO"}, {"KLIENCI", "NAZWA"},
+};
+
+constexpr std::string_view kStep2Counts = R"sql(
+CREATE TABLE rodo_row_deltas (tbl text COLLATE "C" NOT NULL, n bigint NOT NULL);
+CREATE INDEX rodo_row_deltas_tbl ON rodo_row_deltas (tbl);
+CREATE FUNCTION rodo_count_rows() RETURNS trigger LANGUAGE plpgsql SET search_path FROM CURRENT AS $body$
+BEGIN
+  IF TG_OP = 'INSERT' THEN
+    INSERT INTO rodo_row_deltas SELECT upper(TG_TABLE_NAME), count(*) FROM changed HAVING count(*) > 0;
+  ELSIF TG_OP = 'DELETE' THEN
+    INSERT INTO rodo_row_deltas SELECT upper(TG_TABLE_NAME), -count(*) FROM changed HAVING count(*) > 0;
+  ELSE
+    DELETE FROM rodo_row_deltas WHERE tbl = upper(TG_TABLE_NAME);
+  END IF;
+  RETURN NULL;
+END
+$body$;
+)sql";
+
+// And a notice to the other workstations' sessions whenever a statement
+// changed a table (delivered when its transaction commits), so that their
+// browsers drop what they read before without asking the server each time.
+constexpr std::string_view kStep2Notices = R"sql(
+CREATE FUNCTION rodo_notify_change() RETURNS trigger LANGUAGE plpgsql AS $body$
+BEGIN
+  PERFORM pg_notify('rodo_zmiany', '');
+  RETURN NULL;
+END
+$body$;
+)sql";
+
+std::string step2() {
+  std::string sql(kStep2Counts);
+  sql += kStep2Notices;
+  for (std::string_view t : kStep2Tables) {
+    const std::string name(t);
+    sql += "INSERT INTO rodo_row_deltas SELECT '" + name + "', count(*) FROM " + name + ";\n";
+    sql += "CREATE TRIGGER " + name + "_COUNT_INS AFTER INSERT ON " + name +
+           " REFERENCING NEW TABLE AS changed FOR EACH STATEMENT EXECUTE PROCEDURE rodo_count_rows();\n";
+    sql += "CREATE TRIGGER " + name + "_COUNT_DEL AFTER DELETE ON " + name +
+           " REFERENCING OLD TABLE AS changed FOR EACH STATEMENT EXECUTE PROCEDURE rodo_count_rows();\n";
+    sql += "CREATE TRIGGER " + name + "_COUNT_TRUNC AFTER TRUNCATE ON " + name +
+           " FOR EACH STATEMENT EXECUTE PROCEDURE rodo_count_rows();\n";
+    sql += "CREATE TRIGGER " + name + "_CHANGED AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON " + name +
+           " FOR EACH STATEMENT EXECUTE PROCEDURE rodo_notify_change();\n";
+  }
+  for (const auto& s : kStep2Searches) {
+    const std::string table(s[0]), field(s[1]);
+    sql +=
+        "CREATE INDEX " + table + "_KEY_" + field + " ON " + table + " (rtrim(" + field + ", E' \\t\\r\\n'), RECNO);\n";
+  }
+  return sql;
+}
+
+[[noreturn]] void refuse(PgConnection& conn, const std::string& why) {
+  throw Error("Baza danych " + conn.describe() + " " + why);
+}
+
+// The version recorded in the current schema; -1 when there is no version
+// table (an empty schema, or one of another program).
+int recordedVersion(PgConnection& conn) {
+  PgRows r = conn.run(
+      "SELECT current_schema() IS NOT NULL, EXISTS (SELECT 1 FROM pg_catalog.pg_tables WHERE schemaname = "
+      "current_schema() AND tablename = 'rodo_schema_version')");
+  if (r.text(0, 0) != "t")
+    refuse(conn, "nie ma schematu, w którym można utworzyć tabele (sprawdź search_path użytkownika).");
+  if (r.text(0, 1) != "t") return -1;
+  PgRows v = conn.run("SELECT max(version) FROM rodo_schema_version");
+  return v.isNull(0, 0) ? 0 : static_cast<int>(v.integer(0, 0));
+}
+
+}  // namespace
+
+int latestPgSchemaVersion() { return 2; }
+
+void applyPgSchemaStep(PgConnection& conn, int step) {
+  switch (step) {
+    case 1:
+      conn.exec(std::string(kStep1));
+      break;
+    case 2:
+      conn.exec(step2());
+      break;
+    default:
+      throw Error("Nieznany krok aktualizacji bazy danych: " + std::to_string(step) + ".");
+  }
+}
+
+void upgradePgSchema(PgConnection& conn) {
+  auto check = [&](int version) {
+    if (version > latestPgSchemaVersion())
+      refuse(conn, "pochodzi z nowszej wersji programu (wersja " + std::to_string(version) +
+                       "). Zainstaluj nowszą wersję programu.");
+  };
+  int version = recordedVersion(conn);
+  check(version);
+  if (version == latestPgSchemaVersion()) return;
+
+  conn.exec("BEGIN");
+  try {
+    conn.run("SELECT pg_advisory_xact_lock($1)", {std::to_string(kUpgradeLockKey)});
+    version = recordedVersion(conn);  // another workstation may have done it meanwhile
+    check(version);
+    if (version < 0) {
+      // No version table: the tables must not exist either, or they belong to
+      // another program.
+      std::string names;
+      for (const tables::Table* t : catalog())
+        names += std::string(names.empty() ? "'" : ", '") + std::string(t->name) + "'";
+      PgRows taken = conn.run(
+          "SELECT count(*) FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+          "WHERE n.nspname = current_schema() AND (upper(c.relname) IN (" +
+          names + ") OR c.relname LIKE 'rodo\\_%')");
+      if (taken.integer(0, 0) > 0)
+        refuse(conn,
+               "zawiera już tabele o nazwach tabel rejestrów, które należą do innego programu. Użyj "
+               "osobnej bazy danych albo osobnego schematu.");
+      conn.exec(
+          "CREATE TABLE rodo_schema_version (version integer NOT NULL); INSERT INTO rodo_schema_version "
+          "VALUES (0)");
+      version = 0;
+    }
+    for (int step = version + 1; step <= latestPgSchemaVersion(); ++step) applyPgSchemaStep(conn, step);
+    conn.run("UPDATE rodo_schema_version SET version = $1", {std::to_string(latestPgSchemaVersion())});
+    if (conn.exec("COMMIT") != "COMMIT")
+      throw Error("Nie udało się utworzyć tabel bazy danych " + conn.describe() + ".");
+  } catch (...) {
+    if (!conn.lost()) {
+      try {
+        conn.exec("ROLLBACK");
+      } catch (const Error&) {
+      }
+    }
+    throw;
+  }
+}
+
+std::string pgSortExpression(const tables::Table& table, int order) {
+  if (order <= 0) return "RECNO";
+  const tables::Field* f = tables::findField(table, table.sortFields[static_cast<std::size_t>(order - 1)]);
+  const std::string name(f->name);
+  if (f->kind == tables::Kind::Date) return "coalesce(" + name + ", '-infinity'::date)";
+  return name;
+}
+
+std::string pgSearchExpression(const tables::Field& field) {
+  const std::string name(field.name);
+  if (isTextKind(field.kind)) return "rtrim(" + name + ", E' \\t\\r\\n')";
+  return name;
+}
+
+}  // namespace rodo::data

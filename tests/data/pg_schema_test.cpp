@@ -1,0 +1,198 @@
+// The PostgreSQL schema: the tables made once with the fields' kinds and
+// limits, orders and searches on their indexes, the numbered upgrade, and
+// schemas that are not this program's refused and left alone.
+#include "pg_schema.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "catalog.h"
+#include "pg_connection.h"
+#include "test_support.h"
+
+namespace rodo::data::testing {
+namespace {
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return out;
+}
+
+// A fresh database on the test server with nothing in it yet.
+class PgStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testServer()) GTEST_SKIP() << "PostgreSQL: brak serwera testów (RODO_TEST_PG) - przypadek pominięty.";
+    store_ = Store::make();
+  }
+  std::string conninfo() const { return *store_->conninfo(); }
+  long long objects() const {
+    return store_->number(
+        "SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = "
+        "current_schema()");
+  }
+  void expectRefused(const std::string& fragment) {
+    try {
+      Database::openPostgres(conninfo());
+      ADD_FAILURE() << "opened";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(fragment), std::string::npos) << e.what();
+    }
+  }
+  std::unique_ptr<Store> store_;
+};
+
+class PgSchemaTest : public DataTest {
+ protected:
+  // The plan of a statement, all its lines.
+  std::string plan(const std::string& sql) {
+    RawPg raw(*store_->conninfo());
+    raw.exec("SET enable_seqscan = off; SET enable_sort = off");
+    PGresult* r = PQexec(raw.conn, ("EXPLAIN " + sql).c_str());
+    std::string out;
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) out = "BŁĄD: " + std::string(PQerrorMessage(raw.conn));
+    for (int i = 0; i < PQntuples(r); ++i) out += std::string(PQgetvalue(r, i, 0)) + "\n";
+    PQclear(r);
+    return out;
+  }
+};
+
+TEST_F(PgSchemaTest, EveryFieldIsAColumnOfItsKind) {
+  EXPECT_EQ(store_->number("SELECT version FROM rodo_schema_version"), latestPgSchemaVersion());
+  for (const tables::Table* t : catalog()) {
+    const std::string table = lower(t->name);
+    const std::string where =
+        "FROM information_schema.columns WHERE table_schema = current_schema() AND "
+        "table_name = '" +
+        table + "' AND column_name = ";
+    EXPECT_EQ(store_->text("SELECT is_identity " + where + "'recno'"), "YES") << table;
+    EXPECT_EQ(store_->text("SELECT data_type " + where + "'recno'"), "bigint") << table;
+    for (const tables::Field& f : t->fields) {
+      const std::string column = where + "'" + lower(f.name) + "'";
+      const std::string at = table + "." + std::string(f.name);
+      std::string type = "text";
+      if (f.kind == tables::Kind::Date) type = "date";
+      if (f.kind == tables::Kind::Logical) type = "boolean";
+      if (f.kind == tables::Kind::Text && f.limit > 0) type = "character varying";
+      EXPECT_EQ(store_->text("SELECT data_type " + column), type) << at;
+      EXPECT_EQ(store_->text("SELECT is_nullable " + column), f.kind == tables::Kind::Date ? "YES" : "NO") << at;
+      if (type == "character varying") {
+        EXPECT_EQ(store_->number("SELECT character_maximum_length " + column), f.limit) << at;
+      }
+      if (isTextKind(f.kind)) {
+        EXPECT_EQ(store_->text("SELECT collation_name " + column), "C") << at;
+      }
+    }
+  }
+}
+
+TEST_F(PgSchemaTest, OrdersAndSearchesUseTheirIndexes) {
+  for (const tables::Table* t : catalog()) {
+    const std::string table(t->name);
+    for (int order = 1; order <= static_cast<int>(t->sortFields.size()); ++order) {
+      const std::string e = pgSortExpression(*t, order);
+      const std::string walk = plan("SELECT RECNO FROM " + table + " ORDER BY " + e + ", RECNO LIMIT 1");
+      EXPECT_EQ(walk.find("Sort"), std::string::npos) << table << " order " << order << ":\n" << walk;
+      const std::string seek = plan("SELECT RECNO FROM " + table + " WHERE (" + e + ", RECNO) > ((SELECT " + e +
+                                    " FROM " + table + " WHERE RECNO = 1), 1) ORDER BY " + e + ", RECNO LIMIT 1");
+      EXPECT_NE(seek.find(lower(table) + "_order" + std::to_string(order)), std::string::npos)
+          << table << " order " << order << ":\n"
+          << seek;
+      EXPECT_EQ(seek.find("Sort"), std::string::npos) << seek;
+    }
+    for (std::string_view name : t->searchFields) {
+      const std::string p =
+          plan("SELECT RECNO FROM " + table + " WHERE " + pgSearchExpression(*tables::findField(*t, name)) +
+               " = 'x' AND RECNO <> 0 ORDER BY RECNO LIMIT 1");
+      EXPECT_NE(p.find(lower(table) + "_key_" + lower(name)), std::string::npos) << table << "." << name << ":\n" << p;
+    }
+  }
+}
+
+TEST_F(PgSchemaTest, IsCreatedOnceAndKeptOnReopening) {
+  WorkArea& a = db().open("ZGODA");
+  appendText(db(), a, "ZGODA", "Newsletter");
+  db_.reset();
+  const long long before = store_->number(
+      "SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = "
+      "current_schema()");
+  reopen();
+  reopen();
+  EXPECT_EQ(db().open("ZGODA").field("ZGODA"), Value("Newsletter"));
+  EXPECT_EQ(store_->number("SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE "
+                           "n.nspname = current_schema()"),
+            before);
+  EXPECT_EQ(store_->number("SELECT count(*) FROM ZGODA"), 1);
+}
+
+TEST_F(PgStoreTest, OlderSchemaIsUpgradedAndKeepsItsRecords) {
+  {
+    PgConnection conn(conninfo());
+    conn.exec("BEGIN");
+    applyPgSchemaStep(conn, 1);
+    conn.exec(
+        "CREATE TABLE rodo_schema_version (version integer NOT NULL); INSERT INTO rodo_schema_version "
+        "VALUES (1)");
+    conn.exec("INSERT INTO ZGODA (ZGODA, TRESC) VALUES ('Marketing  ', 'Treść'), ('Profilowanie', '')");
+    conn.exec("INSERT INTO RZP (NAZWISKO, ZGODA, DATA) VALUES ('Kowalska', 'Marketing', '2023-05-04')");
+    conn.exec("COMMIT");
+  }
+  {
+    auto db = Database::openPostgres(conninfo());
+    WorkArea& zgoda = db->open("ZGODA");
+    EXPECT_EQ(zgoda.count(), 2);  // counts start from the records already there
+    EXPECT_EQ(zgoda.field("TRESC"), Value("Treść"));
+    EXPECT_TRUE(db->exists("ZGODA", "ZGODA = 'Marketing'", 0));
+    WorkArea& rzp = db->open("RZP");
+    EXPECT_EQ(rzp.field("DATA"), Value(Date::fromYmd(2023, 5, 4)));
+    appendText(*db, rzp, "NAZWISKO", "Nowak");
+    EXPECT_EQ(rzp.count(), 2);
+  }
+  EXPECT_EQ(store_->number("SELECT version FROM rodo_schema_version"), latestPgSchemaVersion());
+  EXPECT_EQ(store_->number("SELECT count(*) FROM pg_indexes WHERE indexname = 'zgoda_key_zgoda'"), 1);
+  EXPECT_EQ(store_->number("SELECT sum(n) FROM rodo_row_deltas WHERE tbl = 'RZP'"), 2);
+}
+
+TEST_F(PgStoreTest, NewerSchemaIsRefusedAndLeftAlone) {
+  Database::openPostgres(conninfo());
+  store_->exec("UPDATE rodo_schema_version SET version = " + std::to_string(latestPgSchemaVersion() + 1));
+  expectRefused("nowszej wersji programu");
+  EXPECT_EQ(store_->number("SELECT version FROM rodo_schema_version"), latestPgSchemaVersion() + 1);
+}
+
+TEST_F(PgStoreTest, TablesOfAnotherProgramAreRefusedAndLeftAlone) {
+  store_->exec("CREATE TABLE rzp (pozycja integer)");
+  expectRefused("innego programu");
+  EXPECT_EQ(objects(), 1);
+}
+
+TEST_F(PgStoreTest, OtherTablesOfTheDatabaseAreLeftAlone) {
+  store_->exec("CREATE TABLE faktury (nr integer); INSERT INTO faktury VALUES (7)");
+  auto db = Database::openPostgres(conninfo());
+  EXPECT_EQ(db->open("RZP").count(), 0);
+  EXPECT_EQ(store_->number("SELECT nr FROM faktury"), 7);
+}
+
+TEST_F(PgStoreTest, WorkstationsStartingTogetherMakeTheSchemaOnce) {
+  constexpr int kStations = 6;
+  std::vector<std::string> failures(kStations);
+  std::vector<std::thread> stations;
+  for (int i = 0; i < kStations; ++i)
+    stations.emplace_back([&, i] {
+      try {
+        Database::openPostgres(conninfo())->open("RCP");
+      } catch (const std::exception& e) {
+        failures[static_cast<std::size_t>(i)] = e.what();
+      }
+    });
+  for (std::thread& t : stations) t.join();
+  for (const std::string& f : failures) EXPECT_EQ(f, "");
+  EXPECT_EQ(store_->number("SELECT count(*) FROM rodo_schema_version"), 1);
+  EXPECT_EQ(store_->number("SELECT count(*) FROM rodo_row_deltas WHERE tbl = 'RCP'"), 1);
+}
+
+}  // namespace
+}  // namespace rodo::data::testing
