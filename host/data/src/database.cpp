@@ -55,11 +55,16 @@ Database::~Database() {
 }
 
 WorkArea& Database::open(std::string_view table) {
+  WorkArea& area = openUnpositioned(table);
+  area.goTop();
+  return area;
+}
+
+WorkArea& Database::openUnpositioned(std::string_view table) {
   const tables::Table& def = tableNamed(table);
   const int number = ++lastNumber_;
   auto& area = areas_[number] = std::make_unique<WorkArea>(WorkArea::Key{}, *this, number, def);
   current_ = number;
-  area->goTop();
   return *area;
 }
 
@@ -210,7 +215,7 @@ bool Database::xql(std::string_view templ, const Value& value) {
   if (!open || open->table() != t.name) {
     const int previous = open && current_ == query_->area ? query_->previous : current_;
     if (open) close(query_->area);
-    open = &this->open(t.name);
+    open = &openUnpositioned(t.name);  // placed on the found record below
     query_->area = open->number();
     query_->previous = previous;
   } else if (current_ != query_->area) {

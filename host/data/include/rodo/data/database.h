@@ -232,6 +232,9 @@ class Database {
   void rolledBack();
   bool xql(std::string_view query, const Value& value);
   void xqlClose();
+  // A new current work area on the table, not yet on any record (XQL puts
+  // it on the record it found).
+  WorkArea& openUnpositioned(std::string_view table);
 
   std::unique_ptr<Engine> engine_;
   OpenOptions options_;
