@@ -4,7 +4,14 @@
 #include <QDateTime>
 #include <QSettings>
 #include <QStandardPaths>
+#include <fnmatch.h>
+#include <libpq-fe.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <stdexcept>
 
 #include "rodo/client/client.h"
 #include "rodo/print/print.h"
@@ -19,6 +26,47 @@ void PrintTo(const Value& value, std::ostream* os) {
 }  // namespace rodo
 
 namespace rodo::test {
+
+namespace {
+
+bool pgRequested() {
+  const char* e = std::getenv("RODO_TEST_ENGINE");
+  return e && std::strcmp(e, "pg") == 0;
+}
+
+std::string environment(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+// One statement on the test server's maintenance database; throws with the
+// server's message when it fails.
+void serverExec(const std::string& conninfo, const std::string& sql) {
+  std::unique_ptr<PGconn, void (*)(PGconn*)> conn(PQconnectdb(conninfo.c_str()), PQfinish);
+  if (PQstatus(conn.get()) != CONNECTION_OK) throw std::runtime_error("connect: " + std::string(PQerrorMessage(conn.get())));
+  std::unique_ptr<PGresult, void (*)(PGresult*)> r(PQexec(conn.get(), sql.c_str()), PQclear);
+  if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+    throw std::runtime_error(sql + ": " + std::string(PQerrorMessage(conn.get())));
+}
+
+// Whether the running test's full name matches one of the ':'-separated
+// patterns.
+bool currentTestMatches(const std::string& patterns) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (!info || patterns.empty()) return false;
+  const std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  size_t start = 0;
+  while (start <= patterns.size()) {
+    size_t end = patterns.find(':', start);
+    if (end == std::string::npos) end = patterns.size();
+    const std::string pattern = patterns.substr(start, end - start);
+    if (!pattern.empty() && ::fnmatch(pattern.c_str(), name.c_str(), 0) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
 
 QApplication& application() {
   static int argc = 1;
@@ -41,7 +89,36 @@ void UiTest::SetUp() {
   QSettings::setDefaultFormat(QSettings::IniFormat);
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.path());
   rodo::setToday(Date::fromYmd(2024, 5, 17));
-  db_ = rodo::data::Database::openSqlite(databaseFile(), openOptions);
+  // Without a server the case still sets up on SQLite (derived fixtures rely
+  // on a database) and is then skipped, never run and reported as passed.
+  std::string skipReason;
+  if (pgRequested()) {
+    pgServer_ = environment("RODO_TEST_PG");
+    if (pgServer_.empty()) {
+      skipReason =
+          "PostgreSQL: brak serwera testów (zmienna RODO_TEST_PG nie jest ustawiona; scripts/postgres.sh go "
+          "uruchamia) - przypadek pominięty, nie zaliczony.";
+    } else if (currentTestMatches(environment("RODO_TEST_SQLITE_ONLY"))) {
+      skipReason =
+          "PostgreSQL: przypadek dotyczy samego pliku SQLite (czyta go wprost albo uruchamia proces pomocniczy "
+          "na tym pliku) - pominięty, nie zaliczony.";
+      pgServer_.clear();
+    } else {
+      static std::atomic<int> made{0};
+      pgName_ = "rodo_ui_" + std::to_string(::getpid()) + "_" + std::to_string(++made);
+      try {
+        serverExec(pgServer_, "CREATE DATABASE " + pgName_);
+        pgConninfo_ = pgServer_ + " dbname=" + pgName_;
+      } catch (const std::exception& e) {
+        // A fatal failure keeps the body from running; the set-up goes on
+        // on SQLite so that derived fixtures find a database.
+        [&] { FAIL() << "PostgreSQL: could not create " << pgName_ << ": " << e.what(); }();
+        pgName_.clear();
+      }
+    }
+  }
+  db_ = pg() ? rodo::data::Database::openPostgres(pgConninfo_, openOptions)
+             : rodo::data::Database::openSqlite(databaseFile(), openOptions);
   db_->announceFunctions([this](const std::string& text) { messages.push_back(text); });
   ui::install(*db_);
   print::install();
@@ -76,6 +153,7 @@ void UiTest::SetUp() {
   main_->setWindowTitle(QStringLiteral("Rejestry (test)"));
   main_->resize(400, 300);
   ui::setMainParent(main_.get());
+  if (!skipReason.empty()) GTEST_SKIP() << skipReason;
 }
 
 void UiTest::TearDown() {
@@ -93,6 +171,16 @@ void UiTest::TearDown() {
   if (db_) db_->withdrawFunctions();
   db_.reset();
   rodo::setToday(std::nullopt);
+  if (!pgName_.empty()) {
+    // Sessions a test left open (another user's) go with the database.
+    try {
+      serverExec(pgServer_, "DROP DATABASE IF EXISTS " + pgName_ + " WITH (FORCE)");
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "could not drop " << pgName_ << ": " << e.what();
+    }
+    pgName_.clear();
+    pgConninfo_.clear();
+  }
 }
 
 std::filesystem::path UiTest::folder() const { return dir_.path().toStdString(); }
@@ -100,6 +188,7 @@ std::filesystem::path UiTest::folder() const { return dir_.path().toStdString();
 std::filesystem::path UiTest::databaseFile() const { return folder() / "rejestry.db"; }
 
 std::unique_ptr<rodo::data::Database> UiTest::otherUser() const {
+  if (pg()) return rodo::data::Database::openPostgres(pgConninfo_, openOptions);
   return rodo::data::Database::openSqlite(databaseFile(), openOptions);
 }
 

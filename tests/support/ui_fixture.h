@@ -1,7 +1,14 @@
 // A test of the Qt host on a real database: an offscreen QApplication, a
-// temporary folder with a fresh SQLite database, the host classes installed
-// on it (ui, print parameters, client picker), the answers to questions given
-// by the test, the messages shown to the user captured.
+// temporary folder, a fresh database, the host classes installed on it (ui,
+// print parameters, client picker), the answers to questions given by the
+// test, the messages shown to the user captured.
+//
+// The engine comes from RODO_TEST_ENGINE, set by ctest's registration:
+// "pg" makes a fresh database per test on the server named by RODO_TEST_PG
+// (dropped afterwards); anything else a fresh SQLite file in the temporary
+// folder. Without a server the PostgreSQL cases are skipped, saying why.
+// RODO_TEST_SQLITE_ONLY holds ':'-separated patterns (* and ?) of full test
+// names that look at the SQLite file itself; on PostgreSQL they are skipped.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -35,9 +42,12 @@ class UiTest : public ::testing::Test {
   void TearDown() override;
 
   rodo::data::Database& db() { return *db_; }
+  // True when this test runs on PostgreSQL.
+  bool pg() const { return !pgConninfo_.empty(); }
   std::filesystem::path folder() const;
+  // The SQLite database file (with PostgreSQL: where it would be; no file).
   std::filesystem::path databaseFile() const;
-  // A second connection to the same file, as another user would have.
+  // A second session on the same database, as another user would have.
   std::unique_ptr<rodo::data::Database> otherUser() const;
   // How the database is opened (FORCERECLOCK's wait); a fixture sets it in
   // its constructor, before SetUp opens the file.
@@ -61,6 +71,8 @@ class UiTest : public ::testing::Test {
   std::unique_ptr<rodo::data::Database> db_;
   std::unique_ptr<QWidget> main_;
   std::deque<bool> answers_;
+  // The test's own database on the server (empty with SQLite).
+  std::string pgServer_, pgName_, pgConninfo_;
 };
 
 }  // namespace rodo::test
