@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "consent_fixture.h"
-#include "other_process.h"
+#include "lock_holder.h"
 
 namespace rodo::test {
 namespace {
@@ -220,8 +220,8 @@ TEST_P(RenameEither, AConsentLockedByAnotherProcessStopsTheRewriteWithTheCountLe
       naming("Wójcik", "Poczta"),
       withdrawnThere,
   });
-  OtherProcessLock lock;
-  ASSERT_TRUE(lock.take(databaseFile(), "RZP", 3)) << lock.error;
+  LockHolder lock;
+  ASSERT_TRUE(lock.hold(databaseFile(), "RZP", 3)) << lock.error;
   FunctionSpy xql({"XQL", "XQLCOUNT"});
 
   rename(d().picker, QStringLiteral("Telefon"), QStringLiteral("Infolinia"));
