@@ -1,9 +1,9 @@
 // Runs rodo_lock_holder: another process holding a record lock on the test's
-// database file, as a second copy of the program would.
+// database, as a second copy of the program would.
 #pragma once
 
 #include <QProcess>
-#include <filesystem>
+#include <QStringList>
 #include <memory>
 #include <string>
 
@@ -11,9 +11,10 @@ namespace rodo::test {
 
 class LockHolder {
  public:
-  // Starts the process and waits until it holds the lock of the record;
+  // Starts the process on the database the arguments name (UiTest's
+  // databaseArguments()) and waits until it holds the lock of the record;
   // answers false (with the reason in `error`) when it could not take it.
-  bool hold(const std::filesystem::path& database, const std::string& table, long long record);
+  bool hold(const QStringList& database, const std::string& table, long long record);
   // Ends the process politely: it unlocks and exits.
   void release();
   // Kills the process; its lock must vanish with it.

@@ -1,20 +1,23 @@
 // A second process on the same database: takes the lock of one record, says
 // so on its output, and holds it until its input ends (or it is killed).
-//   rodo_lock_holder FILE TABLE RECORD
+//   rodo_lock_holder --db FILE TABLE RECORD
+//   rodo_lock_holder --pg CONNINFO TABLE RECORD
 #include <iostream>
 #include <string>
 
 #include "rodo/data/database.h"
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "użycie: rodo_lock_holder PLIK TABELA REKORD\n";
+  const std::string engine = argc == 5 ? argv[1] : "";
+  if (engine != "--db" && engine != "--pg") {
+    std::cerr << "użycie: rodo_lock_holder --db PLIK|--pg CONNINFO TABELA REKORD\n";
     return 2;
   }
   try {
-    auto db = rodo::data::Database::openSqlite(argv[1]);
-    const long long record = std::stoll(argv[3]);
-    if (!db->tryLock(argv[2], record)) {
+    auto db = engine == "--pg" ? rodo::data::Database::openPostgres(argv[2]) : rodo::data::Database::openSqlite(argv[2]);
+    const std::string table = argv[3];
+    const long long record = std::stoll(argv[4]);
+    if (!db->tryLock(table, record)) {
       std::cout << "odmowa" << std::endl;
       return 1;
     }
@@ -22,7 +25,7 @@ int main(int argc, char** argv) {
     std::string line;
     while (std::getline(std::cin, line)) {
     }
-    db->unlock(argv[2], record);
+    db->unlock(table, record);
   } catch (const std::exception& e) {
     std::cerr << e.what() << '\n';
     return 1;

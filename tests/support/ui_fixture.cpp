@@ -4,8 +4,8 @@
 #include <QDateTime>
 #include <QSettings>
 #include <QStandardPaths>
-#include <fnmatch.h>
 #include <libpq-fe.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -49,23 +49,6 @@ void serverExec(const std::string& conninfo, const std::string& sql) {
     throw std::runtime_error(sql + ": " + std::string(PQerrorMessage(conn.get())));
 }
 
-// Whether the running test's full name matches one of the ':'-separated
-// patterns.
-bool currentTestMatches(const std::string& patterns) {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  if (!info || patterns.empty()) return false;
-  const std::string name = std::string(info->test_suite_name()) + "." + info->name();
-  size_t start = 0;
-  while (start <= patterns.size()) {
-    size_t end = patterns.find(':', start);
-    if (end == std::string::npos) end = patterns.size();
-    const std::string pattern = patterns.substr(start, end - start);
-    if (!pattern.empty() && ::fnmatch(pattern.c_str(), name.c_str(), 0) == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
 }  // namespace
 
 QApplication& application() {
@@ -98,11 +81,6 @@ void UiTest::SetUp() {
       skipReason =
           "PostgreSQL: brak serwera testów (zmienna RODO_TEST_PG nie jest ustawiona; scripts/postgres.sh go "
           "uruchamia) - przypadek pominięty, nie zaliczony.";
-    } else if (currentTestMatches(environment("RODO_TEST_SQLITE_ONLY"))) {
-      skipReason =
-          "PostgreSQL: przypadek dotyczy samego pliku SQLite (czyta go wprost albo uruchamia proces pomocniczy "
-          "na tym pliku) - pominięty, nie zaliczony.";
-      pgServer_.clear();
     } else {
       static std::atomic<int> made{0};
       pgName_ = "rodo_ui_" + std::to_string(::getpid()) + "_" + std::to_string(++made);
@@ -190,6 +168,47 @@ std::filesystem::path UiTest::databaseFile() const { return folder() / "rejestry
 std::unique_ptr<rodo::data::Database> UiTest::otherUser() const {
   if (pg()) return rodo::data::Database::openPostgres(pgConninfo_, openOptions);
   return rodo::data::Database::openSqlite(databaseFile(), openOptions);
+}
+
+QStringList UiTest::databaseArguments() const {
+  if (pg()) return {QStringLiteral("--pg"), QString::fromStdString(pgConninfo_)};
+  return {QStringLiteral("--db"), QString::fromStdString(databaseFile().string())};
+}
+
+std::string UiTest::query(const std::string& sql) const {
+  if (pg()) {
+    std::unique_ptr<PGconn, void (*)(PGconn*)> conn(PQconnectdb(pgConninfo_.c_str()), PQfinish);
+    if (PQstatus(conn.get()) != CONNECTION_OK) {
+      ADD_FAILURE() << "cannot connect: " << PQerrorMessage(conn.get());
+      return "";
+    }
+    PQsetClientEncoding(conn.get(), "UTF8");
+    // Dates as the SQLite file keeps them: YYYY-MM-DD.
+    PQclear(PQexec(conn.get(), "SET DateStyle = ISO"));
+    std::unique_ptr<PGresult, void (*)(PGresult*)> r(PQexec(conn.get(), sql.c_str()), PQclear);
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
+      ADD_FAILURE() << PQerrorMessage(conn.get()) << " in " << sql;
+      return "";
+    }
+    if (PQntuples(r.get()) == 0) return "";
+    return PQgetisnull(r.get(), 0, 0) ? "NULL" : PQgetvalue(r.get(), 0, 0);
+  }
+  sqlite3* raw = nullptr;
+  const int opened = sqlite3_open_v2(databaseFile().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+  std::unique_ptr<sqlite3, int (*)(sqlite3*)> connection(raw, sqlite3_close);
+  if (opened != SQLITE_OK) {
+    ADD_FAILURE() << "cannot open " << databaseFile();
+    return "";
+  }
+  sqlite3_stmt* rawStatement = nullptr;
+  if (sqlite3_prepare_v2(raw, sql.c_str(), -1, &rawStatement, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << sqlite3_errmsg(raw) << " in " << sql;
+    return "";
+  }
+  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(rawStatement, sqlite3_finalize);
+  if (sqlite3_step(rawStatement) != SQLITE_ROW) return "";
+  if (sqlite3_column_type(rawStatement, 0) == SQLITE_NULL) return "NULL";
+  return reinterpret_cast<const char*>(sqlite3_column_text(rawStatement, 0));
 }
 
 }  // namespace rodo::test

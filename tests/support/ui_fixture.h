@@ -7,13 +7,12 @@
 // "pg" makes a fresh database per test on the server named by RODO_TEST_PG
 // (dropped afterwards); anything else a fresh SQLite file in the temporary
 // folder. Without a server the PostgreSQL cases are skipped, saying why.
-// RODO_TEST_SQLITE_ONLY holds ':'-separated patterns (* and ?) of full test
-// names that look at the SQLite file itself; on PostgreSQL they are skipped.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <deque>
@@ -49,6 +48,14 @@ class UiTest : public ::testing::Test {
   std::filesystem::path databaseFile() const;
   // A second session on the same database, as another user would have.
   std::unique_ptr<rodo::data::Database> otherUser() const;
+  // How another process opens the same database, the way rodo is told:
+  // {"--db", FILE} or {"--pg", CONNINFO}.
+  QStringList databaseArguments() const;
+  // The first column of the first row of an SQL query (written so that both
+  // engines understand it), run on the test's database through a connection
+  // of its own, as text: "NULL" for a null, "" for no row. A query the
+  // engine refuses fails the test.
+  std::string query(const std::string& sql) const;
   // How the database is opened (FORCERECLOCK's wait); a fixture sets it in
   // its constructor, before SetUp opens the file.
   rodo::data::OpenOptions openOptions;

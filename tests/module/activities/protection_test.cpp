@@ -36,7 +36,7 @@ TEST_F(Activities, ALockHeldByAnotherProcessRefusesTheSaveAndKeepsWhatWasTyped) 
     const bool appends = c.key != Qt::Key_F4;
     const long long target = appends ? next : first;
     LockHolder holder;
-    ASSERT_TRUE(holder.hold(databaseFile(), "RCP", target)) << holder.error;
+    ASSERT_TRUE(holder.hold(databaseArguments(), "RCP", target)) << holder.error;
     const Activity typedIn = sampleActivity(std::string("Kamery – ") + c.name);
     const long long countBefore = storedCount();
     messages.clear();
@@ -64,9 +64,13 @@ TEST_F(Activities, ALockHeldByAnotherProcessRefusesTheSaveAndKeepsWhatWasTyped) 
       EXPECT_FALSE(form->isVisible());
       if (form->isVisible()) cancel(form);
     });
-    EXPECT_EQ(stored(target), typedIn);
+    // The number of the refused append is taken again on SQLite; a
+    // PostgreSQL sequence never gives it twice, so the save lands on the next.
+    const long long last = std::stoll(query("SELECT max(RECNO) FROM RCP"));
+    if (appends) EXPECT_EQ(last, target + (pg() ? 1 : 0));
+    EXPECT_EQ(stored(appends ? last : target), typedIn);
     EXPECT_EQ(storedCount(), appends ? countBefore + 1 : countBefore);
-    if (appends) ++next;
+    next = last + 1;
   }
 }
 

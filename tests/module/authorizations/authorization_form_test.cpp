@@ -19,7 +19,8 @@ const QStringList kTyped = {
 // How the record stores it: the fields in the form's order.
 const std::string kStoredRow = "Kowalski|Jan|2024-01-02|2024-01-03|2024-12-31|Kadry i płace|jkowalski|Specjalista|Bez uwag";
 constexpr const char* kRowQuery =
-    "SELECT NAZWISKO||'|'||IMIE||'|'||DATA||'|'||UP_OD||'|'||ifnull(UP_DO,'NULL')||'|'||ZAKRES||'|'||UZYTKOWNIK"
+    "SELECT NAZWISKO||'|'||IMIE||'|'||CAST(DATA AS TEXT)||'|'||CAST(UP_OD AS TEXT)||'|'||"
+    "coalesce(CAST(UP_DO AS TEXT),'NULL')||'|'||ZAKRES||'|'||UZYTKOWNIK"
     "||'|'||STANOWISKO||'|'||UWAGI FROM RUP WHERE RECNO=";
 
 class AuthorizationForm : public RegisterTest {
@@ -28,8 +29,8 @@ class AuthorizationForm : public RegisterTest {
     RegisterTest::SetUp();
     open(kRegister);
   }
-  std::string row(long long record) const { return sql(kRowQuery + std::to_string(record)); }
-  long long count() const { return std::stoll(sql("SELECT count(*) FROM RUP")); }
+  std::string row(long long record) const { return query(kRowQuery + std::to_string(record)); }
+  long long count() const { return std::stoll(query("SELECT count(*) FROM RUP")); }
   long long addKowalski() {
     return add("RUP", {{"NAZWISKO", Value("Kowalski")},
                        {"IMIE", Value("Jan")},
@@ -119,7 +120,7 @@ TEST_F(AuthorizationForm, DateBoxesRefuseOrTakeAnEmptyEntry) {
       save(d);
       EXPECT_FALSE(d->isVisible());
     });
-    EXPECT_EQ(sql("SELECT ifnull(" + std::string(c.field) + ",'NULL') FROM RUP WHERE RECNO=" + std::to_string(record)),
+    EXPECT_EQ(query("SELECT coalesce(CAST(" + std::string(c.field) + " AS TEXT),'NULL') FROM RUP WHERE RECNO=" + std::to_string(record)),
               c.stored);
   }
   EXPECT_TRUE(messages.empty());

@@ -13,9 +13,6 @@ constexpr const char* kDiscard = "Czy porzucić wprowadzone zmiany?";
 constexpr const char* kLocked =
     "Rekord jest zablokowany przez innego użytkownika. Zmiany nie zostały zapisane; spróbuj ponownie za chwilę.";
 
-constexpr const char* kRowQuery =
-    "SELECT DATA||'|'||RODZAJ||'|'||typeof(OB_NAD)||':'||OB_NAD||'|'||typeof(OB_OS)||':'||OB_OS||'|'||OPIS||'|'||"
-    "ZAKRES||'|'||SKUTKI||'|'||AKCJA FROM RNP WHERE RECNO=";
 
 class BreachForm : public RegisterTest {
  protected:
@@ -23,8 +20,20 @@ class BreachForm : public RegisterTest {
     RegisterTest::SetUp();
     open(kRegister);
   }
-  std::string row(long long record) const { return sql(kRowQuery + std::to_string(record)); }
-  long long count() const { return std::stoll(sql("SELECT count(*) FROM RNP")); }
+  // The stored breach as "DATA|RODZAJ|OB_NAD|OB_OS|OPIS|ZAKRES|SKUTKI|AKCJA",
+  // a logical as "tak" or "nie" only when it is stored as one (an integer 1
+  // or 0 in the SQLite file, a boolean column on PostgreSQL); anything else
+  // shows its storage kind and value.
+  std::string row(long long record) const {
+    return query("SELECT CAST(DATA AS TEXT)||'|'||RODZAJ||'|'||" + logical("OB_NAD") + "||'|'||" + logical("OB_OS") +
+                 "||'|'||OPIS||'|'||ZAKRES||'|'||SKUTKI||'|'||AKCJA FROM RNP WHERE RECNO=" + std::to_string(record));
+  }
+  std::string logical(const std::string& f) const {
+    if (pg()) return "CASE WHEN " + f + " THEN 'tak' ELSE 'nie' END";
+    return "CASE WHEN typeof(" + f + ")='integer' AND " + f + " IN (0,1) THEN CASE " + f +
+           " WHEN 1 THEN 'tak' ELSE 'nie' END ELSE typeof(" + f + ")||':'||" + f + " END";
+  }
+  long long count() const { return std::stoll(query("SELECT count(*) FROM RNP")); }
   long long addBreach(bool nad, bool os) {
     return add("RNP", {{"DATA", Value(Date::fromYmd(2024, 2, 10))},
                        {"RODZAJ", Value("Utrata nośnika")},
@@ -78,7 +87,7 @@ TEST_F(BreachForm, TwoIdenticalBreachesAreBothSavedWithTheirDutiesAsLogicals) {
   EXPECT_TRUE(messages.empty()) << messages.front();
   EXPECT_EQ(count(), 3);
   const std::string expected =
-      "2024-02-10|Utrata nośnika|integer:1|integer:0|Zgubiony pendrive|Lista płac|Możliwe ujawnienie|Zmiana haseł";
+      "2024-02-10|Utrata nośnika|tak|nie|Zgubiony pendrive|Lista płac|Możliwe ujawnienie|Zmiana haseł";
   for (long long record : {1, 2, 3}) EXPECT_EQ(row(record), expected) << record;
   // Read back through the host, they are logicals too.
   EXPECT_EQ(call("FIELDGET", "OB_NAD"), Value(true));
@@ -99,7 +108,7 @@ TEST_F(BreachForm, EditShowsTheTicksAndSavesThemBothWays) {
     save(d);
   });
   EXPECT_EQ(row(1),
-            "2024-02-10|Utrata nośnika|integer:1|integer:0|Zgubiony pendrive|Lista płac|Możliwe ujawnienie|Zmiana haseł");
+            "2024-02-10|Utrata nośnika|tak|nie|Zgubiony pendrive|Lista płac|Możliwe ujawnienie|Zmiana haseł");
 }
 
 // The frame asks before throwing changes away exactly when SaZmiany says the
@@ -175,7 +184,7 @@ TEST_F(BreachForm, ValidationReportsTheFirstEmptyControlOnly) {
   EXPECT_TRUE(messages.empty());
   EXPECT_EQ(count(), 1);
   EXPECT_EQ(row(1),
-            "2024-05-17|Utrata nośnika|integer:0|integer:0|Zgubiony pendrive|Lista płac|Możliwe ujawnienie|Zmiana haseł");
+            "2024-05-17|Utrata nośnika|nie|nie|Zgubiony pendrive|Lista płac|Możliwe ujawnienie|Zmiana haseł");
 }
 
 TEST_F(BreachForm, TheDateTakesNoEmptyEntry) {
@@ -199,7 +208,7 @@ TEST_F(BreachForm, TheDateTakesNoEmptyEntry) {
       save(d);
       EXPECT_FALSE(d->isVisible());
     });
-    EXPECT_EQ(sql("SELECT ifnull(DATA,'NULL') FROM RNP WHERE RECNO=" + std::to_string(c.record)), c.stored);
+    EXPECT_EQ(query("SELECT coalesce(CAST(DATA AS TEXT),'NULL') FROM RNP WHERE RECNO=" + std::to_string(c.record)), c.stored);
   }
 }
 

@@ -1,7 +1,5 @@
 #include "register_driver.h"
 
-#include <sqlite3.h>
-
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,26 +56,6 @@ long long RegisterTest::add(const std::string& table, const Fields& fields) {
   if (previous != 0 && d.area(previous)) d.select(previous);
   if (window && window->isVisible()) reg.get("Przegladarka").send("RefreshAll");
   return record;
-}
-
-std::string RegisterTest::sql(const std::string& query) const {
-  sqlite3* connection = nullptr;
-  std::string result;
-  if (sqlite3_open_v2(databaseFile().c_str(), &connection, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    ADD_FAILURE() << "cannot open " << databaseFile();
-    sqlite3_close(connection);
-    return result;
-  }
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(connection, query.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
-    ADD_FAILURE() << sqlite3_errmsg(connection) << " in " << query;
-  } else if (sqlite3_step(statement) == SQLITE_ROW) {
-    const unsigned char* text = sqlite3_column_text(statement, 0);
-    result = sqlite3_column_type(statement, 0) == SQLITE_NULL ? "NULL" : reinterpret_cast<const char*>(text);
-  }
-  sqlite3_finalize(statement);
-  sqlite3_close(connection);
-  return result;
 }
 
 std::vector<QWidget*> controlsOf(QDialog* form) {

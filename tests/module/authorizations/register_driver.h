@@ -1,6 +1,6 @@
 // A register of the real plugin driven as a person drives it: opened under
 // the main window, its keys pressed, the form that opens filled by typing;
-// and what was stored read straight from the SQLite file.
+// and what was stored read straight from the database (query()).
 #pragma once
 
 #include <QDialog>
@@ -37,9 +37,6 @@ class RegisterTest : public ModuleTest {
   // part of the program would, and refreshes the open register's browser;
   // answers its number.
   long long add(const std::string& table, const Fields& fields);
-  // The first column of the first row of a query, run on the database file
-  // through a connection of its own; "NULL" for a null, "" for no row.
-  std::string sql(const std::string& query) const;
 
   Value reg;
   QPointer<QWidget> window;

@@ -62,14 +62,14 @@ TEST_F(Registers, DeleteQuestionsNameTheHighlightedRecord) {
       answer(false);
       press(Qt::Key_F8);
       EXPECT_EQ(questions, std::vector<std::string>{r.cases[i].question});
-      EXPECT_EQ(sql(count), std::to_string(r.cases.size()));
+      EXPECT_EQ(query(count), std::to_string(r.cases.size()));
     }
     // Yes on the first record deletes that one only.
     highlight(0);
     answer(true);
     press(Qt::Key_F8);
-    EXPECT_EQ(sql(count), std::to_string(r.cases.size() - 1));
-    EXPECT_EQ(sql("SELECT min(RECNO) FROM " + std::string(r.table)), "2");
+    EXPECT_EQ(query(count), std::to_string(r.cases.size() - 1));
+    EXPECT_EQ(query("SELECT min(RECNO) FROM " + std::string(r.table)), "2");
     EXPECT_EQ(view->model()->rowCount(), static_cast<int>(r.cases.size() - 1));
     window->close();
   }

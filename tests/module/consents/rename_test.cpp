@@ -221,7 +221,7 @@ TEST_P(RenameEither, AConsentLockedByAnotherProcessStopsTheRewriteWithTheCountLe
       withdrawnThere,
   });
   LockHolder lock;
-  ASSERT_TRUE(lock.hold(databaseFile(), "RZP", 3)) << lock.error;
+  ASSERT_TRUE(lock.hold(databaseArguments(), "RZP", 3)) << lock.error;
   FunctionSpy xql({"XQL", "XQLCOUNT"});
 
   rename(d().picker, QStringLiteral("Telefon"), QStringLiteral("Infolinia"));
