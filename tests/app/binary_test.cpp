@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <unistd.h>
 
+#include "raw_sql.h"
+
 namespace {
 
 enum class Module { Real, Fake, Missing };
@@ -85,6 +87,12 @@ TEST_F(RodoBinary, AnswersEachCommandLineWithTheRightExitCodeAndMessage) {
        false, "Nie można załadować modułu rejestrów"},
       {"pdf in a missing folder", {"--print", "RCP", "--pdf", path("brak/a.pdf"), "--db", path("a.sqlite")},
        Module::Fake, 1, false, "nie istnieje"},
+      {"no server there", {"--pg", "host=" + path("brak") + " dbname=rodo", "--screenshot", path("x.png")},
+       Module::Real, 1, false, "Nie można połączyć się z serwerem PostgreSQL"},
+      {"password in the description", {"--pg", "host=" + path("brak") + " dbname=rodo password=Tajne-123"},
+       Module::Real, 1, false, "zawiera hasło"},
+      {"database and server", {"--db", path("a.sqlite"), "--pg", "service=biuro"}, Module::Real, 2, false,
+       "nie można łączyć z --pg"},
   };
   for (const Case& c : cases) {
     const Result r = run(c.args, c.module);
@@ -92,6 +100,7 @@ TEST_F(RodoBinary, AnswersEachCommandLineWithTheRightExitCodeAndMessage) {
     EXPECT_EQ(r.exitCode, c.exitCode) << c.name << "\n" << r.err.toStdString();
     const QString& text = c.onStdout ? r.out : r.err;
     EXPECT_TRUE(text.contains(QString::fromUtf8(c.message))) << c.name << ": " << text.toStdString();
+    EXPECT_FALSE((r.out + r.err).contains("Tajne-123")) << c.name;  // a password is never quoted back
   }
   EXPECT_FALSE(QFile::exists(path("a.pdf")));
 }
@@ -146,6 +155,21 @@ TEST_F(RodoBinary, PrintWritesTheRegistersPrintoutWithoutAWindow) {
   EXPECT_TRUE(content.contains("Rejestr czynności przetwarzania danych osobowych")) << content.toStdString();
   EXPECT_TRUE(content.contains("Kategorie"));
   EXPECT_TRUE(content.contains("Strona 1 z 1"));
+}
+
+// The registers on the office's server: the first start on an empty
+// database makes the tables there, and the printout reads them.
+TEST_F(RodoBinary, PrintsARegisterKeptOnAPostgresServer) {
+  const auto server = rodo::test::testServer();
+  if (!server) GTEST_SKIP() << "PostgreSQL: brak serwera testów (RODO_TEST_PG) - przypadek pominięty, nie zaliczony.";
+  rodo::test::PgTestDatabase database(*server, "rodo_app");
+  const Result r = run({"--pg", QString::fromStdString(database.conninfo()), "--print", "RZP", "--pdf", path("rzp.pdf")});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  QFile pdf(path("rzp.pdf"));
+  ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(pdf.read(5).startsWith("%PDF-"));
+  EXPECT_EQ(rodo::test::RawPg(database.conninfo()).number("SELECT count(*) FROM RZP"), 0);
+  EXPECT_FALSE(QFile::exists(path("data/rodo/rodo/rodo.sqlite")));  // no file on the side
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ struct Good {
   const char* screenshot;
   const char* print;
   const char* pdf;
+  const char* postgres = nullptr;
 };
 
 std::string joined(const std::vector<std::string>& args) {
@@ -34,6 +35,11 @@ TEST(CommandLine, ReadsEveryOption) {
       {{"--help"}, Mode::Help, nullptr, nullptr, nullptr, nullptr, nullptr},
       {{"--db", "x", "-h"}, Mode::Help, "x", nullptr, nullptr, nullptr, nullptr},
       {{"--version"}, Mode::Version, nullptr, nullptr, nullptr, nullptr, nullptr},
+      {{"--pg", "service=biuro"}, Mode::Window, nullptr, nullptr, nullptr, nullptr, nullptr, "service=biuro"},
+      {{"--pg=host=serwer dbname=rodo user=jan", "--open", "RZP"}, Mode::Window, nullptr, "RZP", nullptr, nullptr,
+       nullptr, "host=serwer dbname=rodo user=jan"},
+      {{"--print", "RCP", "--pdf", "w.pdf", "--pg", "postgresql://serwer/rodo"}, Mode::Print, nullptr, nullptr, nullptr,
+       "RCP", "w.pdf", "postgresql://serwer/rodo"},
   };
   auto text = [](const std::optional<std::string>& v) { return v ? v->c_str() : nullptr; };
   auto code = [](const RegisterInfo* r) { return r ? std::string(r->code) : std::string(); };
@@ -46,6 +52,7 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_STREQ(text(r.options.screenshot), c.screenshot) << joined(c.args);
     EXPECT_EQ(code(r.options.print), c.print ? c.print : "") << joined(c.args);
     EXPECT_STREQ(text(r.options.pdf), c.pdf) << joined(c.args);
+    EXPECT_STREQ(text(r.options.postgres), c.postgres) << joined(c.args);
   }
 }
 
@@ -68,6 +75,10 @@ TEST(CommandLine, RefusesBadInputWithAPolishMessage) {
       {{"--print", "RCP", "--pdf", "a.pdf", "--open", "RUP"}, "nie można łączyć"},
       {{"--print", "RCP", "--pdf", "a.pdf", "--screenshot", "a.png"}, "nie można łączyć"},
       {{"--help=tak"}, "nie przyjmuje wartości"},
+      {{"--pg"}, "Opcja --pg wymaga wartości"},
+      {{"--pg="}, "Opcja --pg wymaga niepustej wartości"},
+      {{"--pg", "service=a", "--pg", "service=b"}, "Opcję --pg podano więcej niż raz"},
+      {{"--db", "a.sqlite", "--pg", "service=biuro"}, "Opcji --db nie można łączyć z --pg"},
   };
   for (const auto& c : cases) {
     const ParseResult r = parseCommandLine(c.args);
@@ -77,7 +88,7 @@ TEST(CommandLine, RefusesBadInputWithAPolishMessage) {
 
 TEST(CommandLine, HelpNamesTheOptionsTheRegistersAndTheDefaultDatabase) {
   const std::string help = helpText("/dom/dane/rodo.sqlite");
-  for (const char* part : {"--db PLIK", "--open REJESTR", "--screenshot PLIK.png", "--print REJESTR --pdf PLIK.pdf",
+  for (const char* part : {"--db PLIK", "--pg OPIS", "~/.pgpass", "--open REJESTR", "--screenshot PLIK.png", "--print REJESTR --pdf PLIK.pdf",
                            "--help", "--version", "/dom/dane/rodo.sqlite", "RZP  Rejestr zgód przetwarzania"})
     EXPECT_NE(help.find(part), std::string::npos) << part;
 }

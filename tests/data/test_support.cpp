@@ -15,11 +15,6 @@ EngineKind engineUnderTest() {
   return e && std::strcmp(e, "pg") == 0 ? EngineKind::Postgres : EngineKind::Sqlite;
 }
 
-std::optional<std::string> testServer() {
-  const char* c = std::getenv("RODO_TEST_PG");
-  if (!c || !*c) return std::nullopt;
-  return std::string(c);
-}
 
 TempDir::TempDir() {
   std::string templ = (std::filesystem::temp_directory_path() / "rodo-data-XXXXXX").string();
@@ -49,39 +44,24 @@ class SqliteStore final : public Store {
   std::filesystem::path file_;
 };
 
-// A database of its own on the test server, dropped afterwards (with any
-// session a test left behind).
 class PgStore final : public Store {
  public:
-  explicit PgStore(const std::string& server) : server_(server) {
-    static std::atomic<int> made{0};
-    name_ = "rodo_t_" + std::to_string(::getpid()) + "_" + std::to_string(++made);
-    RawPg(server_).exec("CREATE DATABASE " + name_);
-    conninfo_ = server_ + " dbname=" + name_;
-  }
-  ~PgStore() override {
-    raw_.reset();
-    try {
-      RawPg(server_).exec("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
-    } catch (const std::exception& e) {
-      ADD_FAILURE() << "could not drop " << name_ << ": " << e.what();
-    }
-  }
+  explicit PgStore(const std::string& server) : database_(server, "rodo_t") {}
   std::unique_ptr<Database> open(OpenOptions options) const override {
-    return Database::openPostgres(conninfo_, options);
+    return Database::openPostgres(database_.conninfo(), options);
   }
-  std::optional<std::string> conninfo() const override { return conninfo_; }
+  std::optional<std::string> conninfo() const override { return database_.conninfo(); }
   long long number(const std::string& sql) const override { return raw().number(sql); }
   std::string text(const std::string& sql) const override { return raw().text(sql); }
   void exec(const std::string& sql) const override { raw().exec(sql); }
 
  private:
   RawPg& raw() const {
-    if (!raw_) raw_ = std::make_unique<RawPg>(conninfo_);
+    if (!raw_) raw_ = std::make_unique<RawPg>(database_.conninfo());
     return *raw_;
   }
-  std::string server_, name_, conninfo_;
-  mutable std::unique_ptr<RawPg> raw_;
+  rodo::test::PgTestDatabase database_;
+  mutable std::unique_ptr<RawPg> raw_;  // closed before the database is dropped
 };
 
 }  // namespace
@@ -131,85 +111,5 @@ std::string printable(const std::string& s) {
   for (unsigned char c : s.substr(0, 40)) out += c < 0x20 ? '?' : static_cast<char>(c);
   return s.size() > 40 ? out + "...(" + std::to_string(s.size()) + ")" : out;
 }
-
-RawDb::RawDb(const std::filesystem::path& file, bool create) {
-  const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-  if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) throw std::runtime_error("open failed");
-}
-
-RawDb::~RawDb() { sqlite3_close(db); }
-
-long long RawDb::number(const std::string& sql) const {
-  sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
-  const long long n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
-  sqlite3_finalize(s);
-  return n;
-}
-
-std::string RawDb::text(const std::string& sql) const {
-  sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
-  std::string out;
-  if (sqlite3_step(s) == SQLITE_ROW && sqlite3_column_text(s, 0))
-    out = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-  sqlite3_finalize(s);
-  return out;
-}
-
-void RawDb::exec(const std::string& sql) const {
-  char* err = nullptr;
-  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-    std::string m = err ? err : "?";
-    sqlite3_free(err);
-    throw std::runtime_error(m);
-  }
-}
-
-namespace {
-
-PGresult* runRaw(PGconn* conn, const std::string& sql) {
-  PGresult* r = PQexec(conn, sql.c_str());
-  const ExecStatusType s = PQresultStatus(r);
-  if (s != PGRES_TUPLES_OK && s != PGRES_COMMAND_OK) {
-    std::string m = PQerrorMessage(conn);
-    PQclear(r);
-    throw std::runtime_error(sql.substr(0, 80) + ": " + m);
-  }
-  return r;
-}
-
-}  // namespace
-
-RawPg::RawPg(const std::string& conninfo) : conn(PQconnectdb(conninfo.c_str())) {
-  if (PQstatus(conn) != CONNECTION_OK) {
-    std::string m = PQerrorMessage(conn);
-    PQfinish(conn);
-    conn = nullptr;
-    throw std::runtime_error("connect: " + m);
-  }
-  PQsetClientEncoding(conn, "UTF8");
-  PQclear(runRaw(conn, "SET DateStyle = 'ISO, YMD'"));
-}
-
-RawPg::~RawPg() {
-  if (conn) PQfinish(conn);
-}
-
-long long RawPg::number(const std::string& sql) const {
-  PGresult* r = runRaw(conn, sql);
-  const long long n = PQntuples(r) > 0 && !PQgetisnull(r, 0, 0) ? std::strtoll(PQgetvalue(r, 0, 0), nullptr, 10) : -1;
-  PQclear(r);
-  return n;
-}
-
-std::string RawPg::text(const std::string& sql) const {
-  PGresult* r = runRaw(conn, sql);
-  std::string out = PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
-  PQclear(r);
-  return out;
-}
-
-void RawPg::exec(const std::string& sql) const { PQclear(runRaw(conn, sql)); }
 
 }  // namespace rodo::data::testing

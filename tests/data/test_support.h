@@ -6,8 +6,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <functional>
@@ -15,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "raw_sql.h"
 #include "rodo/data/database.h"
 
 namespace rodo::data::testing {
@@ -23,9 +22,6 @@ enum class EngineKind { Sqlite, Postgres };
 
 // The engine this run of the suite tests.
 EngineKind engineUnderTest();
-
-// The test server's connection description, or nothing when none was given.
-std::optional<std::string> testServer();
 
 // A folder under the system's temporary folder, removed with everything in it.
 class TempDir {
@@ -94,26 +90,8 @@ void fillSources(Database& db, long long n);
 // A text for a test's name: control bytes as '?', cut after 40 bytes.
 std::string printable(const std::string& s);
 
-// A plain SQLite connection to a file, for looking at what was stored.
-struct RawDb {
-  explicit RawDb(const std::filesystem::path& file, bool create = false);
-  ~RawDb();
-  long long number(const std::string& sql) const;
-  std::string text(const std::string& sql) const;
-  void exec(const std::string& sql) const;
-  sqlite3* db = nullptr;
-};
-
-// A plain libpq connection, for looking at what was stored on the server.
-struct RawPg {
-  explicit RawPg(const std::string& conninfo);
-  ~RawPg();
-  RawPg(const RawPg&) = delete;
-  RawPg& operator=(const RawPg&) = delete;
-  long long number(const std::string& sql) const;
-  std::string text(const std::string& sql) const;
-  void exec(const std::string& sql) const;
-  PGconn* conn = nullptr;
-};
+using rodo::test::RawDb;
+using rodo::test::RawPg;
+using rodo::test::testServer;
 
 }  // namespace rodo::data::testing

@@ -4,11 +4,7 @@
 #include <QDateTime>
 #include <QSettings>
 #include <QStandardPaths>
-#include <libpq-fe.h>
-#include <sqlite3.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -32,21 +28,6 @@ namespace {
 bool pgRequested() {
   const char* e = std::getenv("RODO_TEST_ENGINE");
   return e && std::strcmp(e, "pg") == 0;
-}
-
-std::string environment(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-
-// One statement on the test server's maintenance database; throws with the
-// server's message when it fails.
-void serverExec(const std::string& conninfo, const std::string& sql) {
-  std::unique_ptr<PGconn, void (*)(PGconn*)> conn(PQconnectdb(conninfo.c_str()), PQfinish);
-  if (PQstatus(conn.get()) != CONNECTION_OK) throw std::runtime_error("connect: " + std::string(PQerrorMessage(conn.get())));
-  std::unique_ptr<PGresult, void (*)(PGresult*)> r(PQexec(conn.get(), sql.c_str()), PQclear);
-  if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
-    throw std::runtime_error(sql + ": " + std::string(PQerrorMessage(conn.get())));
 }
 
 }  // namespace
@@ -76,26 +57,21 @@ void UiTest::SetUp() {
   // on a database) and is then skipped, never run and reported as passed.
   std::string skipReason;
   if (pgRequested()) {
-    pgServer_ = environment("RODO_TEST_PG");
-    if (pgServer_.empty()) {
+    if (const auto server = testServer(); !server) {
       skipReason =
           "PostgreSQL: brak serwera testów (zmienna RODO_TEST_PG nie jest ustawiona; scripts/postgres.sh go "
           "uruchamia) - przypadek pominięty, nie zaliczony.";
     } else {
-      static std::atomic<int> made{0};
-      pgName_ = "rodo_ui_" + std::to_string(::getpid()) + "_" + std::to_string(++made);
       try {
-        serverExec(pgServer_, "CREATE DATABASE " + pgName_);
-        pgConninfo_ = pgServer_ + " dbname=" + pgName_;
+        pgDatabase_ = std::make_unique<PgTestDatabase>(*server, "rodo_ui");
       } catch (const std::exception& e) {
         // A fatal failure keeps the body from running; the set-up goes on
         // on SQLite so that derived fixtures find a database.
-        [&] { FAIL() << "PostgreSQL: could not create " << pgName_ << ": " << e.what(); }();
-        pgName_.clear();
+        [&] { FAIL() << "PostgreSQL: " << e.what(); }();
       }
     }
   }
-  db_ = pg() ? rodo::data::Database::openPostgres(pgConninfo_, openOptions)
+  db_ = pg() ? rodo::data::Database::openPostgres(pgDatabase_->conninfo(), openOptions)
              : rodo::data::Database::openSqlite(databaseFile(), openOptions);
   db_->announceFunctions([this](const std::string& text) { messages.push_back(text); });
   ui::install(*db_);
@@ -149,16 +125,8 @@ void UiTest::TearDown() {
   if (db_) db_->withdrawFunctions();
   db_.reset();
   rodo::setToday(std::nullopt);
-  if (!pgName_.empty()) {
-    // Sessions a test left open (another user's) go with the database.
-    try {
-      serverExec(pgServer_, "DROP DATABASE IF EXISTS " + pgName_ + " WITH (FORCE)");
-    } catch (const std::exception& e) {
-      ADD_FAILURE() << "could not drop " << pgName_ << ": " << e.what();
-    }
-    pgName_.clear();
-    pgConninfo_.clear();
-  }
+  // Sessions a test left open (another user's) go with the database.
+  pgDatabase_.reset();
 }
 
 std::filesystem::path UiTest::folder() const { return dir_.path().toStdString(); }
@@ -166,49 +134,18 @@ std::filesystem::path UiTest::folder() const { return dir_.path().toStdString();
 std::filesystem::path UiTest::databaseFile() const { return folder() / "rejestry.db"; }
 
 std::unique_ptr<rodo::data::Database> UiTest::otherUser() const {
-  if (pg()) return rodo::data::Database::openPostgres(pgConninfo_, openOptions);
+  if (pg()) return rodo::data::Database::openPostgres(pgDatabase_->conninfo(), openOptions);
   return rodo::data::Database::openSqlite(databaseFile(), openOptions);
 }
 
 QStringList UiTest::databaseArguments() const {
-  if (pg()) return {QStringLiteral("--pg"), QString::fromStdString(pgConninfo_)};
+  if (pg()) return {QStringLiteral("--pg"), QString::fromStdString(pgDatabase_->conninfo())};
   return {QStringLiteral("--db"), QString::fromStdString(databaseFile().string())};
 }
 
 std::string UiTest::query(const std::string& sql) const {
-  if (pg()) {
-    std::unique_ptr<PGconn, void (*)(PGconn*)> conn(PQconnectdb(pgConninfo_.c_str()), PQfinish);
-    if (PQstatus(conn.get()) != CONNECTION_OK) {
-      ADD_FAILURE() << "cannot connect: " << PQerrorMessage(conn.get());
-      return "";
-    }
-    PQsetClientEncoding(conn.get(), "UTF8");
-    // Dates as the SQLite file keeps them: YYYY-MM-DD.
-    PQclear(PQexec(conn.get(), "SET DateStyle = ISO"));
-    std::unique_ptr<PGresult, void (*)(PGresult*)> r(PQexec(conn.get(), sql.c_str()), PQclear);
-    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
-      ADD_FAILURE() << PQerrorMessage(conn.get()) << " in " << sql;
-      return "";
-    }
-    if (PQntuples(r.get()) == 0) return "";
-    return PQgetisnull(r.get(), 0, 0) ? "NULL" : PQgetvalue(r.get(), 0, 0);
-  }
-  sqlite3* raw = nullptr;
-  const int opened = sqlite3_open_v2(databaseFile().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
-  std::unique_ptr<sqlite3, int (*)(sqlite3*)> connection(raw, sqlite3_close);
-  if (opened != SQLITE_OK) {
-    ADD_FAILURE() << "cannot open " << databaseFile();
-    return "";
-  }
-  sqlite3_stmt* rawStatement = nullptr;
-  if (sqlite3_prepare_v2(raw, sql.c_str(), -1, &rawStatement, nullptr) != SQLITE_OK) {
-    ADD_FAILURE() << sqlite3_errmsg(raw) << " in " << sql;
-    return "";
-  }
-  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(rawStatement, sqlite3_finalize);
-  if (sqlite3_step(rawStatement) != SQLITE_ROW) return "";
-  if (sqlite3_column_type(rawStatement, 0) == SQLITE_NULL) return "NULL";
-  return reinterpret_cast<const char*>(sqlite3_column_text(rawStatement, 0));
+  if (pg()) return RawPg(pgDatabase_->conninfo()).text(sql);
+  return RawDb(databaseFile()).text(sql);
 }
 
 }  // namespace rodo::test

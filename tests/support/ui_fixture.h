@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "modal_driver.h"
+#include "raw_sql.h"
 #include "rodo/data/database.h"
 
 namespace rodo {
@@ -42,7 +43,7 @@ class UiTest : public ::testing::Test {
 
   rodo::data::Database& db() { return *db_; }
   // True when this test runs on PostgreSQL.
-  bool pg() const { return !pgConninfo_.empty(); }
+  bool pg() const { return pgDatabase_ != nullptr; }
   std::filesystem::path folder() const;
   // The SQLite database file (with PostgreSQL: where it would be; no file).
   std::filesystem::path databaseFile() const;
@@ -53,8 +54,8 @@ class UiTest : public ::testing::Test {
   QStringList databaseArguments() const;
   // The first column of the first row of an SQL query (written so that both
   // engines understand it), run on the test's database through a connection
-  // of its own, as text: "NULL" for a null, "" for no row. A query the
-  // engine refuses fails the test.
+  // of its own, as text ("" for a null or no row); throws, failing the
+  // test, when the engine refuses it.
   std::string query(const std::string& sql) const;
   // How the database is opened (FORCERECLOCK's wait); a fixture sets it in
   // its constructor, before SetUp opens the file.
@@ -78,8 +79,8 @@ class UiTest : public ::testing::Test {
   std::unique_ptr<rodo::data::Database> db_;
   std::unique_ptr<QWidget> main_;
   std::deque<bool> answers_;
-  // The test's own database on the server (empty with SQLite).
-  std::string pgServer_, pgName_, pgConninfo_;
+  // The test's own database on the server (none with SQLite).
+  std::unique_ptr<PgTestDatabase> pgDatabase_;
 };
 
 }  // namespace rodo::test

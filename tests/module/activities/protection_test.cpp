@@ -67,7 +67,9 @@ TEST_F(Activities, ALockHeldByAnotherProcessRefusesTheSaveAndKeepsWhatWasTyped) 
     // The number of the refused append is taken again on SQLite; a
     // PostgreSQL sequence never gives it twice, so the save lands on the next.
     const long long last = std::stoll(query("SELECT max(RECNO) FROM RCP"));
-    if (appends) EXPECT_EQ(last, target + (pg() ? 1 : 0));
+    if (appends) {
+      EXPECT_EQ(last, target + (pg() ? 1 : 0));
+    }
     EXPECT_EQ(stored(appends ? last : target), typedIn);
     EXPECT_EQ(storedCount(), appends ? countBefore + 1 : countBefore);
     next = last + 1;
