@@ -13,6 +13,9 @@ namespace {
 
 constexpr const char* kLocked =
     "Rekord jest zablokowany przez innego użytkownika. Zmiany nie zostały zapisane; spróbuj ponownie za chwilę.";
+constexpr const char* kLostConnection =
+    "Utracono połączenie z serwerem PostgreSQL. Zmiany, które nie zostały jeszcze zapisane, nie trafiły do bazy; to, "
+    "co wpisano w formularzu, zostało zachowane. Spróbuj zapisać ponownie, gdy połączenie wróci.";
 
 struct LockCase {
   const char* name;
@@ -74,6 +77,43 @@ TEST_F(Activities, ALockHeldByAnotherProcessRefusesTheSaveAndKeepsWhatWasTyped) 
     EXPECT_EQ(storedCount(), appends ? countBefore + 1 : countBefore);
     next = last + 1;
   }
+}
+
+// The server goes away while a form is open (restarted, or the office's
+// network drops): the save tells the user, keeps every typed character and
+// writes nothing; once the server is back the same form saves, once.
+class PgActivities : public Activities {};
+
+TEST_F(PgActivities, AServerThatGoesAwayWhileTheFormIsOpenKeepsWhatWasTyped) {
+  ASSERT_TRUE(pg()) << "runs on a server only";
+  const std::string database = query("SELECT current_database()");
+  const RawPg server(*testServer());
+  const long long first = addActivity(sampleActivity("Monitoring wizyjny"));
+  openRegister();
+  const Activity typedIn = sampleActivity("Rekrutacja");
+  press(Qt::Key_F2, [&](QDialog* form) {
+    fillByKeys(form, typedIn);
+    server.exec("ALTER DATABASE " + database + " ALLOW_CONNECTIONS false");
+    server.exec("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE datname = '" + database + "'");
+    messages.clear();
+    save(form);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(messages, std::vector<std::string>{kLostConnection});
+    const std::vector<QWidget*> pole = controls(form);
+    for (std::size_t i = 0; i < pole.size(); ++i)
+      EXPECT_EQ(shown(pole[i]).toStdString(), typedIn.at(kFields[i]).toText()) << kFields[i];
+
+    server.exec("ALTER DATABASE " + database + " ALLOW_CONNECTIONS true");
+    QTest::qWait(3500);  // no new connection is tried for a few seconds after a failed one
+    messages.clear();
+    save(form);
+    EXPECT_FALSE(form->isVisible());
+    if (form->isVisible()) cancel(form);
+  });
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  EXPECT_EQ(storedCount(), 2);
+  EXPECT_EQ(stored(std::stoll(query("SELECT max(RECNO) FROM RCP"))), typedIn);
+  EXPECT_EQ(stored(first), sampleActivity("Monitoring wizyjny"));
 }
 
 // Where a label's text is drawn: from its left edge, centred on its height,
