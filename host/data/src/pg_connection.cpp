@@ -172,12 +172,14 @@ void PgConnection::setUpSession() {
 
 void PgConnection::fail(PGresult* result) {
   std::unique_ptr<PGresult, decltype(&PQclear)> owned(result, &PQclear);
+  lastState_.clear();
   if (!result || PQstatus(conn_) != CONNECTION_OK) {
     lost_ = true;
     throw Error(lostConnectionMessage());
   }
   const char* code = PQresultErrorField(result, PG_DIAG_SQLSTATE);
   const std::string state = code ? code : "";
+  lastState_ = state;
   const std::string detail = firstLine(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY));
   auto is = [&](const char* prefix) { return state.rfind(prefix, 0) == 0; };
   std::string message;
@@ -218,29 +220,97 @@ bool PgConnection::othersChanged() {
   return changed;
 }
 
-PgRows PgConnection::run(const std::string& sql, const std::vector<PgParam>& params) {
-  if (lost_) throw Error(lostConnectionMessage());
+const std::string& PgConnection::prepared(const std::string& sql) {
   auto it = prepared_.find(sql);
   if (it == prepared_.end()) {
-    const std::string name = "r" + std::to_string(prepared_.size() + 1);
+    const std::string name = std::to_string(prepared_.size() + 1).insert(0, 1, 'r');
     PGresult* r = PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr);
     if (!r || PQresultStatus(r) != PGRES_COMMAND_OK) fail(r);
     PQclear(r);
     it = prepared_.emplace(sql, name).first;
   }
-  std::vector<const char*> values;
-  values.reserve(params.size());
+  return it->second;
+}
+
+std::vector<const char*> PgConnection::values(const std::vector<PgParam>& params) {
+  std::vector<const char*> out;
+  out.reserve(params.size());
   for (const PgParam& p : params) {
     if (p && p->find('\0') != std::string::npos)
       throw Error("Tekst zawiera znak NUL, którego baza PostgreSQL nie przechowuje.");
-    values.push_back(p ? p->c_str() : nullptr);
+    out.push_back(p ? p->c_str() : nullptr);
   }
-  PGresult* r =
-      PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0);
+  return out;
+}
+
+PgRows PgConnection::run(const std::string& sql, const std::vector<PgParam>& params) {
+  if (lost_) throw Error(lostConnectionMessage());
+  const std::string& name = prepared(sql);
+  const std::vector<const char*> v = values(params);
+  PGresult* r = PQexecPrepared(conn_, name.c_str(), static_cast<int>(v.size()), v.data(), nullptr, nullptr, 0);
   const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
   if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) fail(r);
   collectNotices();  // libpq keeps those that came with the answer until asked
   return PgRows(r);
+}
+
+std::vector<PgRows> PgConnection::runAll(const std::vector<PgStatement>& statements, std::size_t& done) {
+  done = 0;
+  if (lost_) throw Error(lostConnectionMessage());
+  std::vector<const std::string*> names;
+  std::vector<std::vector<const char*>> params;
+  for (const PgStatement& s : statements) {
+    names.push_back(&prepared(s.sql));
+    params.push_back(values(s.params));
+  }
+  auto broken = [&]() -> PGresult* {
+    if (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF) {
+      while (PGresult* r = PQgetResult(conn_)) PQclear(r);
+      PQexitPipelineMode(conn_);
+    }
+    return nullptr;
+  };
+  if (PQenterPipelineMode(conn_) != 1) fail(broken());
+  for (std::size_t i = 0; i < statements.size(); ++i)
+    if (PQsendQueryPrepared(conn_, names[i]->c_str(), static_cast<int>(params[i].size()), params[i].data(), nullptr,
+                            nullptr, 0) != 1)
+      fail(broken());
+  if (PQpipelineSync(conn_) != 1) fail(broken());
+  std::vector<PgRows> out;
+  out.reserve(statements.size());
+  PGresult* failed = nullptr;
+  bool lostMidway = false;
+  for (std::size_t i = 0; i < statements.size() && !lostMidway; ++i) {
+    PGresult* r = PQgetResult(conn_);
+    if (!r) {
+      lostMidway = true;
+      break;
+    }
+    const ExecStatusType status = PQresultStatus(r);
+    if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+      out.emplace_back(r);
+      ++done;
+    } else if (status == PGRES_PIPELINE_ABORTED || failed) {
+      PQclear(r);
+    } else {
+      failed = r;
+    }
+    // Each statement's answer ends with an empty one.
+    while (PGresult* rest = PQgetResult(conn_)) PQclear(rest);
+  }
+  if (!lostMidway) {
+    PGresult* sync = PQgetResult(conn_);
+    lostMidway = !sync || PQresultStatus(sync) != PGRES_PIPELINE_SYNC;
+    PQclear(sync);
+  }
+  if (lostMidway || PQexitPipelineMode(conn_) != 1) {
+    PQclear(failed);
+    broken();
+    fail(nullptr);
+  }
+  collectNotices();
+  if (failed) fail(failed);
+  return out;
 }
 
 std::string PgConnection::exec(const std::string& sql) {

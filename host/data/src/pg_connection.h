@@ -19,6 +19,12 @@ namespace rodo::data {
 // A text parameter; nothing stands for SQL NULL.
 using PgParam = std::optional<std::string>;
 
+// One statement and its parameters, for PgConnection::runAll.
+struct PgStatement {
+  std::string sql;
+  std::vector<PgParam> params;
+};
+
 // The rows of one statement, as text (NULL as nothing).
 class PgRows {
  public:
@@ -27,7 +33,14 @@ class PgRows {
   PgRows(PgRows&& other) noexcept : result_(other.result_) { other.result_ = nullptr; }
   PgRows(const PgRows&) = delete;
   PgRows& operator=(const PgRows&) = delete;
-  PgRows& operator=(PgRows&&) = delete;
+  PgRows& operator=(PgRows&& other) noexcept {
+    if (this != &other) {
+      PQclear(result_);
+      result_ = other.result_;
+      other.result_ = nullptr;
+    }
+    return *this;
+  }
 
   int size() const { return PQntuples(result_); }
   bool isNull(int row, int column) const { return PQgetisnull(result_, row, column) != 0; }
@@ -60,6 +73,11 @@ class PgConnection {
   // Runs one statement with parameters $1, $2, ...; the statement is
   // prepared on first use and kept for the session.
   PgRows run(const std::string& sql, const std::vector<PgParam>& params = {});
+  // Runs the statements in order in one round trip (pipelined), each
+  // prepared as run() prepares it. When one fails the rest do not run: the
+  // failure is thrown as run() throws it, once every answer is in, with
+  // `done` the number that ran.
+  std::vector<PgRows> runAll(const std::vector<PgStatement>& statements, std::size_t& done);
   // Runs statements without parameters (several may be given at once);
   // answers the command tag of the last (e.g. "COMMIT", or "ROLLBACK" for a
   // COMMIT of a transaction that had failed).
@@ -69,6 +87,9 @@ class PgConnection {
   // session told of a committed change (see the schema's change notices)
   // since the last call. Marks the connection lost when it broke.
   bool othersChanged();
+
+  // The SQLSTATE of the last statement that failed ("" when libpq gave none).
+  const std::string& lastState() const { return lastState_; }
 
   // True once the server closed the connection or it broke.
   bool lost() const { return lost_; }
@@ -82,12 +103,17 @@ class PgConnection {
 
  private:
   void setUpSession();
+  // The name of the statement prepared for the text (prepared now if new).
+  const std::string& prepared(const std::string& sql);
+  // The parameters as libpq takes them; a NUL in one is refused.
+  static std::vector<const char*> values(const std::vector<PgParam>& params);
   [[noreturn]] void fail(PGresult* result);
 
   PGconn* conn_ = nullptr;
   void collectNotices();
 
   bool lost_ = false;
+  std::string lastState_;
   bool noticed_ = false;                                   // a change notice of another session came in
   std::unordered_map<std::string, std::string> prepared_;  // text -> statement name
 };

@@ -1,5 +1,8 @@
 #include "pg_engine.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "catalog.h"
 #include "file_locks.h"
 #include "pg_schema.h"
@@ -17,6 +20,8 @@ constexpr auto kTrustSnapshot = std::chrono::milliseconds(50);
 constexpr auto kRetryPause = std::chrono::seconds(3);
 // Rows kept from walks, at most.
 constexpr std::size_t kMaxKept = 8192;
+// Searches whose last find is remembered, at most.
+constexpr std::size_t kMaxFinds = 256;
 
 std::string name(std::string_view s) { return std::string(s); }
 std::string number(long long n) { return std::to_string(n); }
@@ -45,7 +50,7 @@ std::unique_ptr<Engine> PgEngine::open(const std::string& conninfo) {
 PgEngine::PgEngine(Key, std::unique_ptr<PgConnection> conn) : conn_(std::move(conn)) {}
 
 PgEngine::~PgEngine() {
-  if (held_.empty() && pending_.empty()) return;
+  if (held_.empty() && pending_.empty() && waiting_.empty()) return;
   try {
     if (!conn_->lost()) conn_->run("SELECT pg_advisory_unlock_all()");
   } catch (const Error&) {
@@ -71,6 +76,7 @@ PgConnection& PgEngine::live() {
   snapshot_.clear();
   pending_.clear();
   kept_.clear();
+  finds_.clear();
   // The locks went with the old session: take them again where nobody else
   // took them meanwhile.
   std::set<long long> kept;
@@ -93,7 +99,58 @@ auto PgEngine::retrying(Step step) -> decltype(step()) {
 }
 
 PgRows PgEngine::query(const std::string& sql, const std::vector<PgParam>& params) {
-  return retrying([&] { return live().run(sql, params); });
+  return retrying([&] { return send(sql, params); });
+}
+
+PgRows PgEngine::send(const std::string& sql, const std::vector<PgParam>& params) {
+  if (waiting_.empty()) return live().run(sql, params);
+  return std::move(flush({PgStatement{sql, params}}).front());
+}
+
+std::vector<PgRows> PgEngine::flush(std::vector<PgStatement> after) {
+  std::vector<Waiting> sent = std::move(waiting_);
+  waiting_.clear();
+  std::vector<PgStatement> all;
+  for (const Waiting& w : sent) {
+    if (!w.table) {
+      all.push_back({"SELECT pg_advisory_unlock($1)", {number(w.key)}});
+      continue;
+    }
+    // Fails (division by zero) when the record is gone, so that nothing
+    // sent behind it runs.
+    std::string set;
+    std::vector<PgParam> params;
+    for (const auto& [field, value] : w.fields) {
+      params.push_back(value);
+      set += (set.empty() ? "" : ", ") + name(w.table->fields[field].name) + " = $" +
+             number(static_cast<long long>(params.size()));
+    }
+    params.push_back(number(w.recno));
+    all.push_back({"WITH w AS (UPDATE " + name(w.table->name) + " SET " + set + " WHERE RECNO = $" +
+                       number(static_cast<long long>(params.size())) + " RETURNING 1) SELECT 1 / count(*) FROM w",
+                   std::move(params)});
+  }
+  const std::size_t first = all.size();
+  for (PgStatement& a : after) all.push_back(std::move(a));
+  std::size_t done = 0;
+  std::vector<PgRows> rows;
+  try {
+    rows = live().runAll(all, done);
+  } catch (const Error&) {
+    if (!conn_->lost())
+      for (std::size_t i = done; i < sent.size(); ++i)
+        if (!sent[i].table) pending_.push_back(sent[i].key);
+    if (done < sent.size() && sent[done].table && conn_->lastState() == "22012")
+      throw Error("Rekord nr " + number(sent[done].recno) + " tabeli „" + name(sent[done].table->name) +
+                  "” już nie istnieje (usunął go inny użytkownik).");
+    throw;
+  }
+  rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(first));
+  return rows;
+}
+
+void PgEngine::dropWaitingWrites() {
+  std::erase_if(waiting_, [](const Waiting& w) { return w.table != nullptr; });
 }
 
 void PgEngine::releasePending() {
@@ -110,20 +167,33 @@ void PgEngine::begin() {
 void PgEngine::commit() {
   if (conn_->lost()) {
     depth_ = 0;
+    waiting_.clear();
     throw Error(lostConnectionMessage());
   }
   std::string tag;
   try {
-    tag = conn_->exec("COMMIT");
+    tag = flush({PgStatement{"COMMIT", {}}}).front().status();
   } catch (const Error&) {
     depth_ = 0;
+    wrote_.clear();
+    finds_.clear();
+    kept_.clear();
     if (conn_->lost())
       throw Error(
           "Połączenie z serwerem PostgreSQL zostało przerwane w chwili zatwierdzania zmian; sprawdź, czy "
           "zostały zapisane, zanim wpiszesz je ponownie.");
+    // What waited failed, and the COMMIT behind it never ran: the
+    // transaction is still open on the server, failed.
+    try {
+      conn_->exec("ROLLBACK");
+      releasePending();
+    } catch (const Error&) {
+    }
     throw;
   }
   depth_ = 0;
+  wrote_.clear();
+  finds_.clear();
   releasePending();
   if (tag != "COMMIT") throw Error("Serwer PostgreSQL wycofał transakcję; zmiany nie zostały zapisane.");
 }
@@ -132,25 +202,60 @@ void PgEngine::rollback() {
   if (depth_ == 0) return;
   depth_ = 0;
   kept_.clear();
-  if (conn_->lost()) return;  // the server rolled it back
+  finds_.clear();
+  wrote_.clear();
+  // The writes waiting are rolled back unsent; the unlocks go after.
+  for (const Waiting& w : waiting_)
+    if (!w.table) pending_.push_back(w.key);
+  waiting_.clear();
+  if (conn_->lost()) {  // the server rolled it back, and the locks went with the session
+    pending_.clear();
+    return;
+  }
   conn_->exec("ROLLBACK");
   releasePending();
 }
 
 void PgEngine::savepoint(int level) {
   if (conn_->lost()) throw Error(lostConnectionMessage());
-  conn_->exec("SAVEPOINT s" + number(level));
+  flush({PgStatement{"SAVEPOINT s" + number(level), {}}});
 }
 
 void PgEngine::release(int level) {
   if (conn_->lost()) throw Error(lostConnectionMessage());
-  conn_->exec("RELEASE SAVEPOINT s" + number(level));
+  flush({PgStatement{"RELEASE SAVEPOINT s" + number(level), {}}});
 }
 
 void PgEngine::rollbackTo(int level) {
   kept_.clear();
-  if (conn_->lost()) return;
-  conn_->exec("ROLLBACK TO SAVEPOINT s" + number(level) + "; RELEASE SAVEPOINT s" + number(level));
+  finds_.clear();
+  // The rows this level wrote are no longer the transaction's once rolled
+  // back: unlocks of them must not wait.
+  wrote_.clear();
+  dropWaitingWrites();
+  if (conn_->lost()) {
+    waiting_.clear();
+    return;
+  }
+  // The unlocks still waiting go behind the rollback (a failed transaction
+  // refuses everything before it); those that cannot run go when the
+  // transaction ends.
+  std::vector<PgStatement> statements{{"ROLLBACK TO SAVEPOINT s" + number(level), {}},
+                                      {"RELEASE SAVEPOINT s" + number(level), {}}};
+  std::vector<long long> keys;
+  for (const Waiting& w : waiting_) {
+    keys.push_back(w.key);
+    statements.push_back({"SELECT pg_advisory_unlock($1)", {number(w.key)}});
+  }
+  waiting_.clear();
+  std::size_t done = 0;
+  try {
+    conn_->runAll(statements, done);
+  } catch (const Error&) {
+    if (!conn_->lost())
+      for (std::size_t i = done > 2 ? done - 2 : 0; i < keys.size(); ++i) pending_.push_back(keys[i]);
+    throw;
+  }
 }
 
 long long PgEngine::externalVersion() {
@@ -178,7 +283,7 @@ long long PgEngine::count(const tables::Table& table) {
   PgRows r = query("SELECT coalesce(sum(n), 0), count(*) FROM rodo_row_deltas WHERE tbl = $1", {t});
   const long long n = r.integer(0, 0);
   if (r.integer(0, 1) > kFoldAfter && depth_ == 0)
-    live().run(
+    send(
         "WITH gone AS (DELETE FROM rodo_row_deltas WHERE tbl = $1::text RETURNING n) "
         "INSERT INTO rodo_row_deltas SELECT $1::text, sum(n) FROM gone HAVING count(*) > 0",
         {t});
@@ -219,17 +324,18 @@ std::vector<long long> PgEngine::walk(const tables::Table& table, const std::str
   return keep(table, query("SELECT " + columns(table) + " FROM " + name(table.name) + where + by + limits, params));
 }
 
-std::vector<long long> PgEngine::keep(const tables::Table& table, const PgRows& r) {
+std::vector<long long> PgEngine::keep(const tables::Table& table, const PgRows& r, int first) {
   if (kept_.size() + static_cast<std::size_t>(r.size()) > kMaxKept) kept_.clear();
   const int slot = tableSlot(table);
   std::vector<long long> out;
   out.reserve(static_cast<std::size_t>(r.size()));
   for (int i = 0; i < r.size(); ++i) {
-    const long long recno = r.integer(i, 0);
+    if (r.isNull(i, first)) continue;  // an outer join that found nothing
+    const long long recno = r.integer(i, first);
     out.push_back(recno);
     Kept& k = kept_[{slot, recno}];
     k.version = version_;
-    decode(table, r, i, 1, k.fields);
+    decode(table, r, i, first + 1, k.fields);
   }
   return out;
 }
@@ -293,28 +399,41 @@ bool PgEngine::write(const tables::Table& table, std::size_t field, long long re
     throw Error("Pole „" + name(f.name) +
                 "” zawiera znak NUL, którego baza PostgreSQL nie przechowuje; usuń go z "
                 "tekstu.");
-  const std::string sql = "UPDATE " + name(table.name) + " SET " + name(f.name) + " = $1 WHERE RECNO = $2";
   kept_.erase({tableSlot(table), recno});
+  forgetFinds(tableSlot(table), field, searchKey(f, value));
+  if (depth_ > 0 && !conn_->lost()) {
+    // Sent with the next statement; writes of the same record in a row make
+    // one UPDATE.
+    requireLock(table, recno);
+    if (waiting_.empty() || waiting_.back().table != &table || waiting_.back().recno != recno)
+      waiting_.push_back(Waiting{&table, recno, {}, 0});
+    waiting_.back().fields[field] = p;
+    wrote_.insert(FileLocks::offsetOf(tableSlot(table), recno));
+    return true;
+  }
+  const std::string sql = "UPDATE " + name(table.name) + " SET " + name(f.name) + " = $1 WHERE RECNO = $2";
   return retrying([&] {
-           PgConnection& c = live();
+           live();  // after a reconnection, only the locks taken again count
            requireLock(table, recno);
-           return c.run(sql, {p, number(recno)}).changed();
+           return send(sql, {p, number(recno)}).changed();
          }) == 1;
 }
 
 long long PgEngine::append(const tables::Table& table) {
+  // A blank record may match a search that found nothing.
+  forgetFinds(tableSlot(table));
   // The blank record comes back whole: making it current costs nothing more.
   const auto recnos =
-      keep(table, live().run("INSERT INTO " + name(table.name) + " DEFAULT VALUES RETURNING " + columns(table)));
+      keep(table, send("INSERT INTO " + name(table.name) + " DEFAULT VALUES RETURNING " + columns(table)));
   return recnos.front();
 }
 
 bool PgEngine::remove(const tables::Table& table, long long recno) {
   kept_.erase({tableSlot(table), recno});
   return retrying([&] {
-           PgConnection& c = live();
+           live();
            requireLock(table, recno);
-           return c.run("DELETE FROM " + name(table.name) + " WHERE RECNO = $1", {number(recno)}).changed();
+           return send("DELETE FROM " + name(table.name) + " WHERE RECNO = $1", {number(recno)}).changed();
          }) == 1;
 }
 
@@ -331,16 +450,48 @@ std::optional<std::pair<std::string, std::vector<PgParam>>> PgEngine::match(cons
   return std::make_pair(name(f.name) + " = $1" + cast, std::vector<PgParam>{param(f, value)});
 }
 
+std::string PgEngine::searchKey(const tables::Field& f, const Value& value) {
+  if (isTextKind(f.kind)) return std::string(trimTrailingBlanks(value.asText()));
+  const PgParam p = param(f, value);
+  return p ? *p : std::string();
+}
+
+void PgEngine::forgetFinds(int slot) {
+  std::erase_if(finds_, [slot](const auto& f) { return f.first.slot == slot; });
+}
+
+void PgEngine::forgetFinds(int slot, std::size_t field, const std::string& key) {
+  std::erase_if(finds_,
+                [&](const auto& f) { return f.first.slot == slot && f.first.field == field && f.first.key == key; });
+}
+
 long long PgEngine::find(const tables::Table& table, std::size_t field, const Value& value, long long except) {
   auto m = match(table.fields[field], value);
   if (!m) return 0;
-  m->second.push_back(number(except));
-  const std::string other = " AND RECNO <> $" + number(static_cast<long long>(m->second.size()));
-  // The record found comes back whole: XQL makes it current next.
-  const auto found = keep(table, query("SELECT " + columns(table) + " FROM " + name(table.name) + " WHERE " +
-                                           m->first + other + " ORDER BY RECNO LIMIT 1",
-                                       m->second));
-  return found.empty() ? 0 : found.front();
+  const FindKey key{tableSlot(table), field, searchKey(table.fields[field], value), except};
+  const auto learnt = finds_.find(key);
+  std::vector<PgParam> params = m->second;
+  params.push_back(number(except));
+  const std::string other = " AND RECNO <> $" + number(static_cast<long long>(params.size()));
+  params.push_back(number(learnt != finds_.end() ? learnt->second.from : 0));
+  const std::string from = " AND RECNO >= $" + number(static_cast<long long>(params.size()));
+  // The record found comes back whole (XQL makes it current next), with the
+  // snapshot the statement saw the table in.
+  const std::string sql =
+      "SELECT txid_current_snapshot()::text, f.* FROM (SELECT 1) AS one LEFT JOIN LATERAL (SELECT " + columns(table) +
+      " FROM " + name(table.name) + " WHERE " + m->first + other + from + " ORDER BY RECNO LIMIT 1) AS f ON true";
+  PgRows r = query(sql, params);
+  if (learnt != finds_.end() && learnt->second.from > 0 && r.text(0, 0) != learnt->second.snapshot) {
+    // Another session's transaction ended meanwhile: it may have made a
+    // record below the start match.
+    params.back() = number(0);
+    r = query(sql, params);
+  }
+  const auto found = keep(table, r, 1);
+  const long long recno = found.empty() ? 0 : found.front();
+  if (finds_.size() >= kMaxFinds) finds_.clear();
+  finds_[key] = Learnt{r.text(0, 0), recno != 0 ? recno : std::numeric_limits<long long>::max()};
+  return recno;
 }
 
 long long PgEngine::countMatching(const tables::Table& table, std::size_t field, const Value& value) {
@@ -361,13 +512,23 @@ bool PgEngine::tryLock(int tableSlot, long long recno) {
 void PgEngine::unlock(int tableSlot, long long recno) {
   const long long key = FileLocks::offsetOf(tableSlot, recno);
   if (held_.erase(key) == 0 || conn_->lost()) return;  // a lost session took its locks with it
+  if (depth_ > 0 && wrote_.count(key)) {
+    // The transaction keeps the row locked until it ends: nobody else can
+    // write it before the unlock reaches the server with the next statement.
+    waiting_.push_back(Waiting{nullptr, 0, {}, key});
+    return;
+  }
+  const bool writesWaiting =
+      std::any_of(waiting_.begin(), waiting_.end(), [](const Waiting& w) { return w.table != nullptr; });
   try {
-    conn_->run("SELECT pg_advisory_unlock($1)", {number(key)});
+    send("SELECT pg_advisory_unlock($1)", {number(key)});
   } catch (const Error&) {
     if (conn_->lost()) return;
     // Refused inside a failed transaction: released when it ends, never left
     // behind for the rest of the session.
     pending_.push_back(key);
+    // A write that went before it failed: that is the caller's to know.
+    if (writesWaiting) throw;
   }
 }
 

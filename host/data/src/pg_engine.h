@@ -5,6 +5,13 @@
 // its program ended. A connection the server dropped is taken up again at
 // the next call outside a transaction; inside one, the transaction is lost
 // (the server rolled it back) and every call fails until it ends.
+// Inside a transaction, field writes and the unlocks of records written in
+// it wait in this session and go to the server in front of its next
+// statement, in the same round trip (the writes of one record as one UPDATE):
+// nothing of a transaction is visible to others before its commit anyway, and
+// the record's row stays locked by the transaction until then. The locks are
+// held on the server when the writes run; a write that finds its record gone
+// stops the rest and fails the statement it went with.
 // Other sessions' commits are learnt from the server's change notices (LISTEN)
 // and, when none came, from its transaction snapshot, looked at again at most
 // 50 ms after the last look: a browser's page costs a round trip or two, and
@@ -16,8 +23,8 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine.h"
@@ -76,12 +83,19 @@ class PgEngine final : public Engine {
   void releasePending();
   // The equality of find() on one field: a condition on $1 and its
   // parameter (none for the empty date); nothing when no record can match.
-  std::optional<std::pair<std::string, std::vector<PgParam>>> match(const tables::Field& f,
-                                                                     const Value& value) const;
+  std::optional<std::pair<std::string, std::vector<PgParam>>> match(const tables::Field& f, const Value& value) const;
   // Runs a statement; outside a transaction, a statement that found the
   // connection dropped (an idle session the server ended) runs once more on
   // the connection taken up again. Not for appends, which must never run twice.
   PgRows query(const std::string& sql, const std::vector<PgParam>& params = {});
+  // Runs a statement behind what waits to be sent, in one round trip.
+  PgRows send(const std::string& sql, const std::vector<PgParam>& params = {});
+  // Sends what waits, then `after`; answers the rows of `after`. An unlock
+  // that did not run is released when the transaction ends.
+  std::vector<PgRows> flush(std::vector<PgStatement> after);
+  // Forgets the writes waiting (their transaction level is being rolled
+  // back); the unlocks still go.
+  void dropWaitingWrites();
   template <class Step>
   auto retrying(Step step) -> decltype(step());
   // Record numbers of a walk, with each record's fields kept for read():
@@ -90,9 +104,17 @@ class PgEngine final : public Engine {
                               const std::vector<PgParam>& params);
   // Keeps the rows of a result (record number, then the table's fields) for
   // read(); answers their record numbers.
-  std::vector<long long> keep(const tables::Table& table, const PgRows& r);
+  std::vector<long long> keep(const tables::Table& table, const PgRows& r, int first = 0);
   void decode(const tables::Table& table, const PgRows& r, int row, int first, std::vector<Value>& fields) const;
   std::string columns(const tables::Table& table) const;
+  // What find() compares a field with, as one text: equal texts for values
+  // that match the same records.
+  static std::string searchKey(const tables::Field& f, const Value& value);
+  // Forgets what finds learnt about the table (all of it, or one field's
+  // searches for one value), when this session's own change may have made a
+  // record match there.
+  void forgetFinds(int tableSlot);
+  void forgetFinds(int tableSlot, std::size_t field, const std::string& key);
 
   std::unique_ptr<PgConnection> conn_;
   int depth_ = 0;                                       // 0 outside a transaction
@@ -108,6 +130,36 @@ class PgEngine final : public Engine {
     std::vector<Value> fields;
   };
   std::map<std::pair<int, long long>, Kept> kept_;
+  // What the last find of a search learnt: no record below `from` matched,
+  // as the server's snapshot `snapshot` saw the table. While no other
+  // session's transaction ended since (the same snapshot) and this session
+  // made no record match meanwhile, the next find of the same search starts
+  // at `from`: a loop that finds, rewrites and finds again (a rename) seeks
+  // past the rows it rewrote instead of visiting them all again, which inside
+  // one transaction the server would have to do (their old versions stay in
+  // the index until the transaction ends).
+  struct FindKey {
+    int slot;
+    std::size_t field;
+    std::string key;
+    long long except;
+    auto operator<=>(const FindKey&) const = default;
+  };
+  struct Learnt {
+    std::string snapshot;
+    long long from;
+  };
+  std::map<FindKey, Learnt> finds_;
+  // Work waiting for the next statement: a write of fields of one record, or
+  // (no table) the unlock of a lock key.
+  struct Waiting {
+    const tables::Table* table = nullptr;
+    long long recno = 0;
+    std::map<std::size_t, PgParam> fields;
+    long long key = 0;
+  };
+  std::vector<Waiting> waiting_;
+  std::set<long long> wrote_;  // lock keys of the records this transaction wrote
 };
 
 }  // namespace rodo::data
