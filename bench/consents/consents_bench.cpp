@@ -15,10 +15,13 @@
 //    the engine interface), next to an SQL count on the search index.
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bin/rodo_consents_bench
-// (the database is made once in $TMPDIR/rodo-bench and kept for later runs).
+// With RODO_BENCH_PG="host=... user=..." (a role that may create databases)
+// every figure runs on that PostgreSQL server too (NAME/pg beside
+// NAME/sqlite), the plain SQL on a libpq connection of its own. The database
+// is made once ($TMPDIR/rodo-bench, or rodo_bench_rzp_1000000) and kept for
+// later runs.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
-#include <sqlite3.h>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -29,6 +32,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench_database.h"
 #include "rodo/data/database.h"
 #include "rodo/print/print.h"
 #include "rodo/runtime/functions.h"
@@ -37,82 +41,36 @@
 namespace {
 
 namespace fs = std::filesystem;
+using rodo::bench::BenchDatabase;
+using rodo::bench::Engine;
 using Clock = std::chrono::steady_clock;
 
 constexpr long long kConsents = 1000000;
 constexpr long long kNamed = 10000;  // every 100th consent
 const char* const kNames[2] = {"Marketing", "Marketing bezpośredni"};
 
-fs::path benchFolder() {
-  const char* tmp = std::getenv("TMPDIR");
-  fs::path folder = fs::path(tmp ? tmp : "/tmp") / "rodo-bench";
-  fs::create_directories(folder);
-  return folder;
-}
-
-void exec(sqlite3* db, const char* sql) {
-  char* error = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-    std::string text = error ? error : "?";
-    sqlite3_free(error);
-    throw std::runtime_error(text + " in " + sql);
-  }
-}
-
 // 1,000,000 consents made by the host's schema and filled with plain SQL:
 // every 100th names "Marketing", the rest one of 97 other kinds; every 5th
 // is withdrawn. The dictionary holds the 98 kinds, "Marketing" first.
-fs::path consentsDatabase() {
-  const fs::path file = benchFolder() / "rzp-1000000.sqlite";
-  if (fs::exists(file)) return file;
-  const fs::path part = fs::path(file).concat(".part");
-  fs::remove(part);
-  rodo::data::Database::openSqlite(part);  // creates the schema
-  sqlite3* db = nullptr;
-  sqlite3_open(part.c_str(), &db);
-  exec(db, "BEGIN");
-  exec(db, "INSERT INTO ZGODA (ZGODA, TRESC) VALUES ('Marketing', 'Zgoda na marketing bezpośredni')");
-  for (int k = 0; k < 97; ++k) {
-    const std::string sql = "INSERT INTO ZGODA (ZGODA, TRESC) VALUES ('Zgoda " + std::to_string(k) + "', 'Treść')";
-    exec(db, sql.c_str());
-  }
-  for (const char* s : {"Telefon", "Poczta", "Strona internetowa"}) {
-    const std::string sql = std::string("INSERT INTO ZRODLO (ZRODLO) VALUES ('") + s + "')";
-    exec(db, sql.c_str());
-  }
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db,
-                     "INSERT INTO RZP (DATA, NAZWISKO, IMIE, ZRODLO, ZGODA, DATA_W, ZRODLO_W, POWOD_W) "
-                     "VALUES ('2023-03-14', ?1, 'Anna', ?2, ?3, ?4, ?5, '')",
-                     -1, &insert, nullptr);
-  const char* sources[] = {"Telefon", "Poczta", "Strona internetowa"};
-  for (long long i = 1; i <= kConsents; ++i) {
-    const std::string surname = "Nazwisko " + std::to_string(i);
-    const std::string kind = i % 100 == 0 ? std::string("Marketing") : "Zgoda " + std::to_string(i % 97);
-    const bool withdrawn = i % 5 == 0;
-    sqlite3_bind_text(insert, 1, surname.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert, 2, sources[i % 3], -1, SQLITE_STATIC);
-    sqlite3_bind_text(insert, 3, kind.c_str(), -1, SQLITE_TRANSIENT);
-    if (withdrawn)
-      sqlite3_bind_text(insert, 4, "2024-02-10", -1, SQLITE_STATIC);
-    else
-      sqlite3_bind_null(insert, 4);
-    sqlite3_bind_text(insert, 5, withdrawn ? "Telefon" : "", -1, SQLITE_STATIC);
-    sqlite3_step(insert);
-    sqlite3_reset(insert);
-  }
-  sqlite3_finalize(insert);
-  exec(db, "COMMIT");
-  sqlite3_close(db);
-  for (const char* suffix : {"", "-wal", "-shm"})
-    if (fs::exists(fs::path(part).concat(suffix)))
-      fs::rename(fs::path(part).concat(suffix), fs::path(file).concat(suffix));
-  return file;
+BenchDatabase consentsDatabase(Engine engine) {
+  return BenchDatabase::prepare(engine, "rzp-1000000", [](rodo::bench::PlainSql& sql) {
+    sql.exec("INSERT INTO ZGODA (ZGODA, TRESC) VALUES ('Marketing', 'Zgoda na marketing bezpośredni')");
+    sql.exec(sql.seriesInsert("INSERT INTO ZGODA (ZGODA, TRESC)", "'Zgoda ' || (i - 1), 'Treść'", 97));
+    sql.exec("INSERT INTO ZRODLO (ZRODLO) VALUES ('Telefon'), ('Poczta'), ('Strona internetowa')");
+    sql.exec(sql.seriesInsert(
+        "INSERT INTO RZP (DATA, NAZWISKO, IMIE, ZRODLO, ZGODA, DATA_W, ZRODLO_W, POWOD_W)",
+        sql.date("2023-03-14") +
+            ", 'Nazwisko ' || i, 'Anna', CASE i % 3 WHEN 0 THEN 'Telefon' WHEN 1 THEN 'Poczta' ELSE 'Strona "
+            "internetowa' END, CASE WHEN i % 100 = 0 THEN 'Marketing' ELSE 'Zgoda ' || (i % 97) END, CASE WHEN i % 5 = "
+            "0 THEN " +
+            sql.date("2024-02-10") + " END, CASE WHEN i % 5 = 0 THEN 'Telefon' ELSE '' END, ''",
+        kConsents));
+  });
 }
 
 // The real host on the database, with the plugin loaded.
 struct Host {
-  explicit Host(const fs::path& file) : db(rodo::data::Database::openSqlite(file)) {
+  explicit Host(const BenchDatabase& database) : engine(database.engine()), db(database.open()) {
     db->announceFunctions([](const std::string& text) { std::fprintf(stderr, "komunikat: %s\n", text.c_str()); });
     rodo::ui::install(*db);
     rodo::print::install();
@@ -124,51 +82,35 @@ struct Host {
     rodo::ui::setMainParent(main.get());
   }
   ~Host() {
+    rodo::ui::setMainParent(nullptr);
+    main.reset();
     rodo::ui::uninstall();
     rodo::print::uninstall();
     rodo::ui::setMessageSink({});
     db->withdrawFunctions();
   }
+  Engine engine;
   std::unique_ptr<rodo::data::Database> db;
   std::unique_ptr<QWidget> main;
 };
 
-// A connection of its own for the single UPDATE, set up as the host sets up
-// its own (WAL, synchronous FULL, secure delete).
+// A connection of its own for the single UPDATE (on SQLite set up as the
+// host sets up its own: WAL, synchronous FULL, secure delete).
 struct Raw {
-  explicit Raw(const fs::path& file) {
-    sqlite3_open(file.c_str(), &db);
-    sqlite3_busy_timeout(db, 5000);
-    exec(db, "PRAGMA synchronous = FULL");
-    exec(db, "PRAGMA secure_delete = ON");
-    exec(db, "PRAGMA cache_size = -32768");
-    exec(db, "PRAGMA mmap_size = 268435456");
-  }
-  ~Raw() { sqlite3_close(db); }
+  explicit Raw(const BenchDatabase& database) : sql(database.plain()) {}
   // One UPDATE of every consent naming `from`, by the same search the rename
   // query uses (its index), committed; answers the rows changed.
   long long rename(const char* from, const char* to) {
-    exec(db, "BEGIN IMMEDIATE");
-    sqlite3_stmt* update = nullptr;
-    sqlite3_prepare_v2(db, "UPDATE RZP SET ZGODA = ?1 WHERE rtrim(ZGODA, char(32, 9, 13, 10)) = ?2", -1, &update,
-                       nullptr);
-    sqlite3_bind_text(update, 1, to, -1, SQLITE_STATIC);
-    sqlite3_bind_text(update, 2, from, -1, SQLITE_STATIC);
-    sqlite3_step(update);
-    sqlite3_finalize(update);
-    const long long changed = sqlite3_changes64(db);
-    exec(db, "COMMIT");
+    sql->exec("BEGIN");
+    const long long changed = sql->run("UPDATE RZP SET ZGODA = $1 WHERE " + sql->trimmed("ZGODA") + " = $2",
+                                       {std::string(to), std::string(from)});
+    sql->exec("COMMIT");
     return changed;
   }
   void renameEntry(const char* from, const char* to) {
-    sqlite3_stmt* update = nullptr;
-    sqlite3_prepare_v2(db, "UPDATE ZGODA SET ZGODA = ?1 WHERE ZGODA = ?2", -1, &update, nullptr);
-    sqlite3_bind_text(update, 1, to, -1, SQLITE_STATIC);
-    sqlite3_bind_text(update, 2, from, -1, SQLITE_STATIC);
-    sqlite3_step(update);
-    sqlite3_finalize(update);
+    sql->run("UPDATE ZGODA SET ZGODA = $1 WHERE ZGODA = $2", {std::string(to), std::string(from)});
   }
-  sqlite3* db = nullptr;
+  std::unique_ptr<rodo::bench::PlainSql> sql;
 };
 
 // Opens EdycjaZgody on the entry as the picker's "Edycja" does, types the new
@@ -199,14 +141,15 @@ double renameThroughForm(Host& host, int area, long long record, const char* to)
 // One host for all the benchmarks; gone before the QApplication is.
 std::unique_ptr<Host> gHost;
 
-Host& sharedHost() {
-  if (!gHost) gHost = std::make_unique<Host>(consentsDatabase());
+Host& sharedHost(Engine engine) {
+  if (gHost && gHost->engine != engine) gHost.reset();
+  if (!gHost) gHost = std::make_unique<Host>(consentsDatabase(engine));
   return *gHost;
 }
 
-void BM_RenameKind(benchmark::State& state) {
-  Host& host = sharedHost();
-  Raw raw(consentsDatabase());
+void BM_RenameKind(benchmark::State& state, Engine engine) {
+  Host& host = sharedHost(engine);
+  Raw raw(consentsDatabase(engine));
   // A run cut short may have left the new name behind.
   raw.rename(kNames[1], kNames[0]);
   raw.renameEntry(kNames[1], kNames[0]);
@@ -228,6 +171,9 @@ void BM_RenameKind(benchmark::State& state) {
     updated = raw.rename(kNames[1], kNames[0]);  // the same rows, back again
     const double update = std::chrono::duration<double>(Clock::now() - start).count();
     raw.renameEntry(kNames[1], kNames[0]);
+    // The server keeps the replaced rows until a vacuum (an office's server
+    // runs it on its own): each iteration starts from the same table.
+    if (engine == Engine::Postgres) raw.sql->exec("VACUUM RZP");
     dictionary.refresh();
     state.SetIterationTime(rewrite);
     rewriteTotal += rewrite;
@@ -243,8 +189,6 @@ void BM_RenameKind(benchmark::State& state) {
   state.counters["rows_updated"] = static_cast<double>(updated);
   state.counters["us_per_pass"] = rewriteTotal / n / static_cast<double>(queries) * 1e6;
 }
-
-BENCHMARK(BM_RenameKind)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 struct OpenRegister {
   explicit OpenRegister(Host& host) {
@@ -277,8 +221,8 @@ struct OpenRegister {
   int areaNumber = 0;
 };
 
-void BM_ColorBlockPerRow(benchmark::State& state) {
-  Host& host = sharedHost();
+void BM_ColorBlockPerRow(benchmark::State& state, Engine engine) {
+  Host& host = sharedHost(engine);
   OpenRegister screen(host);
   const int rows = screen.rowsPainted();
   rodo::data::WorkArea& area = *host.db->area(screen.areaNumber);
@@ -303,10 +247,8 @@ void BM_ColorBlockPerRow(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * rows);
 }
 
-BENCHMARK(BM_ColorBlockPerRow)->UseManualTime()->Unit(benchmark::kMicrosecond);
-
-void BM_PaintScreen(benchmark::State& state) {
-  Host& host = sharedHost();
+void BM_PaintScreen(benchmark::State& state, Engine engine) {
+  Host& host = sharedHost(engine);
   OpenRegister screen(host);
   const int rows = screen.rowsPainted();
   if (state.range(0) == 0) screen.browser.set("ColorBlock", rodo::Value());
@@ -319,40 +261,50 @@ void BM_PaintScreen(benchmark::State& state) {
   state.SetLabel(state.range(0) ? "with colours" : "without colours");
 }
 
-BENCHMARK(BM_PaintScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-void BM_CountLeft(benchmark::State& state) {
-  Host& host = sharedHost();
+void BM_CountLeft(benchmark::State& state, Engine engine) {
+  Host& host = sharedHost(engine);
   long long counted = 0;
   for (auto _ : state) counted = rodo::call("XQLCOUNT", "FROM RZP WHERE ZGODA={1}", kNames[0]).asInt();
   state.counters["counted"] = static_cast<double>(counted);
   (void)host;
 }
 
-BENCHMARK(BM_CountLeft)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_CountLeftByIndex(benchmark::State& state) {
-  Raw raw(consentsDatabase());
+void BM_CountLeftByIndex(benchmark::State& state, Engine engine) {
+  Raw raw(consentsDatabase(engine));
+  const std::string sql = "SELECT count(*) FROM RZP WHERE " + raw.sql->trimmed("ZGODA") + " = $1";
   long long counted = 0;
-  sqlite3_stmt* count = nullptr;
-  sqlite3_prepare_v2(raw.db, "SELECT count(*) FROM RZP WHERE rtrim(ZGODA, char(32, 9, 13, 10)) = ?1", -1, &count,
-                     nullptr);
-  for (auto _ : state) {
-    sqlite3_bind_text(count, 1, kNames[0], -1, SQLITE_STATIC);
-    if (sqlite3_step(count) == SQLITE_ROW) counted = sqlite3_column_int64(count, 0);
-    sqlite3_reset(count);
-  }
-  sqlite3_finalize(count);
+  for (auto _ : state) counted = raw.sql->number(sql, {std::string(kNames[0])});
   state.counters["counted"] = static_cast<double>(counted);
 }
-
-BENCHMARK(BM_CountLeftByIndex)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   QApplication app(argc, argv);
+  // Engine by engine, so that each host is made once.
+  for (const Engine engine : rodo::bench::engines()) {
+    const std::string on = std::string("/") + rodo::bench::engineName(engine);
+    auto bind = [engine](void (*f)(benchmark::State&, Engine)) {
+      return [f, engine](benchmark::State& state) { f(state, engine); };
+    };
+    benchmark::RegisterBenchmark(("BM_RenameKind" + on).c_str(), bind(BM_RenameKind))
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+    benchmark::RegisterBenchmark(("BM_ColorBlockPerRow" + on).c_str(), bind(BM_ColorBlockPerRow))
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("BM_PaintScreen" + on).c_str(), bind(BM_PaintScreen))
+        ->Arg(0)
+        ->Arg(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_CountLeft" + on).c_str(), bind(BM_CountLeft))
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark(("BM_CountLeftByIndex" + on).c_str(), bind(BM_CountLeftByIndex))
+        ->Unit(benchmark::kMillisecond);
+  }
   benchmark::RunSpecifiedBenchmarks();
   gHost.reset();
   benchmark::Shutdown();

@@ -4,14 +4,17 @@
 // host controls) and the frame's steps around them: validation, the
 // duplicate-name test, the blank record appended and the locked save of the
 // 14 fields in one transaction. Next to it, in the same run and on the same
-// file, a plain SQLite insert of the same row. Reports the median time of
-// each, their ratio, and the median of each step of the save.
+// database, a plain insert of the same row (prepared once, committed on its
+// own). Reports the median time of each, their ratio, and the median of each
+// step of the save.
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bin/rodo_form_bench
-// (the register is made once in $TMPDIR/rodo-bench and copied for each run).
+// With RODO_BENCH_PG="host=... user=..." (a role that may create databases)
+// it runs on that PostgreSQL server too (BM_SaveActivity/pg). The register is
+// made once ($TMPDIR/rodo-bench, or the database rodo_bench_forms_rcp_100000)
+// and copied for each run.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
-#include <sqlite3.h>
 
 #include <QApplication>
 #include <algorithm>
@@ -21,6 +24,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "bench_database.h"
 #include "rodo/client/client.h"
 #include "rodo/data/database.h"
 #include "rodo/print/print.h"
@@ -34,22 +38,6 @@ using rodo::Value;
 using Clock = std::chrono::steady_clock;
 
 constexpr long long kRecords = 100000;
-
-fs::path benchFolder() {
-  const char* tmp = std::getenv("TMPDIR");
-  fs::path folder = fs::path(tmp ? tmp : "/tmp") / "rodo-bench";
-  fs::create_directories(folder);
-  return folder;
-}
-
-void exec(sqlite3* db, const char* sql) {
-  char* error = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-    std::string text = error ? error : "?";
-    sqlite3_free(error);
-    throw std::runtime_error(text);
-  }
-}
 
 // The fields of one activity, in the form's order.
 const char* const kFields[14] = {"NAZWA",  "CEL",     "PRZE_OD", "PRZE_DO", "KAT_OSOB", "KAT_DANYCH", "ZRODLO",
@@ -71,46 +59,33 @@ const char* const kTexts[14] = {
     "Nie wymaga oceny skutków",
 };
 
+// The activities' insert, $1 the name and $2..$14 the other fields.
+const char* const kInsert =
+    "INSERT INTO RCP (NAZWA, CEL, PRZE_OD, PRZE_DO, KAT_OSOB, KAT_DANYCH, ZRODLO, P_USUN, WSP_ADM, POD_PRZ, KAT_ODB, "
+    "SYSTEM, OPIS_T, DPIA) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14)";
+
 // A register of kRecords activities, made by the host (its schema) and filled
 // with plain SQL once; each run works on a fresh copy.
-fs::path registerCopy() {
-  const fs::path base = benchFolder() / ("forms-rcp-" + std::to_string(kRecords) + ".sqlite");
-  if (!fs::exists(base)) {
-    const fs::path part = fs::path(base).concat(".part");
-    fs::remove(part);
-    rodo::data::Database::openSqlite(part);  // creates the schema
-    sqlite3* db = nullptr;
-    sqlite3_open(part.c_str(), &db);
-    exec(db, "BEGIN");
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO RCP (NAZWA, CEL, PRZE_OD, PRZE_DO, KAT_OSOB, KAT_DANYCH, ZRODLO, P_USUN, "
-                       "WSP_ADM, POD_PRZ, KAT_ODB, SYSTEM, OPIS_T, DPIA) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
-                       "?10, ?11, ?12, ?13, ?14)",
-                       -1, &insert, nullptr);
-    for (long long i = 1; i <= kRecords; ++i) {
-      const std::string name = "Czynność przetwarzania nr " + std::to_string(i);
-      sqlite3_bind_text(insert, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-      for (int f = 1; f < 14; ++f) sqlite3_bind_text(insert, f + 1, kTexts[f], -1, SQLITE_STATIC);
-      sqlite3_step(insert);
-      sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    exec(db, "COMMIT");
-    exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
-    sqlite3_close(db);
-    fs::rename(part, base);
-    for (const char* suffix : {"-wal", "-shm"}) fs::remove(fs::path(part).concat(suffix));
-  }
-  const fs::path copy = benchFolder() / "forms-run.sqlite";
-  for (const char* suffix : {"", "-wal", "-shm", ".locks"}) fs::remove(fs::path(copy).concat(suffix));
-  fs::copy_file(base, copy);
-  return copy;
+rodo::bench::BenchDatabase registerCopy(rodo::bench::Engine engine) {
+  const auto base = rodo::bench::BenchDatabase::prepare(
+      engine, "forms-rcp-" + std::to_string(kRecords), [](rodo::bench::PlainSql& sql) {
+        std::string fields = "'Czynność przetwarzania nr ' || i";
+        for (int f = 1; f < 14; ++f) {
+          const auto date = rodo::Date::fromIso(kTexts[f]);
+          fields += ", ";
+          fields += date ? sql.date(kTexts[f]) : std::string(1, '\'').append(kTexts[f]).append("'");
+        }
+        sql.exec(sql.seriesInsert(
+            "INSERT INTO RCP (NAZWA, CEL, PRZE_OD, PRZE_DO, KAT_OSOB, KAT_DANYCH, ZRODLO, P_USUN, WSP_ADM, POD_PRZ, "
+            "KAT_ODB, SYSTEM, OPIS_T, DPIA)",
+            fields, kRecords));
+      });
+  return base.copy("forms-run");
 }
 
 // The host on the database, with the real plugin loaded.
 struct Host {
-  explicit Host(const fs::path& file) : db(rodo::data::Database::openSqlite(file)) {
+  explicit Host(const rodo::bench::BenchDatabase& database) : db(database.open()) {
     db->announceFunctions([](const std::string&) {});
     rodo::ui::install(*db);
     rodo::print::install();
@@ -192,29 +167,15 @@ void saveThroughTheForm(rodo::data::Database& db, int workArea, const Value& for
 // The same row by plain SQL: one prepared insert, committed on its own.
 class PlainInsert {
  public:
-  explicit PlainInsert(const fs::path& file) {
-    sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
-    exec(db_, "PRAGMA synchronous = FULL");  // as durable as the host's saves
-    sqlite3_prepare_v2(db_,
-                       "INSERT INTO RCP (NAZWA, CEL, PRZE_OD, PRZE_DO, KAT_OSOB, KAT_DANYCH, ZRODLO, P_USUN, "
-                       "WSP_ADM, POD_PRZ, KAT_ODB, SYSTEM, OPIS_T, DPIA) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
-                       "?10, ?11, ?12, ?13, ?14)",
-                       -1, &insert_, nullptr);
-  }
-  ~PlainInsert() {
-    sqlite3_finalize(insert_);
-    sqlite3_close(db_);
-  }
+  explicit PlainInsert(const rodo::bench::BenchDatabase& database) : sql_(database.plain()) {}
   void insert(const std::string& name) {
-    sqlite3_bind_text(insert_, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-    for (int f = 1; f < 14; ++f) sqlite3_bind_text(insert_, f + 1, kTexts[f], -1, SQLITE_STATIC);
-    if (sqlite3_step(insert_) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
-    sqlite3_reset(insert_);
+    std::vector<rodo::bench::Param> values{name};
+    for (int f = 1; f < 14; ++f) values.emplace_back(kTexts[f]);
+    if (sql_->run(kInsert, values) != 1) throw std::runtime_error("the plain insert wrote nothing");
   }
 
  private:
-  sqlite3* db_ = nullptr;
-  sqlite3_stmt* insert_ = nullptr;
+  std::unique_ptr<rodo::bench::PlainSql> sql_;
 };
 
 double median(std::vector<double> v) {
@@ -223,12 +184,12 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-void BM_SaveActivity(benchmark::State& state) {
-  const fs::path file = registerCopy();
-  Host host(file);
+void BM_SaveActivity(benchmark::State& state, rodo::bench::Engine engine) {
+  const auto database = registerCopy(engine);
+  Host host(database);
   rodo::data::WorkArea& area = host.db->open("RCP");
   NewActivityForm form(*host.db, area.number());
-  PlainInsert plain(file);
+  PlainInsert plain(database);
   Steps steps;
   std::vector<double> saves, inserts;
   long long n = 0;
@@ -254,14 +215,15 @@ void BM_SaveActivity(benchmark::State& state) {
   state.counters["commit_us"] = median(steps.commit);
 }
 
-BENCHMARK(BM_SaveActivity)->Iterations(400)->UseManualTime()->Unit(benchmark::kMicrosecond);
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   benchmark::Initialize(&argc, argv);
   QApplication app(argc, argv);
+  rodo::bench::registerPerEngine("BM_SaveActivity", BM_SaveActivity, [](benchmark::internal::Benchmark* b) {
+    b->Iterations(400)->UseManualTime()->Unit(benchmark::kMicrosecond);
+  });
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -1,23 +1,28 @@
 // Opens the register of processing activities over a table of 1,000 and of
 // 1,000,000 records and paints its first screen. Reports the time per open,
-// the peak memory of the process, and how many records the browser read from
-// the database: on opening, and while the highlight goes to the last row and
-// back.
+// the peak memory of the process while the benchmark ran, how many records
+// the browser read from the database (on opening, and while the highlight
+// goes to the last row and back), and the time of the plain SQL a program of
+// its own would need for that screen (one SELECT of the first page in the
+// register's order) on the same database in the same run.
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bin/rodo_browser_bench
-// (the tables are made once in $TMPDIR/rodo-bench and kept for later runs).
+// With RODO_BENCH_PG="host=... user=..." (a role that may create databases)
+// each figure runs on that PostgreSQL server too (NAME/pg beside
+// NAME/sqlite). The tables are made once ($TMPDIR/rodo-bench, or databases
+// rodo_bench_*) and kept for later runs.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
-#include <sqlite3.h>
-#include <sys/resource.h>
 
 #include <QApplication>
 #include <QTableView>
 #include <QTest>
+#include <chrono>
 #include <filesystem>
-#include <map>
 #include <memory>
 
+#include "bench_database.h"
+#include "peak_memory.h"
 #include "rodo/data/database.h"
 #include "rodo/runtime/functions.h"
 #include "rodo/ui/ui.h"
@@ -25,63 +30,26 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path benchFolder() {
-  const char* tmp = std::getenv("TMPDIR");
-  fs::path folder = fs::path(tmp ? tmp : "/tmp") / "rodo-bench";
-  fs::create_directories(folder);
-  return folder;
-}
-
-void exec(sqlite3* db, const char* sql) {
-  char* error = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-    std::string text = error ? error : "?";
-    sqlite3_free(error);
-    throw std::runtime_error(text);
-  }
-}
+using rodo::bench::BenchDatabase;
+using rodo::bench::Engine;
+using Clock = std::chrono::steady_clock;
 
 // A database whose RCP table holds `records` activities, made by the host
 // (its schema) and filled with plain SQL.
-fs::path registerOf(long long records) {
-  const fs::path file = benchFolder() / ("rcp-" + std::to_string(records) + ".sqlite");
-  if (fs::exists(file)) return file;
-  const fs::path part = fs::path(file).concat(".part");
-  fs::remove(part);
-  rodo::data::Database::openSqlite(part);  // creates the schema
-  sqlite3* db = nullptr;
-  sqlite3_open(part.c_str(), &db);
-  exec(db, "BEGIN");
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db,
-                     "INSERT INTO RCP (NAZWA, CEL, PRZE_OD, PRZE_DO, KAT_OSOB, KAT_DANYCH, ZRODLO, P_USUN, WSP_ADM, "
-                     "POD_PRZ, KAT_ODB, SYSTEM, OPIS_T, DPIA) VALUES (?, 'Cel przetwarzania', '2024-01-01', NULL, "
-                     "'Klienci', 'Imię, nazwisko, adres', 'Od osoby', '5 lat', '', '', 'Urząd skarbowy', 'Księgi', "
-                     "'Hasła, kopie zapasowe', 'Niewymagana')",
-                     -1, &insert, nullptr);
-  for (long long i = 1; i <= records; ++i) {
-    const std::string name = "Czynność " + std::to_string(i);
-    sqlite3_bind_text(insert, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_step(insert);
-    sqlite3_reset(insert);
-  }
-  sqlite3_finalize(insert);
-  exec(db, "COMMIT");
-  sqlite3_close(db);
-  for (const char* suffix : {"", "-wal", "-shm"})
-    if (fs::exists(fs::path(part).concat(suffix))) fs::rename(fs::path(part).concat(suffix), fs::path(file).concat(suffix));
-  return file;
-}
-
-long peakMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024;
+BenchDatabase registerOf(Engine engine, long long records) {
+  return BenchDatabase::prepare(engine, "rcp-" + std::to_string(records), [records](rodo::bench::PlainSql& sql) {
+    sql.exec(sql.seriesInsert(
+        "INSERT INTO RCP (NAZWA, CEL, PRZE_OD, PRZE_DO, KAT_OSOB, KAT_DANYCH, ZRODLO, P_USUN, WSP_ADM, POD_PRZ, "
+        "KAT_ODB, SYSTEM, OPIS_T, DPIA)",
+        "'Czynność ' || i, 'Cel przetwarzania', " + sql.date("2024-01-01") +
+            ", NULL, 'Klienci', 'Imię, nazwisko, adres', 'Od osoby', '5 lat', '', '', 'Urząd skarbowy', 'Księgi', "
+            "'Hasła, kopie zapasowe', 'Niewymagana'",
+        records));
+  });
 }
 
 struct Host {
-  explicit Host(const fs::path& file) : db(rodo::data::Database::openSqlite(file)) {
+  explicit Host(const BenchDatabase& database) : db(database.open()) {
     db->announceFunctions([](const std::string&) {});
     rodo::ui::install(*db);
     static void* plugin = dlopen((fs::read_symlink("/proc/self/exe").parent_path() / "librodo.so").c_str(), RTLD_NOW);
@@ -91,6 +59,8 @@ struct Host {
     rodo::ui::setMainParent(main.get());
   }
   ~Host() {
+    rodo::ui::setMainParent(nullptr);
+    main.reset();
     rodo::ui::uninstall();
     db->withdrawFunctions();
   }
@@ -99,7 +69,8 @@ struct Host {
 };
 
 rodo::Value openRegister(Host& host) {
-  rodo::Value reg = rodo::call("REJESTRCZYNNOSCIPRZETWARZANIADANYCHOSOBOWYCH").send("new", rodo::ui::wrapArea(host.main.get()));
+  rodo::Value reg =
+      rodo::call("REJESTRCZYNNOSCIPRZETWARZANIADANYCHOSOBOWYCH").send("new", rodo::ui::wrapArea(host.main.get()));
   QWidget* window = rodo::ui::windowOf(reg);
   window->grab();  // paints the first screen
   return reg;
@@ -110,15 +81,32 @@ void closeRegister(const rodo::Value& reg) {
   QApplication::processEvents();
 }
 
-void BM_OpenRegister(benchmark::State& state) {
-  Host host(registerOf(state.range(0)));
+// The first page of the register in its order (by name), all its fields, as
+// a program of its own would read it.
+double plainFirstPage(rodo::bench::PlainSql& sql) {
+  const auto start = Clock::now();
+  sql.run(
+      "SELECT RECNO, NAZWA, CEL, PRZE_OD, PRZE_DO, KAT_OSOB, KAT_DANYCH, ZRODLO, P_USUN, WSP_ADM, POD_PRZ, KAT_ODB, "
+      "SYSTEM, OPIS_T, DPIA FROM RCP ORDER BY NAZWA, RECNO LIMIT 64");
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void BM_OpenRegister(benchmark::State& state, Engine engine) {
+  const BenchDatabase database = registerOf(engine, state.range(0));
+  rodo::bench::resetPeakMemory();
+  Host host(database);
+  auto plain = database.plain();
   long long readsOnOpen = 0;
+  double openSeconds = 0, plainSeconds = 0;
   for (auto _ : state) {
     const long long before = host.db->readCount();
+    const auto start = Clock::now();
     rodo::Value reg = openRegister(host);
+    openSeconds += std::chrono::duration<double>(Clock::now() - start).count();
     readsOnOpen = host.db->readCount() - before;
     state.PauseTiming();
     closeRegister(reg);
+    plainSeconds += plainFirstPage(*plain);
     state.ResumeTiming();
   }
   // The highlight to the last row and back to the first.
@@ -132,12 +120,14 @@ void BM_OpenRegister(benchmark::State& state) {
   rodo::ui::windowOf(reg)->grab();
   const long long readsMoving = host.db->readCount() - before;
   closeRegister(reg);
+  const double n = static_cast<double>(state.iterations());
   state.counters["rows_read_open"] = static_cast<double>(readsOnOpen);
   state.counters["rows_read_end_and_back"] = static_cast<double>(readsMoving);
-  state.counters["peak_MB"] = static_cast<double>(peakMegabytes());
+  state.counters["peak_MB"] = rodo::bench::peakMegabytes();
+  state.counters["open_ms"] = openSeconds / n * 1e3;
+  state.counters["plain_page_ms"] = plainSeconds / n * 1e3;
+  state.counters["ratio_to_plain"] = plainSeconds > 0 ? openSeconds / plainSeconds : 0;
 }
-
-BENCHMARK(BM_OpenRegister)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
@@ -146,6 +136,9 @@ int main(int argc, char** argv) {
   // Lives until the benchmarks are done, and goes before the plugin's and
   // Qt's own statics.
   QApplication app(argc, argv);
+  rodo::bench::registerPerEngine("BM_OpenRegister", BM_OpenRegister, [](benchmark::internal::Benchmark* b) {
+    b->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+  });
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
