@@ -79,6 +79,34 @@ TEST_F(Activities, ALockHeldByAnotherProcessRefusesTheSaveAndKeepsWhatWasTyped) 
   }
 }
 
+// Another user deletes the record while this one edits it: the save is
+// refused and told, what was typed stays in the form, and neither the record
+// nor a blank one comes back.
+TEST_F(Activities, ARecordDeletedByAnotherUserWhileItIsEditedIsNotSaved) {
+  const long long record = addActivity(sampleActivity("Monitoring wizyjny"));
+  openRegister();
+  highlight(0);
+  const Activity typedIn = sampleActivity("Monitoring – po zmianie");
+  press(Qt::Key_F4, [&](QDialog* form) {
+    fillByKeys(form, typedIn);
+    {
+      auto other = otherUser();
+      data::WorkArea& theirs = other->open("RCP");
+      theirs.goTo(record);
+      theirs.deleteCurrent();
+    }
+    messages.clear();
+    save(form);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(messages, std::vector<std::string>{"Rekord został w międzyczasie usunięty; zmian nie można zapisać."});
+    const std::vector<QWidget*> pole = controls(form);
+    for (std::size_t i = 0; i < pole.size(); ++i)
+      EXPECT_EQ(shown(pole[i]).toStdString(), typedIn.at(kFields[i]).toText()) << kFields[i];
+    cancel(form);
+  });
+  EXPECT_EQ(storedCount(), 0);
+}
+
 // The server goes away while a form is open (restarted, or the office's
 // network drops): the save tells the user, keeps every typed character and
 // writes nothing; once the server is back the same form saves, once.
