@@ -51,6 +51,7 @@ TEST_F(TransactionTest, AWriteToARecordAnotherSessionDeletedFailsTheWholeSave) {
     area_->setField("ZRODLO", Value("Dopisane"));
     ASSERT_TRUE(db().tryLock("ZRODLO", 3));
     form.setField("ZRODLO", Value("Usunięte przez innego"));
+    db().unlock("ZRODLO", 3);
     t.commit();
     ADD_FAILURE() << "the save was reported as done";
   } catch (const Error& e) {
@@ -59,6 +60,10 @@ TEST_F(TransactionTest, AWriteToARecordAnotherSessionDeletedFailsTheWholeSave) {
   EXPECT_EQ(count(), 2);
   EXPECT_EQ(stored(1), "Pierwsze");
   for (long long r : {1, 3, 4}) EXPECT_FALSE(db().holdsLock("ZRODLO", r)) << r;
+  {
+    auto other = openAgain();
+    for (long long r : {1, 3, 4}) EXPECT_TRUE(other->tryLock("ZRODLO", r)) << r;
+  }
   // The session goes on: the next save works.
   {
     Database::Transaction t(db());

@@ -111,7 +111,12 @@ std::vector<PgRows> PgEngine::flush(std::vector<PgStatement> after) {
   std::vector<Waiting> sent = std::move(waiting_);
   waiting_.clear();
   std::vector<PgStatement> all;
-  for (const Waiting& w : sent) {
+  // The first waiting item each statement carries (a write may carry the
+  // unlock behind it too).
+  std::vector<std::size_t> carries;
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    const Waiting& w = sent[i];
+    carries.push_back(i);
     if (!w.table) {
       all.push_back({"SELECT pg_advisory_unlock($1)", {number(w.key)}});
       continue;
@@ -126,9 +131,18 @@ std::vector<PgRows> PgEngine::flush(std::vector<PgStatement> after) {
              number(static_cast<long long>(params.size()));
     }
     params.push_back(number(w.recno));
-    all.push_back({"WITH w AS (UPDATE " + name(w.table->name) + " SET " + set + " WHERE RECNO = $" +
-                       number(static_cast<long long>(params.size())) + " RETURNING 1) SELECT 1 / count(*) FROM w",
-                   std::move(params)});
+    std::string sql = "WITH w AS (UPDATE " + name(w.table->name) + " SET " + set + " WHERE RECNO = $" +
+                      number(static_cast<long long>(params.size())) + " RETURNING 1) SELECT ";
+    if (i + 1 < sent.size() && !sent[i + 1].table) {
+      // The unlock that follows goes in the same statement, run only once
+      // the write is done: one statement less for the server to start.
+      params.push_back(number(sent[++i].key));
+      sql += "CASE WHEN count(*) > 0 THEN pg_advisory_unlock($" + number(static_cast<long long>(params.size())) +
+             ")::int ELSE 1 / count(*) END FROM w";
+    } else {
+      sql += "1 / count(*) FROM w";
+    }
+    all.push_back({std::move(sql), std::move(params)});
   }
   const std::size_t first = all.size();
   for (PgStatement& a : after) all.push_back(std::move(a));
@@ -137,11 +151,14 @@ std::vector<PgRows> PgEngine::flush(std::vector<PgStatement> after) {
   try {
     rows = live().runAll(all, done);
   } catch (const Error&) {
+    // Everything carried by the statement that failed and those behind it
+    // did not run.
+    const std::size_t notRun = done < carries.size() ? carries[done] : sent.size();
     if (!conn_->lost())
-      for (std::size_t i = done; i < sent.size(); ++i)
+      for (std::size_t i = notRun; i < sent.size(); ++i)
         if (!sent[i].table) pending_.push_back(sent[i].key);
-    if (done < sent.size() && sent[done].table && conn_->lastState() == "22012")
-      throw Error("Rekord nr " + number(sent[done].recno) + " tabeli „" + name(sent[done].table->name) +
+    if (notRun < sent.size() && sent[notRun].table && conn_->lastState() == "22012")
+      throw Error("Rekord nr " + number(sent[notRun].recno) + " tabeli „" + name(sent[notRun].table->name) +
                   "” już nie istnieje (usunął go inny użytkownik).");
     throw;
   }

@@ -7,7 +7,8 @@
 // (the server rolled it back) and every call fails until it ends.
 // Inside a transaction, field writes and the unlocks of records written in
 // it wait in this session and go to the server in front of its next
-// statement, in the same round trip (the writes of one record as one UPDATE):
+// statement, in the same round trip (the writes of one record as one UPDATE,
+// with the unlock that follows them run by it once the write is done):
 // nothing of a transaction is visible to others before its commit anyway, and
 // the record's row stays locked by the transaction until then. The locks are
 // held on the server when the writes run; a write that finds its record gone

@@ -170,6 +170,36 @@ std::string step2() {
   return sql;
 }
 
+// Step 3: the change notice once per transaction instead of once per
+// statement. A save that rewrites many records one statement at a time (a
+// rename) paid the trigger for every one; now the first statement of a
+// transaction that changes a table raises the notice and marks the
+// transaction (a transaction-local setting), and the trigger does not run
+// again in it. A savepoint rolled back takes the mark away together with the
+// notice it raised, so a later change raises it again; any other writer (a
+// plain SQL tool) still raises it in every transaction that changes a table.
+constexpr std::string_view kStep3Notices = R"sql(
+CREATE OR REPLACE FUNCTION rodo_notify_change() RETURNS trigger LANGUAGE plpgsql AS $body$
+BEGIN
+  PERFORM pg_notify('rodo_zmiany', '');
+  PERFORM set_config('rodo.notice_raised', 'on', true);
+  RETURN NULL;
+END
+$body$;
+)sql";
+
+std::string step3() {
+  std::string sql(kStep3Notices);
+  for (std::string_view t : kStep2Tables) {
+    const std::string name(t);
+    sql += "DROP TRIGGER " + name + "_CHANGED ON " + name + ";\n";
+    sql += "CREATE TRIGGER " + name + "_CHANGED AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON " + name +
+           " FOR EACH STATEMENT WHEN (current_setting('rodo.notice_raised', true) IS DISTINCT FROM 'on') "
+           "EXECUTE PROCEDURE rodo_notify_change();\n";
+  }
+  return sql;
+}
+
 [[noreturn]] void refuse(PgConnection& conn, const std::string& why) {
   throw Error("Baza danych " + conn.describe() + " " + why);
 }
@@ -189,7 +219,7 @@ int recordedVersion(PgConnection& conn) {
 
 }  // namespace
 
-int latestPgSchemaVersion() { return 2; }
+int latestPgSchemaVersion() { return 3; }
 
 void applyPgSchemaStep(PgConnection& conn, int step) {
   switch (step) {
@@ -198,6 +228,9 @@ void applyPgSchemaStep(PgConnection& conn, int step) {
       break;
     case 2:
       conn.exec(step2());
+      break;
+    case 3:
+      conn.exec(step3());
       break;
     default:
       throw Error("Nieznany krok aktualizacji bazy danych: " + std::to_string(step) + ".");
