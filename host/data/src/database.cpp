@@ -37,6 +37,10 @@ std::unique_ptr<Database> Database::openPostgres(const std::string& conninfo, Op
 
 std::string Database::describe() const { return engine_->describe(); }
 
+long long Database::externalVersion() { return engine_->externalVersion(); }
+
+void Database::setWaitHook(WaitHook hook) { engine_->setWaitHook(std::move(hook)); }
+
 Database::Database(Key, std::unique_ptr<Engine> engine, OpenOptions options)
     : engine_(std::move(engine)),
       options_(options),

@@ -4,7 +4,9 @@
 // another engine (PostgreSQL) is one more implementation of this class.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +35,10 @@ class Engine {
   // A number that changes whenever another session committed a change since
   // the last call; lets work areas drop rows cached from before.
   virtual long long externalVersion() = 0;
+
+  // What to call while a statement waits for another session's lock (see
+  // Database::setWaitHook); an engine that cannot wait that way ignores it.
+  virtual void setWaitHook(std::function<void(std::chrono::milliseconds, bool)>) {}
 
   // Number of records of the table, without scanning it.
   virtual long long count(const tables::Table& table) = 0;

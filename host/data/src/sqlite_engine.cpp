@@ -43,7 +43,7 @@ std::unique_ptr<Engine> SqliteEngine::open(const fs::path& file) {
   std::unique_ptr<sqlite3, Closer> db(raw);
   if (rc != SQLITE_OK) throw Error("Nie można otworzyć bazy danych " + quoted(file) + ".");
   sqlite3_extended_result_codes(db.get(), 1);
-  sqlite3_busy_timeout(db.get(), 5000);
+  sqlite3_busy_timeout(db.get(), static_cast<int>(BusyWait::kBound.count()));
   probe(db.get(), file);
   pragma(db.get(), file, "PRAGMA journal_mode = WAL");
   // A committed save survives a crash of the program or of the machine.
@@ -59,7 +59,11 @@ std::unique_ptr<Engine> SqliteEngine::open(const fs::path& file) {
 }
 
 SqliteEngine::SqliteEngine(Key, sqlite3* db, fs::path path)
-    : db_(db), path_(std::move(path)), locks_(fs::path(path_.string() + ".locks")) {}
+    : db_(db), path_(std::move(path)), locks_(fs::path(path_.string() + ".locks")) {
+  // From here on a wait lets the program paint (the hook) instead of
+  // sleeping in SQLite.
+  wait_.install(db_);
+}
 
 SqliteEngine::~SqliteEngine() {
   statements_.clear();
@@ -67,8 +71,11 @@ SqliteEngine::~SqliteEngine() {
 }
 
 Statement& SqliteEngine::statement(const std::string& sql) {
+  // The hook of a wait lets events run; nothing they do may reach this
+  // connection, whose statement is still waiting.
+  if (wait_.waiting()) throw Error("Baza danych jest zajęta przez inny program; poczekaj na zakończenie zapisu.");
   auto it = statements_.find(sql);
-  if (it == statements_.end()) it = statements_.emplace(sql, std::make_unique<Statement>(db_, sql)).first;
+  if (it == statements_.end()) it = statements_.emplace(sql, std::make_unique<Statement>(db_, sql, &wait_)).first;
   return *it->second;
 }
 

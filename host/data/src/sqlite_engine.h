@@ -13,6 +13,7 @@
 #include "engine.h"
 #include "file_locks.h"
 #include "sqlite_statement.h"
+#include "sqlite_wait.h"
 
 namespace rodo::data {
 
@@ -31,6 +32,7 @@ class SqliteEngine final : public Engine {
   void release(int level) override;
   void rollbackTo(int level) override;
   long long externalVersion() override;
+  void setWaitHook(BusyWait::Hook hook) override { wait_.setHook(std::move(hook)); }
   long long count(const tables::Table& table) override;
   std::optional<std::vector<long long>> scan(const tables::Table& table, int order, bool forward, long long anchor,
                                              long long offset, long long limit) override;
@@ -63,6 +65,7 @@ class SqliteEngine final : public Engine {
   sqlite3* db_;
   std::filesystem::path path_;
   FileLocks locks_;
+  BusyWait wait_;  // outlives the statements that point to it
   std::unordered_map<std::string, std::unique_ptr<Statement>> statements_;
 };
 

@@ -1,6 +1,7 @@
 #include "sqlite_statement.h"
 
 #include "rodo/runtime/value.h"
+#include "sqlite_wait.h"
 
 namespace rodo::data {
 
@@ -30,7 +31,7 @@ void throwSqlite(sqlite3* db, int rc) {
   }
 }
 
-Statement::Statement(sqlite3* db, const std::string& sql) : db_(db) {
+Statement::Statement(sqlite3* db, const std::string& sql, BusyWait* wait) : db_(db), wait_(wait) {
   const int rc =
       sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
   if (rc != SQLITE_OK) throwSqlite(db, rc);
@@ -70,6 +71,7 @@ Query& Query::bind(int index, const sqlite3_value* value) {
 
 bool Query::step() {
   const int rc = sqlite3_step(s_.get());
+  if (BusyWait* w = s_.wait()) w->over();
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
   throwSqlite(s_.db(), rc);

@@ -11,20 +11,25 @@
 
 namespace rodo::data {
 
+class BusyWait;
+
 // Throws the Polish rodo::Error for an SQLite failure code.
 [[noreturn]] void throwSqlite(sqlite3* db, int rc);
 
 class Statement {
  public:
-  Statement(sqlite3* db, const std::string& sql);
+  // `wait` is the connection's busy handler, told when a step ends.
+  Statement(sqlite3* db, const std::string& sql, BusyWait* wait = nullptr);
   ~Statement();
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
   sqlite3_stmt* get() const { return stmt_; }
   sqlite3* db() const { return db_; }
+  BusyWait* wait() const { return wait_; }
 
  private:
   sqlite3* db_;
+  BusyWait* wait_;
   sqlite3_stmt* stmt_ = nullptr;
 };
 

@@ -141,6 +141,8 @@ class Database {
   // select or open.
   void close(int number);
   WorkArea* area(int number);
+  // How many work areas are open now.
+  std::size_t openAreaCount() const { return areas_.size(); }
   WorkArea& current();  // Error when none is current
   int currentNumber() const { return current_; }
   void select(int number);
@@ -197,6 +199,21 @@ class Database {
   // database that announced them withdraws them; destroying it does too.
   void announceFunctions(std::function<void(const std::string&)> tell);
   void withdrawFunctions();
+
+  // A number that changes whenever another session or process committed a
+  // change since it was last asked; cheap enough to ask a few times a second
+  // (SQLite: one pragma; PostgreSQL: the change notices already received).
+  long long externalVersion();
+
+  // Called while a statement waits for another process to let go of the
+  // database (SQLite's write lock): every few milliseconds with the time
+  // waited so far, and once more with `over` when the wait ends, whether the
+  // statement then ran or gave up after its bound (and failed as busy). It
+  // may let the program paint, but must not use this database: the
+  // statement is still running. PostgreSQL waits inside its client library
+  // and never calls it.
+  using WaitHook = std::function<void(std::chrono::milliseconds waited, bool over)>;
+  void setWaitHook(WaitHook hook);
 
   // Where the registers are, for the user: the file, or the server and
   // database (never a password).
