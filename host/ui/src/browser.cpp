@@ -3,6 +3,7 @@
 // area current) and shows the rows.
 #include "browser.h"
 
+#include "area_lease.h"
 #include "browser_view.h"
 #include "classes.h"
 #include "controls.h"
@@ -106,8 +107,9 @@ ClassPtr browserClass() {
                   BrowserState& s = stateOf(self);
                   if (s.view) return;
                   if (!s.area) throw Error("Obszar rysowania przeglądarki już nie istnieje");
-                  rodo::data::WorkArea& area = database().open(s.table);  // now current
-                  showView(s, area.number());
+                  AreaHold hold = AreaLease::open(s.table);  // now current
+                  showView(s, hold->number());
+                  s.view->holdArea(std::move(hold));
                 }));
     c.addMethod("addColumn", MethodKind::Instance, answeringSelf([](const Value& self, Args args) {
                   BrowserState& s = stateOf(self);

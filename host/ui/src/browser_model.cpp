@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "controls.h"
+#include "database_wait.h"
 #include "host_class.h"
 #include "rodo/data/database.h"
 #include "rodo/ui/ui.h"
@@ -28,6 +29,7 @@ rodo::data::WorkArea& BrowserModel::area() const {
 }
 
 long long BrowserModel::total() const {
+  if (count_ < 0 && databaseWaiting()) return 0;  // counted once the wait is over
   if (count_ < 0) {
     try {
       count_ = area().count();
@@ -96,6 +98,7 @@ const BrowserModel::Row& BrowserModel::row(int index) const {
   if (index < 0 || index >= rowCount()) return none;
   if (rows_.size() != static_cast<std::size_t>(capacity_)) rows_.resize(static_cast<std::size_t>(capacity_));
   std::optional<Row>& cached = rows_[static_cast<std::size_t>(index)];
+  if (!cached && databaseWaiting()) return none;  // read once the wait is over
   if (!cached) cached = readRow(index);
   return *cached;
 }
@@ -266,7 +269,8 @@ void BrowserModel::setOrder(int order) {
 
 void BrowserModel::beginPaint() {
   painting_ = true;
-  forgetRows();
+  // While the database waits the rows read last are painted again.
+  if (!databaseWaiting()) forgetRows();
 }
 
 void BrowserModel::endPaint() {

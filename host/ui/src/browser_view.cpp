@@ -6,13 +6,17 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 
+#include "database_wait.h"
+#include "rodo/data/database.h"
 #include "rodo/runtime/object.h"
 #include "rodo/ui/area.h"
+#include "rodo/ui/ui.h"
 
 namespace rodo::ui::detail {
 namespace {
@@ -32,10 +36,17 @@ class Flag {
 
 int toInt(long long n) { return static_cast<int>(std::clamp<long long>(n, INT_MIN, INT_MAX)); }
 
+// How often the view asks whether another process committed: one cheap
+// question (SQLite: a pragma), no table read while nothing changed.
+constexpr int kWatchMs = 250;
+
 }  // namespace
 
 BrowserView::BrowserView(int areaNumber, QWidget* parent)
-    : QTableView(parent), model_(new BrowserModel(areaNumber, this)), bar_(new QScrollBar(Qt::Vertical, this)) {
+    : QTableView(parent),
+      model_(new BrowserModel(areaNumber, this)),
+      bar_(new QScrollBar(Qt::Vertical, this)),
+      watch_(new QTimer(this)) {
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -67,6 +78,14 @@ BrowserView::BrowserView(int areaNumber, QWidget* parent)
 
   setModel(model_);
   setLines(1);
+
+  try {
+    seen_ = database().externalVersion();
+  } catch (const std::exception&) {
+  }
+  watch_->setInterval(kWatchMs);
+  connect(watch_, &QTimer::timeout, this, &BrowserView::noticeOthers);
+  watch_->start();
 
   QPointer<BrowserView> self(this);
   itemMarked_ = makeBlock([self](Args) -> Value {
@@ -191,6 +210,27 @@ void BrowserView::refreshAll() {
   const long long keep = model_->marked();
   model_->refresh();  // clears the current index
   highlightRecord(keep);
+}
+
+void BrowserView::noticeOthers() {
+  if (!isVisible() || databaseWaiting()) return;
+  // A dialog over this window, or a form or printout of this register: they
+  // work on the area and would find it moved; the changes show once they end.
+  QWidget* modal = QApplication::activeModalWidget();
+  if ((modal && modal != window()) || hold_.use_count() > 1) return;
+  try {
+    rodo::data::Database& db = database();
+    const long long version = db.externalVersion();
+    if (version == seen_) return;
+    seen_ = version;
+    // Whichever work area was current stays current: a look at the table is
+    // no choice of the user's.
+    const int current = db.currentNumber();
+    refreshAll();
+    if (current != 0 && current != model_->areaNumber() && db.area(current)) db.select(current);
+  } catch (const std::exception& e) {
+    qWarning("browser: %s", e.what());
+  }
 }
 
 void BrowserView::chooseCurrent() {

@@ -11,9 +11,11 @@
 
 #include <QTableView>
 
+#include "area_lease.h"
 #include "browser_model.h"
 
 class QScrollBar;
+class QTimer;
 
 namespace rodo::ui::detail {
 
@@ -22,6 +24,11 @@ class BrowserView : public QTableView {
   BrowserView(int areaNumber, QWidget* parent);
 
   BrowserModel* browserModel() const { return model_; }
+
+  // The work area, when it belongs to this browser: closed with the view
+  // unless a form or printout started from it still holds it.
+  void holdArea(AreaHold hold) { hold_ = std::move(hold); }
+  const AreaHold& areaHold() const { return hold_; }
 
   void addColumn(BrowserColumn column);
   void setLines(int lines);
@@ -55,6 +62,11 @@ class BrowserView : public QTableView {
   // Reads the count and the visible rows again, keeping the highlighted
   // record when it still exists.
   void refreshAll();
+  // Shows what other sessions and processes committed since the last look,
+  // when it can be done without disturbing what runs: not while the
+  // database waits, nor under a dialog or a form or printout using the area.
+  // The view looks by itself a few times a second.
+  void noticeOthers();
   // Makes the highlighted record current and runs the chosen-row action.
   void chooseCurrent();
   // Sorts by the column's sort number, keeping the highlighted record.
@@ -92,6 +104,9 @@ class BrowserView : public QTableView {
 
   BrowserModel* model_;
   QScrollBar* bar_;
+  QTimer* watch_;
+  long long seen_ = 0;  // the database's version of other sessions' commits shown
+  AreaHold hold_;
   Value itemSelected_;
   Value inputFocus_;
   Value itemMarked_;

@@ -71,6 +71,8 @@ Value openForm(const Value& self, Args args, FormMode mode) {
   }
   area->goTo(record);
 
+  // The form works on the area even if the window closes meanwhile.
+  const AreaHold hold = view ? view->areaHold() : nullptr;
   const Value title = arg(args, 0);
   long long saved = 0;
   struct Refresh {
@@ -116,10 +118,13 @@ ClassPtr planClass() {
     c.addMethod("edytuj", MethodKind::Instance,
                 [](const Value& self, Args args) { return openForm(self, args, FormMode::Edit); });
     c.addMethod("drukuj", MethodKind::Instance, answeringSelf([](const Value& self, Args args) {
+                  const Value browser = self.asObject()->variable("Przegladarka");
+                  // The printout walks the area even if the window closes meanwhile.
+                  const BrowserView* shown = browserViewOf(browser);
+                  const AreaHold hold = shown ? shown->areaHold() : nullptr;
                   const rodo::print::PrintJob job = printJobOf(self, arg(args, 1));
                   rodo::print::preview(job, windowOf(self));
-                  if (BrowserView* view = browserViewOf(self.asObject()->variable("Przegladarka")))
-                    view->browserModel()->makeMarkedCurrent();
+                  if (BrowserView* view = browserViewOf(browser)) view->browserModel()->makeMarkedCurrent();
                 }));
     c.addMethod("show", MethodKind::Instance, answeringSelf([](const Value& self, Args) {
                   PlanState* s = planStateOf(self);

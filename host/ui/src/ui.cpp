@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "classes.h"
+#include "database_wait.h"
 #include "host_class.h"
 #include "rodo/data/database.h"
 #include "rodo/runtime/functions.h"
@@ -59,6 +60,7 @@ void defaultSink(const std::string& text) {
 
 void install(rodo::data::Database& db) {
   gDatabase = &db;
+  db.setWaitHook(detail::waitHook());
   for (const Announced& c : kClasses) {
     auto fn = c.fn;
     announce(c.name, [fn](Args) { return Value(fn()); });
@@ -76,6 +78,7 @@ void uninstall() {
   for (const Announced& c : kClasses) withdraw(c.name);
   withdraw("Pytanie");
   withdraw("Komunikat");
+  if (gDatabase) gDatabase->setWaitHook({});
   gDatabase = nullptr;
 }
 
