@@ -9,7 +9,7 @@ using std::chrono::milliseconds;
 
 // Between two tries: short, so that the statement runs soon after the other
 // program lets go.
-constexpr milliseconds kPause{2};
+constexpr milliseconds kPause{1};
 
 }  // namespace
 
