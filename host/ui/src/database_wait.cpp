@@ -38,8 +38,10 @@ void showNote() {
   note->setBackgroundRole(QPalette::ToolTipBase);
   note->setForegroundRole(QPalette::ToolTipText);
   note->setMargin(6);
+  note->setWordWrap(note->sizeHint().width() > window->width() - 16);
   note->adjustSize();
-  note->move(8, std::max(0, window->height() - note->height() - 8));
+  // In the middle, where the eye looks for what the window is doing.
+  note->move(std::max(0, (window->width() - note->width()) / 2), std::max(0, (window->height() - note->height()) / 2));
   note->show();
   note->raise();
   gNote = note;
