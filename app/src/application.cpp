@@ -11,6 +11,7 @@
 #include "rodo/app/database_file.h"
 #include "rodo/app/main_window.h"
 #include "rodo/app/plugin.h"
+#include "rodo/app/quit_on_signals.h"
 #include "rodo/client/client.h"
 #include "rodo/data/database.h"
 #include "rodo/print/print.h"
@@ -170,6 +171,7 @@ int run(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
+  const QuitOnSignals quitOnSignals;  // a logout closes the database as "Zakończ" does
   std::unique_ptr<data::Database> db;
   try {
     db = options.postgres ? data::Database::openPostgres(*options.postgres) : data::Database::openSqlite(file);
