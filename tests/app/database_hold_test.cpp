@@ -144,19 +144,24 @@ TEST_F(DatabaseHold, OpeningAndClosingTheFilesInsideTheProgramLosesNothing) {
     }
 
     // The sqlite3 shell reads and leaves: it must not checkpoint the journal
-    // away from under the writer.
+    // away from under the writer ...
     const Finished shell = run("sqlite3", {db, "SELECT count(*) FROM RCP;"}, QProcessEnvironment::systemEnvironment());
     EXPECT_EQ(shell.exitCode, 0) << shell.err.toStdString();
     EXPECT_EQ(shell.out.trimmed(), "1");
     EXPECT_TRUE(QFile::exists(db + "-wal"));
     EXPECT_TRUE(QFile::exists(db + "-shm"));
+    // ... and writes into the same journal, seen by the writer's next commit.
+    const Finished change = run(
+        "sqlite3", {db, "UPDATE RCP SET NAZWA = 'Wpis-z-powloki' WHERE trim(NAZWA) = 'Wpis-przed';"},
+        QProcessEnvironment::systemEnvironment());
+    EXPECT_EQ(change.exitCode, 0) << change.err.toStdString();
 
     ASSERT_EQ(writer.say("add Wpis-po"), "ok");
     const QString pdf = path(QString("rcp-%1.pdf").arg(ending.name));
     const Finished print = run(RODO_BINARY, {"--print", "RCP", "--pdf", pdf, "--db", db}, environment(home_));
     ASSERT_EQ(print.exitCode, 0) << print.err.toStdString();
     const QString printed = pdfText(pdf);
-    EXPECT_TRUE(printed.contains("Wpis-przed")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("Wpis-z-powloki")) << printed.toStdString();
     EXPECT_TRUE(printed.contains("Wpis-po")) << printed.toStdString();
     EXPECT_TRUE(QFile::exists(db + "-wal"));
 
@@ -165,7 +170,7 @@ TEST_F(DatabaseHold, OpeningAndClosingTheFilesInsideTheProgramLosesNothing) {
     rodo::test::RawDb after(db.toStdString());
     EXPECT_EQ(after.text("PRAGMA integrity_check"), "ok");
     EXPECT_EQ(after.text("SELECT group_concat(trim(NAZWA), ' ') FROM (SELECT NAZWA FROM RCP ORDER BY RECNO)"),
-              "Wpis-przed Wpis-po Wpis-ostatni");
+              "Wpis-z-powloki Wpis-po Wpis-ostatni");
   }
 }
 
