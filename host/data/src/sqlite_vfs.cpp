@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -257,9 +258,7 @@ int regionsPerMap(int regionSize) {
   return page > regionSize ? static_cast<int>(page / regionSize) : 1;
 }
 
-int xShmMap(sqlite3_file* f, int region, int regionSize, int extend, void volatile** out) {
-  File& file = self(f);
-  *out = nullptr;
+int mapRegion(File& file, int region, int regionSize, int extend, void volatile** out) {
   if (!file.shm)
     if (const int rc = openShm(file); rc != SQLITE_OK) return rc;
   Shm& shm = *file.shm;
@@ -292,6 +291,15 @@ int xShmMap(sqlite3_file* f, int region, int regionSize, int extend, void volati
   }
   *out = shm.regions[static_cast<std::size_t>(region)];
   return shm.readOnly ? SQLITE_READONLY : SQLITE_OK;
+}
+
+int xShmMap(sqlite3_file* f, int region, int regionSize, int extend, void volatile** out) {
+  *out = nullptr;
+  try {
+    return mapRegion(self(f), region, regionSize, extend, out);
+  } catch (const std::bad_alloc&) {
+    return SQLITE_IOERR_NOMEM;  // nothing may be thrown through SQLite
+  }
 }
 
 int xShmLock(sqlite3_file* f, int offset, int n, int flags) {
