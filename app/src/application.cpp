@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "rodo/app/command_line.h"
 #include "rodo/app/database_file.h"
@@ -171,7 +172,9 @@ int run(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
-  const QuitOnSignals quitOnSignals;  // a logout closes the database as "Zakończ" does
+  // A logout closes the database as "Zakończ" does; a printout only reads, and just ends.
+  std::optional<QuitOnSignals> quitOnSignals;
+  if (options.mode != Options::Mode::Print) quitOnSignals.emplace();
   std::unique_ptr<data::Database> db;
   try {
     db = options.postgres ? data::Database::openPostgres(*options.postgres) : data::Database::openSqlite(file);
