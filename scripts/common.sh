@@ -13,6 +13,7 @@ PACKAGES=(
   libpq-dev             # the PostgreSQL client library, for --pg
   libgtest-dev libbenchmark-dev
   poppler-utils         # pdftotext and pdfinfo, read by the printing tests
+  sqlite3               # the shell: another program on a database file in the tests
   fonts-dejavu-core     # built into the printout for its Polish letters
 )
 

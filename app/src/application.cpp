@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "rodo/app/command_line.h"
 #include "rodo/app/database_file.h"
 #include "rodo/app/main_window.h"
 #include "rodo/app/plugin.h"
+#include "rodo/app/quit_on_signals.h"
 #include "rodo/client/client.h"
 #include "rodo/data/database.h"
 #include "rodo/print/print.h"
@@ -170,6 +172,9 @@ int run(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
+  // A logout closes the database as "Zakończ" does; a printout only reads, and just ends.
+  std::optional<QuitOnSignals> quitOnSignals;
+  if (options.mode != Options::Mode::Print) quitOnSignals.emplace();
   std::unique_ptr<data::Database> db;
   try {
     db = options.postgres ? data::Database::openPostgres(*options.postgres) : data::Database::openSqlite(file);

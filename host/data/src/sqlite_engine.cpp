@@ -3,6 +3,7 @@
 #include "catalog.h"
 #include "database_file.h"
 #include "sqlite_schema.h"
+#include "sqlite_vfs.h"
 
 namespace rodo::data {
 namespace fs = std::filesystem;
@@ -39,7 +40,7 @@ std::string name(std::string_view s) { return std::string(s); }
 std::unique_ptr<Engine> SqliteEngine::open(const fs::path& file) {
   prepareDatabaseFile(file);
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, lockKeepingVfs());
   std::unique_ptr<sqlite3, Closer> db(raw);
   if (rc != SQLITE_OK) throw Error("Nie można otworzyć bazy danych " + quoted(file) + ".");
   sqlite3_extended_result_codes(db.get(), 1);
