@@ -137,8 +137,9 @@ double since(Clock::time_point start) {
 
 // What the frame does on "Zapisz" for a new entry (edit_form.cpp): the
 // form's validation, the duplicate test with the form's condition, and in
-// one transaction the blank record appended and the form's locked save; a
-// save step that wrote nothing rolls it all back.
+// one transaction the blank record appended (and locked: the save step's
+// RECLOCK is granted again) and the form's locked save; a save step that
+// wrote nothing rolls it all back.
 void saveThroughTheForm(rodo::data::Database& db, int workArea, const Value& form, const std::string& name,
                         Steps& steps) {
   form.get("Pole")[1].send("UstawDana", name);
@@ -152,7 +153,8 @@ void saveThroughTheForm(rodo::data::Database& db, int workArea, const Value& for
   rodo::data::Database::Transaction transaction(db);
   db.select(workArea);
   db.current().goTo(0);
-  db.current().append();
+  const long long added = db.current().append();
+  if (!db.tryLock("RCP", added)) throw std::runtime_error("the new record's lock was refused");
   steps.append.push_back(since(t));
   t = Clock::now();
   const long long before = db.writeCount();

@@ -51,11 +51,19 @@ Value chosen(const Value& self, std::size_t index1) { return self.get("Rekord")[
 
 Value saveRenaming(const forms::FormSpec& form, const RenameSpec& rename, const Value& self) {
   host::selectArea(static_cast<int>(self.get("Workspace").asInt()));
+  // The old name is read under the entry's lock (the host reads the record
+  // again when it takes it), so that a rename another user committed just
+  // before is where this one starts from.
+  if (!host::recLock()) return self;
   const Value oldName = host::field(rename.keyField);
   if (!forms::writeLocked(form, self)) return self;
   if (isEmpty(oldName) || !differs(oldName, forms::control(self, 1).send("PobierzDana"))) return self;
   while (host::xql(rename.query, oldName)) {
     const Value locked = host::forceRecLock();
+    if (host::atEnd()) {  // deleted by another user since the query found it
+      host::xqlClose();
+      continue;
+    }
     if (locked.isLogical() && !locked.asLogical()) {
       // Another user keeps this consent locked beyond FORCERECLOCK's wait:
       // stop rather than loop for ever. Every consent is either rewritten
@@ -66,7 +74,10 @@ Value saveRenaming(const forms::FormSpec& form, const RenameSpec& rename, const 
     }
     {
       const forms::RecordLock held;
-      host::setField(rename.consentField, forms::control(self, 1).send("PobierzDana"));
+      // Read under the consent's lock: one another user gave another name
+      // since the query found it keeps that name.
+      if (!differs(host::field(rename.consentField), oldName))
+        host::setField(rename.consentField, forms::control(self, 1).send("PobierzDana"));
     }
     host::xqlClose();
   }

@@ -35,7 +35,7 @@ constexpr std::string_view kRnpSort[] = {"DATA"sv};
 
 constexpr Field kRzp[] = {
     {"DATA", K::Date, 0},          {"NAZWISKO", K::Text, 50},     {"IMIE", K::Text, 50},
-    {"ZRODLO", K::Dictionary, 0},  {"ZGODA", K::Dictionary, 0},   {"DATA_W", K::Date, 0},
+    {"ZRODLO", K::Dictionary, 0, "ZRODLO"}, {"ZGODA", K::Dictionary, 0, "ZGODA"},   {"DATA_W", K::Date, 0},
     {"ZRODLO_W", K::Dictionary, 0}, {"POWOD_W", K::Description, 0},
 };
 constexpr std::string_view kRzpSort[] = {"NAZWISKO"sv, "DATA"sv, "DATA_W"sv};
@@ -54,8 +54,8 @@ const std::array<Table, 6> kTables = {{
     {"RUP", kRup, kRupSort, {}},
     {"RNP", kRnp, kRnpSort, {}},
     {"RZP", kRzp, kRzpSort, kRzpSearch},
-    {"ZGODA", kZgoda, kZgodaSort, kZgodaSearch},
-    {"ZRODLO", kZrodlo, kZrodloSort, kZrodloSearch},
+    {"ZGODA", kZgoda, kZgodaSort, kZgodaSearch, "Rodzaj zgody"},
+    {"ZRODLO", kZrodlo, kZrodloSort, kZrodloSearch, "Źródło danych"},
 }};
 
 bool sameName(std::string_view a, std::string_view b) {

@@ -122,5 +122,35 @@ TEST_F(TransactionTest, APartRolledBackTakesOnlyItsOwnWrites) {
   EXPECT_EQ(area_->field("ZRODLO").asText(), "Przed częścią");  // and this session reads the same
 }
 
+// PostgreSQL's sessions see only what was committed (READ COMMITTED), and a
+// record lock is what a second workstation's rename or save waits for before
+// it reads the record: a lock let go inside a transaction comes free only
+// with its commit (or rollback), whatever statements the transaction runs
+// before it, and whoever takes it then reads what was committed.
+class PgTransactionTest : public TransactionTest {};
+
+TEST_F(PgTransactionTest, ALockLetGoInsideATransactionComesFreeOnlyWithItsEnd) {
+  auto other = openAgain();
+  WorkArea& theirs = other->open("ZRODLO");
+  for (const bool commit : {true, false}) {
+    SCOPED_TRACE(commit ? "commit" : "rollback");
+    {
+      Database::Transaction t(db());
+      write(1, commit ? "Nowa nazwa" : "Wycofana nazwa");            // written and let go
+      write(2, "Drugie");                                            // written its own value, let go
+      EXPECT_TRUE(db().exists("ZRODLO", "ZRODLO = 'Trzecie'", 0));  // statements after the unlocks
+      EXPECT_FALSE(other->tryLock("ZRODLO", 1));
+      EXPECT_FALSE(other->tryLock("ZRODLO", 2));
+      if (commit) t.commit();
+    }
+    ASSERT_TRUE(other->tryLock("ZRODLO", 1));
+    theirs.goTo(1);
+    EXPECT_EQ(theirs.field("ZRODLO").asText(), "Nowa nazwa");  // read under the lock: what was committed
+    other->unlock("ZRODLO", 1);
+    EXPECT_TRUE(other->tryLock("ZRODLO", 2));
+    other->unlock("ZRODLO", 2);
+  }
+}
+
 }  // namespace
 }  // namespace rodo::data::testing

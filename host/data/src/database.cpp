@@ -196,6 +196,42 @@ bool Database::exists(std::string_view table, std::string_view condition, long l
   return engine_->find(t, *field, toSearched(t.fields[*field], c.value), except) != 0;
 }
 
+std::string Database::checkDictionaryNames(WorkArea& area, const std::vector<Value>& before) {
+  const tables::Table& def = area.definition();
+  const std::vector<Value> now = area.record();
+  for (std::size_t i = 0; i < def.fields.size(); ++i) {
+    const tables::Field& f = def.fields[i];
+    if (f.dictionary.empty() || !now[i].isText()) continue;
+    const std::string_view wanted = trimTrailingBlanks(now[i].asText());
+    if (trimBlanks(wanted).empty()) continue;
+    if (i < before.size() && before[i].isText() && trimTrailingBlanks(before[i].asText()) == wanted) continue;
+    const tables::Table& dictionary = tableNamed(f.dictionary);
+    const std::string named = std::string(dictionary.entry) + " „" + std::string(trimBlanks(wanted)) + "”: ";
+    const std::string gone = named +
+                             "tej nazwy nie ma już w słowniku, ponieważ inny użytkownik w międzyczasie ją zmienił "
+                             "lub usunął. Zmiany nie zostały zapisane i pozostają w formularzu; wybierz pozycję "
+                             "ponownie z listy.";
+    // The entry found may be renamed before its lock is had; another entry
+    // may then bear the name (a rename back): a few looks settle it.
+    bool held = false;
+    for (int look = 0; look < 3 && !held; ++look) {
+      const long long entry = engine_->find(dictionary, 0, Value(std::string(wanted)), 0);
+      if (entry == 0) return gone;
+      const bool hadLock = holdsLock(dictionary.name, entry);
+      if (!lockWait(dictionary.name, entry, options_.forceLockWait))
+        return named +
+               "tę pozycję słownika właśnie zmienia inny użytkownik. Zmiany nie zostały zapisane i pozostają w "
+               "formularzu; spróbuj ponownie za chwilę.";
+      std::vector<Value> fields;
+      held = engine_->readCurrent(dictionary, entry, fields) && fields[0].isText() &&
+             trimTrailingBlanks(fields[0].asText()) == wanted;
+      if (!hadLock) unlock(dictionary.name, entry);
+    }
+    if (!held) return gone;
+  }
+  return {};
+}
+
 std::string Database::literal(const Value& value) { return xql::literal(value); }
 
 bool Database::xql(std::string_view templ, const Value& value) {

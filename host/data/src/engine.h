@@ -58,6 +58,12 @@ class Engine {
   // The fields of a record, in the table's field order, as rodo values of
   // their kinds; false when there is no such record.
   virtual bool read(const tables::Table& table, long long recno, std::vector<Value>& fields) = 0;
+  // The same, as committed now (and as this session's transaction wrote it),
+  // never from rows kept from earlier reads: what a decision taken under the
+  // record's lock rests on.
+  virtual bool readCurrent(const tables::Table& table, long long recno, std::vector<Value>& fields) {
+    return read(table, recno, fields);
+  }
 
   // Writes one field (already converted to its kind); false when there is no
   // such record.
@@ -98,6 +104,14 @@ class Engine {
   // Record locks, exclusive between sessions (also two sessions of one
   // process), vanishing with their process. Granted again to the same session.
   virtual bool tryLock(int tableSlot, long long recno) = 0;
+  // tryLock and, once the lock is held, readCurrent (one round trip where
+  // the engine can): nothing when the lock is refused, else readCurrent's
+  // answer.
+  virtual std::optional<bool> tryLockAndRead(const tables::Table& table, int tableSlot, long long recno,
+                                             std::vector<Value>& fields) {
+    if (!tryLock(tableSlot, recno)) return std::nullopt;
+    return readCurrent(table, recno, fields);
+  }
   virtual void unlock(int tableSlot, long long recno) = 0;
 };
 

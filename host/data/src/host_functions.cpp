@@ -68,15 +68,14 @@ void Database::announceFunctions(std::function<void(const std::string&)> tell) {
     current().setField(textArg(a, 0, "FIELDPUT"), arg(a, 1));
     return Value();
   });
-  announce("RECLOCK", [this](Args) {
-    WorkArea& w = current();
-    return Value(!w.atEnd() && tryLock(w.table(), w.recno()));
-  });
+  // Both read the record again once its lock is newly taken: whatever the
+  // module decides from its fields next, it decides on the stored record.
+  announce("RECLOCK", [this](Args) { return Value(current().lock()); });
   announce("FORCERECLOCK", [this, say](Args) {
     WorkArea& w = current();
     if (w.atEnd()) return Value(false);
-    if (lockWait(w.table(), w.recno(), options_.forceLockWait)) return Value(true);
-    say(kLockedByOther);
+    if (w.lock(options_.forceLockWait)) return Value(true);
+    if (!w.atEnd()) say(kLockedByOther);
     return Value(false);
   });
   announce("RECUNLOCK", [this](Args) {

@@ -111,16 +111,7 @@ std::vector<PgRows> PgEngine::flush(std::vector<PgStatement> after) {
   std::vector<Waiting> sent = std::move(waiting_);
   waiting_.clear();
   std::vector<PgStatement> all;
-  // The first waiting item each statement carries (a write may carry the
-  // unlock behind it too).
-  std::vector<std::size_t> carries;
-  for (std::size_t i = 0; i < sent.size(); ++i) {
-    const Waiting& w = sent[i];
-    carries.push_back(i);
-    if (!w.table) {
-      all.push_back({"SELECT pg_advisory_unlock($1)", {number(w.key)}});
-      continue;
-    }
+  for (const Waiting& w : sent) {
     // Fails (division by zero) when the record is gone, so that nothing
     // sent behind it runs.
     std::string set;
@@ -131,18 +122,9 @@ std::vector<PgRows> PgEngine::flush(std::vector<PgStatement> after) {
              number(static_cast<long long>(params.size()));
     }
     params.push_back(number(w.recno));
-    std::string sql = "WITH w AS (UPDATE " + name(w.table->name) + " SET " + set + " WHERE RECNO = $" +
-                      number(static_cast<long long>(params.size())) + " RETURNING 1) SELECT ";
-    if (i + 1 < sent.size() && !sent[i + 1].table) {
-      // The unlock that follows goes in the same statement, run only once
-      // the write is done: one statement less for the server to start.
-      params.push_back(number(sent[++i].key));
-      sql += "CASE WHEN count(*) > 0 THEN pg_advisory_unlock($" + number(static_cast<long long>(params.size())) +
-             ")::int ELSE 1 / count(*) END FROM w";
-    } else {
-      sql += "1 / count(*) FROM w";
-    }
-    all.push_back({std::move(sql), std::move(params)});
+    all.push_back({"WITH w AS (UPDATE " + name(w.table->name) + " SET " + set + " WHERE RECNO = $" +
+                       number(static_cast<long long>(params.size())) + " RETURNING 1) SELECT 1 / count(*) FROM w",
+                   std::move(params)});
   }
   const std::size_t first = all.size();
   for (PgStatement& a : after) all.push_back(std::move(a));
@@ -151,14 +133,8 @@ std::vector<PgRows> PgEngine::flush(std::vector<PgStatement> after) {
   try {
     rows = live().runAll(all, done);
   } catch (const Error&) {
-    // Everything carried by the statement that failed and those behind it
-    // did not run.
-    const std::size_t notRun = done < carries.size() ? carries[done] : sent.size();
-    if (!conn_->lost())
-      for (std::size_t i = notRun; i < sent.size(); ++i)
-        if (!sent[i].table) pending_.push_back(sent[i].key);
-    if (notRun < sent.size() && sent[notRun].table && conn_->lastState() == "22012")
-      throw Error("Rekord nr " + number(sent[notRun].recno) + " tabeli „" + name(sent[notRun].table->name) +
+    if (done < sent.size() && conn_->lastState() == "22012")
+      throw Error("Rekord nr " + number(sent[done].recno) + " tabeli „" + name(sent[done].table->name) +
                   "” już nie istnieje (usunął go inny użytkownik).");
     throw;
   }
@@ -166,14 +142,19 @@ std::vector<PgRows> PgEngine::flush(std::vector<PgStatement> after) {
   return rows;
 }
 
-void PgEngine::dropWaitingWrites() {
-  std::erase_if(waiting_, [](const Waiting& w) { return w.table != nullptr; });
+void PgEngine::dropWaitingWrites() { waiting_.clear(); }
+
+PgStatement PgEngine::unlocking(std::vector<long long> keys) {
+  std::string list;
+  for (long long key : keys) list += (list.empty() ? "" : ",") + number(key);
+  return {"SELECT count(pg_advisory_unlock(k)) FROM unnest($1::bigint[]) AS k", {"{" + list + "}"}};
 }
 
 void PgEngine::releasePending() {
-  const auto keys = std::move(pending_);
+  if (pending_.empty()) return;
+  const PgStatement unlock = unlocking(std::move(pending_));
   pending_.clear();
-  for (long long key : keys) conn_->run("SELECT pg_advisory_unlock($1)", {number(key)});
+  conn_->run(unlock.sql, unlock.params);
 }
 
 void PgEngine::begin() {
@@ -185,20 +166,27 @@ void PgEngine::commit() {
   if (conn_->lost()) {
     depth_ = 0;
     waiting_.clear();
+    pending_.clear();
     throw Error(lostConnectionMessage());
   }
+  // The locks let go inside the transaction are given back behind its
+  // COMMIT, in the same round trip: nobody takes one of them and reads the
+  // record before what this transaction wrote there is committed.
+  std::vector<PgStatement> statements{{"COMMIT", {}}};
+  if (!pending_.empty()) statements.push_back(unlocking(pending_));
   std::string tag;
   try {
-    tag = flush({PgStatement{"COMMIT", {}}}).front().status();
+    tag = flush(std::move(statements)).front().status();
   } catch (const Error&) {
     depth_ = 0;
-    wrote_.clear();
     finds_.clear();
     kept_.clear();
-    if (conn_->lost())
+    if (conn_->lost()) {
+      pending_.clear();
       throw Error(
           "Połączenie z serwerem PostgreSQL zostało przerwane w chwili zatwierdzania zmian; sprawdź, czy "
           "zostały zapisane, zanim wpiszesz je ponownie.");
+    }
     // What waited failed, and the COMMIT behind it never ran: the
     // transaction is still open on the server, failed.
     try {
@@ -209,9 +197,8 @@ void PgEngine::commit() {
     throw;
   }
   depth_ = 0;
-  wrote_.clear();
+  pending_.clear();
   finds_.clear();
-  releasePending();
   if (tag != "COMMIT") throw Error("Serwer PostgreSQL wycofał transakcję; zmiany nie zostały zapisane.");
 }
 
@@ -220,17 +207,17 @@ void PgEngine::rollback() {
   depth_ = 0;
   kept_.clear();
   finds_.clear();
-  wrote_.clear();
-  // The writes waiting are rolled back unsent; the unlocks go after.
-  for (const Waiting& w : waiting_)
-    if (!w.table) pending_.push_back(w.key);
-  waiting_.clear();
+  waiting_.clear();  // rolled back unsent
   if (conn_->lost()) {  // the server rolled it back, and the locks went with the session
     pending_.clear();
     return;
   }
-  conn_->exec("ROLLBACK");
-  releasePending();
+  // The locks let go inside go behind the ROLLBACK, in the same round trip.
+  std::vector<PgStatement> statements{{"ROLLBACK", {}}};
+  if (!pending_.empty()) statements.push_back(unlocking(std::move(pending_)));
+  pending_.clear();
+  std::size_t done = 0;
+  conn_->runAll(statements, done);
 }
 
 void PgEngine::savepoint(int level) {
@@ -246,33 +233,12 @@ void PgEngine::release(int level) {
 void PgEngine::rollbackTo(int level) {
   kept_.clear();
   finds_.clear();
-  // The rows this level wrote are no longer the transaction's once rolled
-  // back: unlocks of them must not wait.
-  wrote_.clear();
   dropWaitingWrites();
-  if (conn_->lost()) {
-    waiting_.clear();
-    return;
-  }
-  // The unlocks still waiting go behind the rollback (a failed transaction
-  // refuses everything before it); those that cannot run go when the
-  // transaction ends.
-  std::vector<PgStatement> statements{{"ROLLBACK TO SAVEPOINT s" + number(level), {}},
-                                      {"RELEASE SAVEPOINT s" + number(level), {}}};
-  std::vector<long long> keys;
-  for (const Waiting& w : waiting_) {
-    keys.push_back(w.key);
-    statements.push_back({"SELECT pg_advisory_unlock($1)", {number(w.key)}});
-  }
-  waiting_.clear();
+  if (conn_->lost()) return;
+  // The locks let go inside this part stay held until the whole
+  // transaction ends: what it wrote before the part is not committed yet.
   std::size_t done = 0;
-  try {
-    conn_->runAll(statements, done);
-  } catch (const Error&) {
-    if (!conn_->lost())
-      for (std::size_t i = done > 2 ? done - 2 : 0; i < keys.size(); ++i) pending_.push_back(keys[i]);
-    throw;
-  }
+  conn_->runAll({{"ROLLBACK TO SAVEPOINT s" + number(level), {}}, {"RELEASE SAVEPOINT s" + number(level), {}}}, done);
 }
 
 long long PgEngine::externalVersion() {
@@ -397,6 +363,11 @@ bool PgEngine::read(const tables::Table& table, long long recno, std::vector<Val
     }
     kept_.erase(it);
   }
+  return readCurrent(table, recno, fields);
+}
+
+bool PgEngine::readCurrent(const tables::Table& table, long long recno, std::vector<Value>& fields) {
+  kept_.erase({tableSlot(table), recno});
   PgRows r = query("SELECT " + columns(table) + " FROM " + name(table.name) + " WHERE RECNO = $1", {number(recno)});
   if (r.size() == 0) return false;
   decode(table, r, 0, 1, fields);
@@ -423,9 +394,8 @@ bool PgEngine::write(const tables::Table& table, std::size_t field, long long re
     // one UPDATE.
     requireLock(table, recno);
     if (waiting_.empty() || waiting_.back().table != &table || waiting_.back().recno != recno)
-      waiting_.push_back(Waiting{&table, recno, {}, 0});
+      waiting_.push_back(Waiting{&table, recno, {}});
     waiting_.back().fields[field] = p;
-    wrote_.insert(FileLocks::offsetOf(tableSlot(table), recno));
     return true;
   }
   const std::string sql = "UPDATE " + name(table.name) + " SET " + name(f.name) + " = $1 WHERE RECNO = $2";
@@ -520,33 +490,50 @@ long long PgEngine::countMatching(const tables::Table& table, std::size_t field,
 bool PgEngine::tryLock(int tableSlot, long long recno) {
   const long long key = FileLocks::offsetOf(tableSlot, recno);
   if (held_.count(key)) return true;
+  // Let go inside this transaction but still held until it ends: this
+  // session's again without asking the server (which would stack it).
+  if (auto it = std::find(pending_.begin(), pending_.end(), key); it != pending_.end()) {
+    pending_.erase(it);
+    held_.insert(key);
+    return true;
+  }
   PgRows r = query("SELECT pg_try_advisory_lock($1)", {number(key)});
   if (r.text(0, 0) != "t") return false;
   held_.insert(key);
   return true;
 }
 
+std::optional<bool> PgEngine::tryLockAndRead(const tables::Table& table, int tableSlot, long long recno,
+                                             std::vector<Value>& fields) {
+  const long long key = FileLocks::offsetOf(tableSlot, recno);
+  if (held_.count(key) || std::find(pending_.begin(), pending_.end(), key) != pending_.end())
+    return Engine::tryLockAndRead(table, tableSlot, recno, fields);
+  // Two statements in one round trip: the read is the second, so it sees
+  // what was committed before the lock came free (READ COMMITTED takes a
+  // snapshot per statement).
+  kept_.erase({tableSlot, recno});
+  const std::vector<PgRows> r = retrying([&] {
+    return flush({{"SELECT pg_try_advisory_lock($1)", {number(key)}},
+                  {"SELECT " + columns(table) + " FROM " + name(table.name) + " WHERE RECNO = $1", {number(recno)}}});
+  });
+  if (r[0].text(0, 0) != "t") return std::nullopt;
+  held_.insert(key);
+  if (r[1].size() == 0) return false;
+  decode(table, r[1], 0, 1, fields);
+  return true;
+}
+
 void PgEngine::unlock(int tableSlot, long long recno) {
   const long long key = FileLocks::offsetOf(tableSlot, recno);
   if (held_.erase(key) == 0 || conn_->lost()) return;  // a lost session took its locks with it
-  if (depth_ > 0 && wrote_.count(key)) {
-    // The transaction keeps the row locked until it ends: nobody else can
-    // write it before the unlock reaches the server with the next statement.
-    waiting_.push_back(Waiting{nullptr, 0, {}, key});
+  if (depth_ > 0) {
+    // Held until the transaction ends (strict two-phase locking): the rows
+    // it wrote are not committed before, and a decision another session
+    // takes under this lock must see them.
+    pending_.push_back(key);
     return;
   }
-  const bool writesWaiting =
-      std::any_of(waiting_.begin(), waiting_.end(), [](const Waiting& w) { return w.table != nullptr; });
-  try {
-    send("SELECT pg_advisory_unlock($1)", {number(key)});
-  } catch (const Error&) {
-    if (conn_->lost()) return;
-    // Refused inside a failed transaction: released when it ends, never left
-    // behind for the rest of the session.
-    pending_.push_back(key);
-    // A write that went before it failed: that is the caller's to know.
-    if (writesWaiting) throw;
-  }
+  send("SELECT pg_advisory_unlock($1)", {number(key)});
 }
 
 }  // namespace rodo::data

@@ -5,14 +5,14 @@
 // its program ended. A connection the server dropped is taken up again at
 // the next call outside a transaction; inside one, the transaction is lost
 // (the server rolled it back) and every call fails until it ends.
-// Inside a transaction, field writes and the unlocks of records written in
-// it wait in this session and go to the server in front of its next
-// statement, in the same round trip (the writes of one record as one UPDATE,
-// with the unlock that follows them run by it once the write is done):
-// nothing of a transaction is visible to others before its commit anyway, and
-// the record's row stays locked by the transaction until then. The locks are
-// held on the server when the writes run; a write that finds its record gone
-// stops the rest and fails the statement it went with.
+// Inside a transaction, field writes wait in this session and go to the
+// server in front of its next statement, in the same round trip (the writes
+// of one record as one UPDATE): nothing of a transaction is visible to others
+// before its commit anyway. A write that finds its record gone stops the rest
+// and fails the statement it went with. A record lock let go inside a
+// transaction stays held until the transaction ends and is given back behind
+// its COMMIT or ROLLBACK, in the same round trip: whoever takes it next and
+// reads the record (READ COMMITTED) reads what this transaction committed.
 // Other sessions' commits are learnt from the server's change notices (LISTEN)
 // and, when none came, from its transaction snapshot, looked at again at most
 // 50 ms after the last look: a browser's page costs a round trip or two, and
@@ -56,12 +56,15 @@ class PgEngine final : public Engine {
                                              long long offset, long long limit) override;
   std::optional<long long> position(const tables::Table& table, int order, long long recno) override;
   bool read(const tables::Table& table, long long recno, std::vector<Value>& fields) override;
+  bool readCurrent(const tables::Table& table, long long recno, std::vector<Value>& fields) override;
   bool write(const tables::Table& table, std::size_t field, long long recno, const Value& value) override;
   long long append(const tables::Table& table) override;
   bool remove(const tables::Table& table, long long recno) override;
   long long find(const tables::Table& table, std::size_t field, const Value& value, long long except) override;
   long long countMatching(const tables::Table& table, std::size_t field, const Value& value) override;
   bool tryLock(int tableSlot, long long recno) override;
+  std::optional<bool> tryLockAndRead(const tables::Table& table, int tableSlot, long long recno,
+                                     std::vector<Value>& fields) override;
   void unlock(int tableSlot, long long recno) override;
 
   // The server process of this session (what pg_terminate_backend takes).
@@ -81,7 +84,10 @@ class PgEngine final : public Engine {
   // A write needs the record's lock to be held by this very session: after a
   // reconnection it may not be.
   void requireLock(const tables::Table& table, long long recno) const;
+  // Gives back the locks let go inside the transaction that ended.
   void releasePending();
+  // One statement giving back these advisory locks.
+  static PgStatement unlocking(std::vector<long long> keys);
   // The equality of find() on one field: a condition on $1 and its
   // parameter (none for the empty date); nothing when no record can match.
   std::optional<std::pair<std::string, std::vector<PgParam>>> match(const tables::Field& f, const Value& value) const;
@@ -91,11 +97,10 @@ class PgEngine final : public Engine {
   PgRows query(const std::string& sql, const std::vector<PgParam>& params = {});
   // Runs a statement behind what waits to be sent, in one round trip.
   PgRows send(const std::string& sql, const std::vector<PgParam>& params = {});
-  // Sends what waits, then `after`; answers the rows of `after`. An unlock
-  // that did not run is released when the transaction ends.
+  // Sends what waits, then `after`; answers the rows of `after`.
   std::vector<PgRows> flush(std::vector<PgStatement> after);
   // Forgets the writes waiting (their transaction level is being rolled
-  // back); the unlocks still go.
+  // back).
   void dropWaitingWrites();
   template <class Step>
   auto retrying(Step step) -> decltype(step());
@@ -120,7 +125,7 @@ class PgEngine final : public Engine {
   std::unique_ptr<PgConnection> conn_;
   int depth_ = 0;                                       // 0 outside a transaction
   std::set<long long> held_;                            // advisory lock keys held by this session
-  std::vector<long long> pending_;                      // unlocks refused inside a failed transaction
+  std::vector<long long> pending_;                      // locks let go inside the transaction, held until it ends
   std::string snapshot_;                                // the server's last transaction snapshot seen
   std::chrono::steady_clock::time_point checked_{};     // when it was asked for
   std::chrono::steady_clock::time_point retryAfter_{};  // no reconnecting before
@@ -151,16 +156,13 @@ class PgEngine final : public Engine {
     long long from;
   };
   std::map<FindKey, Learnt> finds_;
-  // Work waiting for the next statement: a write of fields of one record, or
-  // (no table) the unlock of a lock key.
+  // Work waiting for the next statement: a write of fields of one record.
   struct Waiting {
     const tables::Table* table = nullptr;
     long long recno = 0;
     std::map<std::size_t, PgParam> fields;
-    long long key = 0;
   };
   std::vector<Waiting> waiting_;
-  std::set<long long> wrote_;  // lock keys of the records this transaction wrote
 };
 
 }  // namespace rodo::data

@@ -67,11 +67,12 @@ void WorkArea::place(long long recno) {
   loadRow();
 }
 
-void WorkArea::loadRow() {
+void WorkArea::loadRow(bool current) {
   Cache& c = *cache_;
   if (recno_ != 0) {
     ++db_.reads_;
-    if (!db_.engine_->read(*def_, recno_, c.row)) recno_ = 0;
+    if (!(current ? db_.engine_->readCurrent(*def_, recno_, c.row) : db_.engine_->read(*def_, recno_, c.row)))
+      recno_ = 0;
   }
   if (recno_ == 0) {
     c.row.clear();
@@ -202,6 +203,34 @@ Value WorkArea::field(std::string_view name) {
   return c.row[*i];
 }
 
+std::vector<Value> WorkArea::record() {
+  Cache& c = fresh(false);
+  if (!c.rowValid) loadRow();
+  return c.row;
+}
+
+bool WorkArea::lock(std::chrono::milliseconds wait) {
+  const long long recno = recno_;
+  if (recno == 0) return false;
+  if (db_.holdsLock(table_, recno)) return true;
+  Cache& c = fresh(false);
+  const int slot = tableSlot(*def_);
+  ++db_.reads_;
+  std::optional<bool> read = db_.engine_->tryLockAndRead(*def_, slot, recno, c.row);
+  if (read) {
+    db_.locks_.emplace_back(slot, recno);
+  } else {
+    if (wait.count() <= 0 || !db_.lockWait(table_, recno, wait)) return false;
+    read = db_.engine_->readCurrent(*def_, recno, c.row);
+  }
+  c.rowValid = true;
+  if (*read) return true;
+  db_.unlock(table_, recno);  // deleted by another user meanwhile
+  recno_ = 0;
+  loadRow();
+  return false;
+}
+
 void WorkArea::setField(std::string_view name, const Value& value) {
   const auto i = fieldIndex(*def_, name);
   if (!i) throw Error("Tabela „" + table_ + "” nie ma pola „" + std::string(name) + "”.");
@@ -219,7 +248,14 @@ void WorkArea::setField(std::string_view name, const Value& value) {
     throw Error("Rekord nr " + std::to_string(recno_) + " tabeli „" + table_ +
                 "” już nie istnieje (usunął go inny użytkownik).");
   ++db_.writes_;
+  const bool known = c.rowValid;
   db_.touched(tableSlot(*def_), reorders);
+  if (known) {
+    // The row read under the lock, with this write: still what is stored.
+    Cache& now = fresh(false);
+    now.row[*i] = stored;
+    now.rowValid = true;
+  }
 }
 
 long long WorkArea::append() {

@@ -19,6 +19,7 @@
 #include "edit_dialog.h"
 #include "host_class.h"
 #include "rodo/data/database.h"
+#include "rodo/tables/tables.h"
 #include "rodo/ui/area.h"
 #include "rodo/ui/geometry.h"
 #include "rodo/ui/ui.h"
@@ -38,6 +39,7 @@ struct EditFrameState : NativeState {
   bool clone = false;
   long long saved = 0;
   std::vector<Value> filled;  // what the controls showed right after the fill
+  std::vector<Value> opened;  // the stored record the form was filled from
 };
 
 ClassPtr gClass;
@@ -165,24 +167,64 @@ bool isDuplicate(const Value& self, const EditFrameState& s) {
   return db.exists(table, condition.asText(), except);
 }
 
+// The record as stored now differs from what the form was filled from:
+// another user saved it meanwhile. The message says what they saved.
+std::string changedByOthers(const rodo::data::WorkArea& area, const std::vector<Value>& opened,
+                            const std::vector<Value>& now) {
+  std::string fields;
+  for (std::size_t i = 0; i < now.size() && i < opened.size(); ++i) {
+    if (!differs(opened[i], now[i])) continue;
+    std::string shown = now[i].toText();
+    if (shown.size() > 80) shown = std::string(qs(shown).left(77).toUtf8()) + "…";
+    fields += (fields.empty() ? "" : "; ") + std::string(area.definition().fields[i].name) + ": „" + shown + "”";
+  }
+  if (fields.empty()) return {};
+  return "Rekord został w międzyczasie zmieniony przez innego użytkownika. Twoje zmiany nie zostały zapisane i "
+         "pozostają w formularzu. Obecnie zapisane wartości zmienionych pól: " +
+         fields +
+         ". Aby zobaczyć cały rekord w tej postaci, zamknij formularz bez zapisywania i otwórz go ponownie; aby "
+         "mimo to zapisać swoje wartości w miejsce tamtych, naciśnij „Zapisz” jeszcze raz.";
+}
+
 // Appends (for a new entry or a clone) and saves in one transaction. Answers
-// the saved record, or 0 when the save step wrote nothing.
-long long saveInTransaction(const Value& self, const EditFrameState& s) {
+// the saved record, or 0 when the save step wrote nothing. A record another
+// user changed since the form was filled is not overwritten: the save is
+// refused, told, and the next one compares with the record as it is now.
+long long saveInTransaction(const Value& self, EditFrameState& s) {
   rodo::data::Database& db = database();
   long long target = 0;
   try {
     rodo::data::Database::Transaction transaction(db);
     rodo::data::WorkArea& area = position(s, s.record);
-    if (s.record == 0 || s.clone) {
+    const bool added = s.record == 0 || s.clone;
+    constexpr const char* kDeleted = "Rekord został w międzyczasie usunięty; zmian nie można zapisać.";
+    if (added) {
       target = area.append();
+      // Nobody else sees it before the commit: nothing to read again.
+      if (!db.tryLock(area.table(), target)) return 0;
     } else {
-      if (area.atEnd()) throw Error("Rekord został w międzyczasie usunięty; zmian nie można zapisać.");
+      if (area.atEnd()) throw Error(kDeleted);
       target = s.record;
+      // The lock the save step takes again, and under it the stored record.
+      if (!area.lock()) {
+        if (area.atEnd()) throw Error(kDeleted);
+        return 0;
+      }
+      const std::vector<Value> now = area.record();
+      if (const std::string changed = changedByOthers(area, s.opened, now); !changed.empty()) {
+        s.opened = now;
+        throw Error(changed);
+      }
     }
     const long long before = db.writeCount();
     self.send("ZapiszZmiany");
     if (db.writeCount() == before) return 0;  // the lock was refused: roll back the blank record
+    if (rodo::data::WorkArea* saved = db.area(s.workspace); saved && saved->recno() == target)
+      if (const std::string refused = db.checkDictionaryNames(*saved, added ? std::vector<Value>{} : s.opened);
+          !refused.empty())
+        throw Error(refused);
     transaction.commit();
+    if (db.holdsLock(area.table(), target)) db.unlock(area.table(), target);
   } catch (...) {
     // Whatever the save step left locked on the record that is no more.
     if (target != 0) {
@@ -257,9 +299,10 @@ void run(const Value& self, Args args) {
   AreaLayout::of(area)->relayout();
   fitLabels(area);
 
-  position(s, s.record);
+  rodo::data::WorkArea& opened = position(s, s.record);
   self.send("WypelnijPola");
   s.filled = controlValues(self);
+  if (s.record != 0) s.opened = opened.record();
 
   std::weak_ptr<Object> weak = self.asObject();
   dialog->onConfirm = [weak] {

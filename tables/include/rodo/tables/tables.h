@@ -21,6 +21,11 @@ struct Field {
   std::string_view name;
   Kind kind;
   int limit;  // input limit in characters; 0 when the kind has none
+  // The dictionary table whose entry's name this field holds, when the
+  // dictionary's renames rewrite it (a consent's source and kind); empty
+  // for every other field, also for a name kept as it was (the withdrawal
+  // source).
+  std::string_view dictionary = {};
 };
 
 struct Table {
@@ -32,6 +37,9 @@ struct Table {
   // Fields searched by equality (key tests and the rename queries); each gets
   // an index that ignores trailing blanks.
   std::span<const std::string_view> searchFields;
+  // For a dictionary: what one of its entries is called in messages
+  // ("Źródło danych"); its first field is the entry's name.
+  std::string_view entry = {};
 };
 
 // All six, in a fixed order: RCP, RUP, RNP, RZP, ZGODA, ZRODLO.

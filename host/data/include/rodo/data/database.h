@@ -68,6 +68,17 @@ class WorkArea {
   // values of the wrong kind and unknown fields are an Error.
   void setField(std::string_view name, const Value& value);
 
+  // All fields of the current record, in the table's field order.
+  std::vector<Value> record();
+  const tables::Table& definition() const { return *def_; }
+
+  // Takes the lock of the current record (at once, or waiting up to `wait`
+  // for another user's) and, when this session did not hold it already,
+  // reads the record again as committed now: what is read from it next is
+  // the stored record, read under its lock. False when the lock is refused,
+  // or when the record is gone (the area is then at its end).
+  bool lock(std::chrono::milliseconds wait = {});
+
   // Appends a blank record (empty texts, empty dates, false logicals) and
   // makes it current; answers its number.
   long long append();
@@ -93,7 +104,8 @@ class WorkArea {
  private:
   struct Cache;
   Cache& fresh(bool external);
-  void loadRow();
+  // Reads the current record (`current`: past every row kept by the engine).
+  void loadRow(bool current = false);
   void place(long long recno);
   // Both read the cache as it stands: the caller made it fresh.
   long long knownCount();
@@ -184,6 +196,18 @@ class Database {
   // condition (as written by XQLPARSE: one field, "=", one literal). Texts
   // compare without their trailing blanks. A bad condition is an Error.
   bool exists(std::string_view table, std::string_view condition, long long except);
+
+  // The save of the current record of `area` names dictionary entries
+  // (fields with tables::Field::dictionary) that a concurrent rename or
+  // deletion must not leave behind: for each such field whose value differs
+  // from `before` (the record as the form opened it; nothing for a new
+  // record) and is not blank, takes the lock of the entry of that name and
+  // reads it again under the lock. Answers the Polish message for the first
+  // name that no entry bears any more (empty when all do). Meant for the
+  // save's transaction: the entries' locks are let go, and a rename of them
+  // waits for it to end (PostgreSQL holds let-go locks until then; SQLite
+  // runs one writing transaction at a time).
+  std::string checkDictionaryNames(WorkArea& area, const std::vector<Value>& before);
 
   // The query literal of a value, properly escaped: 'text' (a quote inside
   // doubled), a number (12, -3.5), TRUE or FALSE, DATE'2024-05-31' or DATE''
