@@ -34,16 +34,19 @@ class Fields : public UiTest {
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   }
-  // Moves the focus away, as Tab or a click elsewhere would.
-  void leave(QWidget* w) {
-    auto* other = new QLineEdit(window_.get());
-    other->show();
-    other->setFocus();
+  // Leaves a box with Tab, once, as a person would; the box checks what it
+  // holds once the focus is elsewhere.
+  void tabOut(QWidget* w) {
+    if (!next_) {
+      next_ = new QLineEdit(window_.get());
+      next_->show();
+    }
+    QTest::keyClick(w, Qt::Key_Tab);
     QApplication::processEvents();
-    if (w->hasFocus()) QTest::keyClick(w, Qt::Key_Tab);
   }
 
   std::unique_ptr<QWidget> window_;
+  QLineEdit* next_ = nullptr;
   Value area_;
 };
 
@@ -138,14 +141,14 @@ TEST_F(Fields, DateBoxTakesWhatWasTypedOrRefusesItNamingTheField) {
       {"29022024", false, "29.02.2024", Date::fromYmd(2024, 2, 29), ""},
       {"1.1.2024", false, "01.01.2024", Date::fromYmd(2024, 1, 1), ""},
       {"", true, "..", none, ""},
-      {"31022024", false, "31.02.2024", none, "W polu „Data zgody” wpisano datę, której nie ma w kalendarzu: 31.02.2024."},
-      {"29022023", false, "29.02.2023", none, "W polu „Data zgody” wpisano datę, której nie ma w kalendarzu: 29.02.2023."},
-      {"00012024", false, "00.01.2024", none, "W polu „Data zgody” wpisano datę, której nie ma w kalendarzu: 00.01.2024."},
-      {"15132024", false, "15.13.2024", none, "W polu „Data zgody” wpisano datę, której nie ma w kalendarzu: 15.13.2024."},
-      {"31022025", true, "31.02.2025", none, "W polu „Data zgody” wpisano datę, której nie ma w kalendarzu: 31.02.2025."},
-      {"1503", true, "15.03.", none, "W polu „Data zgody” wpisano niepełną datę: 15.03. Wpisz dzień, miesiąc i rok (DD.MM.RRRR)."},
-      {"1503", false, "15.03.", none, "W polu „Data zgody” wpisano niepełną datę: 15.03. Wpisz dzień, miesiąc i rok (DD.MM.RRRR)."},
-      {"1.1.2", false, "1.1.2", none, "W polu „Data zgody” wpisano niepełną datę: 1.1.2. Wpisz dzień, miesiąc i rok (DD.MM.RRRR)."},
+      {"31022024", false, "31.02.2024", none, "W polu „Data zgody” wpisano datę, której nie ma w kalendarzu: „31.02.2024”."},
+      {"29022023", false, "29.02.2023", none, "W polu „Data zgody” wpisano datę, której nie ma w kalendarzu: „29.02.2023”."},
+      {"00012024", false, "00.01.2024", none, "W polu „Data zgody” wpisano datę, której nie ma w kalendarzu: „00.01.2024”."},
+      {"15132024", false, "15.13.2024", none, "W polu „Data zgody” wpisano datę, której nie ma w kalendarzu: „15.13.2024”."},
+      {"31022025", true, "31.02.2025", none, "W polu „Data zgody” wpisano datę, której nie ma w kalendarzu: „31.02.2025”."},
+      {"1503", true, "15.03.", none, "W polu „Data zgody” wpisano niepełną datę „15.03.”. Wpisz dzień, miesiąc i rok (DD.MM.RRRR)."},
+      {"1503", false, "15.03.", none, "W polu „Data zgody” wpisano niepełną datę „15.03.”. Wpisz dzień, miesiąc i rok (DD.MM.RRRR)."},
+      {"1.1.2", false, "1.1.2", none, "W polu „Data zgody” wpisano niepełną datę „1.1.2”. Wpisz dzień, miesiąc i rok (DD.MM.RRRR)."},
       {"", false, "..", none, "Pole „Data zgody” musi zawierać datę (DD.MM.RRRR)."},
   };
   hostClass("NAPIS").send("new", area_, Value::array({10, 40}), "Data zgody");
@@ -163,8 +166,7 @@ TEST_F(Fields, DateBoxTakesWhatWasTypedOrRefusesItNamingTheField) {
     QTest::keyClick(edit, Qt::Key_Delete);
     edit->setCursorPosition(0);
     ModalDriver::type(edit, QString::fromLatin1(c.typed));
-    leave(edit);
-    QApplication::processEvents();
+    tabOut(edit);
     EXPECT_EQ(edit->text().toStdString(), c.shown);
     if (*c.message) {
       EXPECT_EQ(messages, std::vector<std::string>{c.message});
@@ -191,8 +193,7 @@ TEST_F(Fields, DateBoxWithoutALabelIsCalledADateField) {
   edit->setFocus();
   edit->selectAll();
   QTest::keyClick(edit, Qt::Key_Delete);
-  leave(edit);
-  QApplication::processEvents();
+  tabOut(edit);
   EXPECT_EQ(messages, std::vector<std::string>{"Pole daty musi zawierać datę (DD.MM.RRRR)."});
   EXPECT_TRUE(edit->hasFocus());
 }

@@ -178,11 +178,15 @@ TEST_F(ConsentForm, AWithdrawalIsSavedWithTheDateShownAndTheReasonAsTyped) {
 // 31 February is refused where it is typed and on "Zapisz", naming the
 // field; it never becomes today's date in the register.
 TEST_F(ConsentForm, AnImpossibleConsentDateIsRefusedAndNothingIsSaved) {
-  constexpr const char* kRefused = "W polu „Data zgody” wpisano datę, której nie ma w kalendarzu: 31.02.2024.";
+  constexpr const char* kRefused = "W polu „Data zgody” wpisano datę, której nie ma w kalendarzu: „31.02.2024”.";
   openRegister();
   press(Qt::Key_F2, [&](QDialog* form) {
     const std::vector<QWidget*> pole = controls(form);
     fill(pole, "Kowalski", "Jan", "Telefon", "Marketing");
+    // The form is the active window again once the pickers' lists are
+    // closed, as a window manager makes it.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     retype(pole[kDate], QStringLiteral("31022024"));
     QTest::keyClick(pole[kDate], Qt::Key_Tab);
     QApplication::processEvents();
