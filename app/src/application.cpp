@@ -11,6 +11,7 @@
 #include "rodo/app/database_file.h"
 #include "rodo/app/main_window.h"
 #include "rodo/app/plugin.h"
+#include "rodo/app/qt_texts.h"
 #include "rodo/client/client.h"
 #include "rodo/data/database.h"
 #include "rodo/print/print.h"
@@ -170,6 +171,8 @@ int run(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
+  const std::unique_ptr<QTranslator> qtTexts = installPolishQtTexts();
+  if (!qtTexts) complain("Brak polskich tłumaczeń Qt (pakiet qt6-translations-l10n): okna wydruku i plików będą po angielsku.");
   std::unique_ptr<data::Database> db;
   try {
     db = options.postgres ? data::Database::openPostgres(*options.postgres) : data::Database::openSqlite(file);

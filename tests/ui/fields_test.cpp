@@ -1,11 +1,14 @@
 // The field controls as the forms use them, driven by keys as a person would.
 #include <gtest/gtest.h>
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include "rodo/runtime/functions.h"
 #include "rodo/runtime/host.h"
@@ -196,6 +199,38 @@ TEST_F(Fields, DateBoxWithoutALabelIsCalledADateField) {
   tabOut(edit);
   EXPECT_EQ(messages, std::vector<std::string>{"Pole daty musi zawierać datę (DD.MM.RRRR)."});
   EXPECT_TRUE(edit->hasFocus());
+}
+
+// The calendar (Alt+Down) speaks Polish whatever the system's locale, starts
+// on the date shown and gives the day picked with the keyboard.
+TEST_F(Fields, DateBoxCalendarIsPolishAndPicksWithTheKeyboard) {
+  const QLocale system;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  const Value date = hostClass("POLEDATY").send("new", area_, Value::array({10, 40})).send("create");
+  showWindow();
+  auto* edit = qobject_cast<QLineEdit*>(widgetOf(date));
+  edit->setFocus();
+  QString month, weekday;
+  QDate selected;
+  QTimer::singleShot(50, [&] {
+    QWidget* popup = QApplication::activePopupWidget();
+    auto* calendar = popup ? popup->findChild<QCalendarWidget*>() : nullptr;
+    if (!calendar) return;
+    if (auto* button = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"))) month = button->text();
+    weekday = calendar->locale().dayName(1);
+    selected = calendar->selectedDate();
+    if (const QString folder = qEnvironmentVariable("RODO_SHOTS"); !folder.isEmpty())
+      popup->grab().save(folder + QStringLiteral("/kalendarz.png"));
+    QTest::keyClick(calendar->focusWidget() ? calendar->focusWidget() : calendar, Qt::Key_Right);
+    QTest::keyClick(calendar->focusWidget() ? calendar->focusWidget() : calendar, Qt::Key_Return);
+  });
+  QTest::keyClick(edit, Qt::Key_Down, Qt::AltModifier);
+  QLocale::setDefault(system);
+  EXPECT_EQ(month.toStdString(), "maj");
+  EXPECT_EQ(weekday.toStdString(), "poniedziałek");
+  EXPECT_EQ(selected, QDate(2024, 5, 17));
+  EXPECT_EQ(edit->text().toStdString(), "18.05.2024");
+  EXPECT_EQ(date.send("PobierzDana"), Value(Date::fromYmd(2024, 5, 18)));
 }
 
 TEST_F(Fields, CheckBoxRunsSelectedOnlyWhenTheUserChangesIt) {
