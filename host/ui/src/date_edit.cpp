@@ -97,6 +97,7 @@ void DateEdit::checkLeft() {
   if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window()) return;
   if (const QString why = refusal(); !why.isEmpty()) {
     tell(utf8(why));
+    window()->activateWindow();  // the message box had it
     setFocus(Qt::OtherFocusReason);
     return;
   }
