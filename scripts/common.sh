@@ -9,6 +9,8 @@ BUILD="${RODO_BUILD_DIR:-$ROOT/build}"
 PACKAGES=(
   g++ cmake ninja-build
   qt6-base-dev          # Qt Widgets, PrintSupport, Test and the offscreen platform
+  qt6-translations-l10n # Qt's own dialogs and menus in Polish
+  locales               # pl_PL for the tests of numbers under a decimal comma
   libsqlite3-dev
   libpq-dev             # the PostgreSQL client library, for --pg
   libgtest-dev libbenchmark-dev

@@ -13,6 +13,7 @@
 #include "rodo/app/main_window.h"
 #include "rodo/app/plugin.h"
 #include "rodo/app/quit_on_signals.h"
+#include "rodo/app/qt_texts.h"
 #include "rodo/client/client.h"
 #include "rodo/data/database.h"
 #include "rodo/print/print.h"
@@ -175,6 +176,8 @@ int run(int argc, char** argv) {
   // A logout closes the database as "Zakończ" does; a printout only reads, and just ends.
   std::optional<QuitOnSignals> quitOnSignals;
   if (options.mode != Options::Mode::Print) quitOnSignals.emplace();
+  const std::unique_ptr<QTranslator> qtTexts = installPolishQtTexts();
+  if (!qtTexts) complain("Brak polskich tłumaczeń Qt (pakiet qt6-translations-l10n): okna wydruku i plików będą po angielsku.");
   std::unique_ptr<data::Database> db;
   try {
     db = options.postgres ? data::Database::openPostgres(*options.postgres) : data::Database::openSqlite(file);

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "comma_locale.h"
 #include "rodo/runtime/functions.h"
 #include "rodo/runtime/host.h"
 #include "test_support.h"
@@ -40,11 +41,21 @@ TEST_P(LiteralTest, IsWrittenAndReadBack) {
   EXPECT_EQ(parsed.value, c.value);
 }
 
+// Under a decimal comma, as Qt leaves the C library for a Polish user.
+TEST_P(LiteralTest, IsWrittenAndReadBackUnderACommaLocale) {
+  test::CommaDecimalLocale comma;
+  if (!comma.active()) GTEST_SKIP() << test::CommaDecimalLocale::kMissing;
+  const LiteralCase& c = GetParam();
+  EXPECT_EQ(Database::literal(c.value), c.literal);
+  EXPECT_EQ(xql::parseCondition(std::string("POLE = ") + c.literal).value, c.value);
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, LiteralTest,
                          ::testing::Values(LiteralCase{Value("Marketing"), "'Marketing'"},
                                            LiteralCase{Value("O'Brien"), "'O''Brien'"}, LiteralCase{Value(""), "''"},
                                            LiteralCase{Value(12), "12"}, LiteralCase{Value(-3.5), "-3.5"},
                                            LiteralCase{Value(0.1), "0.10000000000000001"},
+                                           LiteralCase{Value(2.5e-7), "2.4999999999999999e-07"},
                                            LiteralCase{Value(true), "TRUE"}, LiteralCase{Value(false), "FALSE"},
                                            LiteralCase{Value(Date::fromYmd(2024, 5, 31)), "DATE'2024-05-31'"},
                                            LiteralCase{Value(Date()), "DATE''"}, LiteralCase{Value(), "NULL"}));

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "comma_locale.h"
 #include "rodo/runtime/value.h"
 
 namespace rodo {
@@ -65,6 +68,60 @@ TEST(Dates, IsoRoundTripAndImpossibleDays) {
   EXPECT_EQ(Date().iso(), "");
   EXPECT_LT(*Date::fromIso("2023-12-31"), *Date::fromIso("2024-01-01"));
   EXPECT_THROW(Date().days(), Error);
+}
+
+// Days and months are checked before they are narrowed to the calendar
+// types (which keep them in 8 bits: month 257 would be January).
+TEST(Dates, OutOfRangeOrImpossiblePartsAreNoDate) {
+  struct Case {
+    const char* text;  // as a date box shows it
+    int year, month, day;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"31.02.2024", 2024, 2, 31, false},  {"01.257.2024", 2024, 257, 1, false},
+      {"257.01.2024", 2024, 1, 257, false}, {"29.02.2024", 2024, 2, 29, true},
+      {"29.02.2023", 2023, 2, 29, false},  {"00.01.2024", 2024, 1, 0, false},
+      {"15.13.2024", 2024, 13, 15, false}, {"01.00.2024", 2024, 0, 1, false},
+      {"31.12.9999", 9999, 12, 31, true},  {"01.01.0000", 0, 1, 1, false},
+      {"05.06.2023", 2023, 6, 5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Date made = Date::fromYmd(c.year, c.month, c.day);
+    const std::optional<Date> read = Date::fromDisplay(c.text);
+    EXPECT_EQ(!made.isEmpty(), c.valid);
+    EXPECT_EQ(read.has_value(), c.valid);
+    if (c.valid) {
+      EXPECT_EQ(made.display(), c.text);
+      EXPECT_EQ(*read, made);
+      EXPECT_EQ(Date::fromIso(made.iso()), made);
+    }
+  }
+  for (int month : {-1, 256, 257, 1 << 16, (1 << 16) + 1}) EXPECT_TRUE(Date::fromYmd(2024, month, 1).isEmpty()) << month;
+  for (int day : {-1, 32, 256, 257, 288}) EXPECT_TRUE(Date::fromYmd(2024, 1, day).isEmpty()) << day;
+}
+
+TEST(Dates, DisplayTextIsReadWholeOrNotAtAll) {
+  EXPECT_EQ(Date::fromDisplay("1.1.2024"), Date::fromYmd(2024, 1, 1));
+  EXPECT_EQ(Date::fromDisplay(" 05.06.2023 "), Date::fromYmd(2023, 6, 5));
+  for (const char* partial : {"", "15.03", "15.03.", "1.1.2", "15.03.202", "15..2024", ".03.2024", "15.03.20245",
+                              "15.03.2024.", "a5.03.2024", "15,03,2024", "15.03.-2024", "001.01.2024"})
+    EXPECT_FALSE(Date::fromDisplay(partial).has_value()) << partial;
+}
+
+// A number is shown with a decimal point whatever the C library's locale.
+TEST(Numbers, TextHasADecimalPointUnderACommaLocale) {
+  test::CommaDecimalLocale comma;
+  if (!comma.active()) GTEST_SKIP() << test::CommaDecimalLocale::kMissing;
+  char c[16];
+  std::snprintf(c, sizeof c, "%g", 3.5);
+  ASSERT_STREQ(c, "3,5");  // the locale is in force
+  const std::pair<double, const char*> cases[] = {
+      {3.5, "3.5"}, {-0.25, "-0.25"}, {1.0 / 3, "0.3333333333"}, {1e20, "1e+20"}, {2.5e-7, "2.5e-07"},
+      {274, "274"}, {-12, "-12"},     {1e15, "1e+15"},
+  };
+  for (const auto& [number, text] : cases) EXPECT_EQ(Value(number).toText(), text) << text;
 }
 
 TEST(Texts, CharactersAreCountedNotBytes) {

@@ -1,11 +1,14 @@
 // The field controls as the forms use them, driven by keys as a person would.
 #include <gtest/gtest.h>
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include "rodo/runtime/functions.h"
 #include "rodo/runtime/host.h"
@@ -34,16 +37,19 @@ class Fields : public UiTest {
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   }
-  // Moves the focus away, as Tab or a click elsewhere would.
-  void leave(QWidget* w) {
-    auto* other = new QLineEdit(window_.get());
-    other->show();
-    other->setFocus();
+  // Leaves a box with Tab, once, as a person would; the box checks what it
+  // holds once the focus is elsewhere.
+  void tabOut(QWidget* w) {
+    if (!next_) {
+      next_ = new QLineEdit(window_.get());
+      next_->show();
+    }
+    QTest::keyClick(w, Qt::Key_Tab);
     QApplication::processEvents();
-    if (w->hasFocus()) QTest::keyClick(w, Qt::Key_Tab);
   }
 
   std::unique_ptr<QWidget> window_;
+  QLineEdit* next_ = nullptr;
   Value area_;
 };
 
@@ -103,66 +109,128 @@ TEST_F(Fields, StoredTextComesBackUnchangedUntilTheUserEdits) {
   EXPECT_EQ(memo.send("PobierzDana"), Value("pierwsza\ndruga  \ntrzecia"));
 }
 
-TEST_F(Fields, DateBoxShowsTodayAndRefusesAnEmptyEntry) {
+TEST_F(Fields, DateBoxShowsTodayAndTheProgramMayEmptyIt) {
   const Value date = hostClass("POLEDATY").send("new", area_, Value::array({10, 40}));
   date.send("create");
-  showWindow();
   EXPECT_EQ(date.send("PobierzDana"), Value(rodo::today()));
-  auto* edit = qobject_cast<QLineEdit*>(widgetOf(date));
-  ASSERT_NE(edit, nullptr);
-  edit->setFocus();
-  edit->selectAll();
-  QTest::keyClick(edit, Qt::Key_Delete);
-  leave(edit);
-  EXPECT_EQ(date.send("PobierzDana"), Value(rodo::today()));
-  EXPECT_EQ(edit->text(), QStringLiteral("17.05.2024"));
-  // The program itself may still show the empty date.
+  EXPECT_EQ(qobject_cast<QLineEdit*>(widgetOf(date))->text(), QStringLiteral("17.05.2024"));
+  // The program itself may show the empty date in a box the user may not
+  // empty (a withdrawal date while the consent stands).
   date.send("UstawPustaDana");
   EXPECT_EQ(date.send("PobierzDana"), Value(Date::empty()));
-}
-
-TEST_F(Fields, DateBoxThatMayBeEmptyTakesAnEmptyEntry) {
-  const Value date = hostClass("POLEDATY").send("new", area_, Value::array({10, 40}));
-  EXPECT_EQ(date.send("mozeBycPuste"), date);
-  date.send("create");
-  showWindow();
-  auto* edit = qobject_cast<QLineEdit*>(widgetOf(date));
-  edit->setFocus();
-  edit->selectAll();
-  QTest::keyClick(edit, Qt::Key_Delete);
-  leave(edit);
-  EXPECT_EQ(date.send("PobierzDana"), Value(Date::empty()));
+  date.send("UstawDana", Date::fromYmd(2020, 1, 31));
+  EXPECT_EQ(qobject_cast<QLineEdit*>(widgetOf(date))->text(), QStringLiteral("31.01.2020"));
   EXPECT_THROW(date.send("mozeBycPuste"), Error);  // only before create()
+  for (const char* bad : {"nie data", "31.02.2024", "01.257.2024", "15.03"})
+    EXPECT_THROW(date.send("UstawDana", bad), Error) << bad;
+  EXPECT_EQ(date.send("PobierzDana"), Value(Date::fromYmd(2020, 1, 31)));
 }
 
-TEST_F(Fields, DateBoxTakesWholeValidDatesOnly) {
+// What the user types is taken only as the date it is. Anything else is
+// refused on leaving the box: a message naming the field by its label, the
+// text kept as typed, the cursor back in the box, and PobierzDana refusing
+// with the same message instead of answering another date.
+TEST_F(Fields, DateBoxTakesWhatWasTypedOrRefusesItNamingTheField) {
   struct Case {
-    const char* typed;
-    Date expected;
+    const char* typed;  // keys, into the emptied box
+    bool mayBeEmpty;
+    const char* shown;    // the text afterwards
+    Date date;            // taken, when no message
+    const char* message;  // the refusal, or empty
   };
+  const Date none;
   const Case cases[] = {
-      {"05062023", Date::fromYmd(2023, 6, 5)},
-      {"29022024", Date::fromYmd(2024, 2, 29)},
-      {"31022024", Date::fromYmd(2024, 5, 17)},  // impossible: back to what it showed
-      {"1206", Date::fromYmd(2024, 5, 17)},      // incomplete
+      {"05062023", false, "05.06.2023", Date::fromYmd(2023, 6, 5), ""},
+      {"29022024", false, "29.02.2024", Date::fromYmd(2024, 2, 29), ""},
+      {"1.1.2024", false, "01.01.2024", Date::fromYmd(2024, 1, 1), ""},
+      {"", true, "..", none, ""},
+      {"31022024", false, "31.02.2024", none, "W polu „Data zgody” wpisano datę, której nie ma w kalendarzu: „31.02.2024”."},
+      {"29022023", false, "29.02.2023", none, "W polu „Data zgody” wpisano datę, której nie ma w kalendarzu: „29.02.2023”."},
+      {"00012024", false, "00.01.2024", none, "W polu „Data zgody” wpisano datę, której nie ma w kalendarzu: „00.01.2024”."},
+      {"15132024", false, "15.13.2024", none, "W polu „Data zgody” wpisano datę, której nie ma w kalendarzu: „15.13.2024”."},
+      {"31022025", true, "31.02.2025", none, "W polu „Data zgody” wpisano datę, której nie ma w kalendarzu: „31.02.2025”."},
+      {"1503", true, "15.03.", none, "W polu „Data zgody” wpisano niepełną datę „15.03.”. Wpisz dzień, miesiąc i rok (DD.MM.RRRR)."},
+      {"1503", false, "15.03.", none, "W polu „Data zgody” wpisano niepełną datę „15.03.”. Wpisz dzień, miesiąc i rok (DD.MM.RRRR)."},
+      {"1.1.2", false, "1.1.2", none, "W polu „Data zgody” wpisano niepełną datę „1.1.2”. Wpisz dzień, miesiąc i rok (DD.MM.RRRR)."},
+      {"", false, "..", none, "Pole „Data zgody” musi zawierać datę (DD.MM.RRRR)."},
   };
+  hostClass("NAPIS").send("new", area_, Value::array({10, 40}), "Data zgody");
+  hostClass("NAPIS").send("new", area_, Value::array({10, 80}), "Inny wiersz");
   showWindow();
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.typed);
-    const Value date = hostClass("POLEDATY").send("new", area_, Value::array({10, 40})).send("create");
+    SCOPED_TRACE(std::string(c.typed) + (c.mayBeEmpty ? " (may be empty)" : ""));
+    messages.clear();
+    Value date = hostClass("POLEDATY").send("new", area_, Value::array({200, 40}));
+    if (c.mayBeEmpty) date.send("mozeBycPuste");
+    date.send("create");
     auto* edit = qobject_cast<QLineEdit*>(widgetOf(date));
     edit->setFocus();
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);
     edit->setCursorPosition(0);
     ModalDriver::type(edit, QString::fromLatin1(c.typed));
-    leave(edit);
-    EXPECT_EQ(date.send("PobierzDana"), Value(c.expected));
+    tabOut(edit);
+    EXPECT_EQ(edit->text().toStdString(), c.shown);
+    if (*c.message) {
+      EXPECT_EQ(messages, std::vector<std::string>{c.message});
+      EXPECT_TRUE(edit->hasFocus());
+      try {
+        date.send("PobierzDana");
+        ADD_FAILURE() << "PobierzDana answered a date";
+      } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), c.message);
+      }
+    } else {
+      EXPECT_TRUE(messages.empty()) << messages.front();
+      EXPECT_FALSE(edit->hasFocus());
+      EXPECT_EQ(date.send("PobierzDana"), Value(c.date));
+    }
+    delete edit;
   }
+}
+
+TEST_F(Fields, DateBoxWithoutALabelIsCalledADateField) {
+  const Value date = hostClass("POLEDATY").send("new", area_, Value::array({200, 40})).send("create");
+  showWindow();
+  auto* edit = qobject_cast<QLineEdit*>(widgetOf(date));
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_Delete);
+  tabOut(edit);
+  EXPECT_EQ(messages, std::vector<std::string>{"Pole daty musi zawierać datę (DD.MM.RRRR)."});
+  EXPECT_TRUE(edit->hasFocus());
+}
+
+// The calendar (Alt+Down) speaks Polish whatever the system's locale, starts
+// on the date shown and gives the day picked with the keyboard.
+TEST_F(Fields, DateBoxCalendarIsPolishAndPicksWithTheKeyboard) {
+  const QLocale system;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   const Value date = hostClass("POLEDATY").send("new", area_, Value::array({10, 40})).send("create");
-  date.send("UstawDana", Date::fromYmd(2020, 1, 31));
-  EXPECT_EQ(qobject_cast<QLineEdit*>(widgetOf(date))->text(), QStringLiteral("31.01.2020"));
-  EXPECT_THROW(date.send("UstawDana", "nie data"), Error);
+  showWindow();
+  auto* edit = qobject_cast<QLineEdit*>(widgetOf(date));
+  edit->setFocus();
+  QString month, weekday;
+  QDate selected;
+  QTimer::singleShot(50, [&] {
+    QWidget* popup = QApplication::activePopupWidget();
+    auto* calendar = popup ? popup->findChild<QCalendarWidget*>() : nullptr;
+    if (!calendar) return;
+    if (auto* button = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"))) month = button->text();
+    weekday = calendar->locale().dayName(1);
+    selected = calendar->selectedDate();
+    if (const QString folder = qEnvironmentVariable("RODO_SHOTS"); !folder.isEmpty())
+      popup->grab().save(folder + QStringLiteral("/kalendarz.png"));
+    QTest::keyClick(calendar->focusWidget() ? calendar->focusWidget() : calendar, Qt::Key_Right);
+    QTest::keyClick(calendar->focusWidget() ? calendar->focusWidget() : calendar, Qt::Key_Return);
+  });
+  QTest::keyClick(edit, Qt::Key_Down, Qt::AltModifier);
+  QLocale::setDefault(system);
+  EXPECT_EQ(month.toStdString(), "maj");
+  EXPECT_EQ(weekday.toStdString(), "poniedziałek");
+  EXPECT_EQ(selected, QDate(2024, 5, 17));
+  EXPECT_EQ(edit->text().toStdString(), "18.05.2024");
+  EXPECT_EQ(date.send("PobierzDana"), Value(Date::fromYmd(2024, 5, 18)));
 }
 
 TEST_F(Fields, CheckBoxRunsSelectedOnlyWhenTheUserChangesIt) {

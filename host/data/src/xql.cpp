@@ -1,8 +1,6 @@
 #include "xql.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 
 namespace rodo::data::xql {
@@ -130,10 +128,11 @@ class Parser {
       if (!digits()) fail("nieprawidłowa liczba");
     }
     if (isWordChar(peek())) fail("nieprawidłowa liczba");
-    const std::string s(text_.substr(start, pos_ - start));
-    const double d = std::strtod(s.c_str(), nullptr);
-    if (!std::isfinite(d)) fail("liczba poza zakresem");
-    return Value(d);
+    std::string_view s = text_.substr(start, pos_ - start);
+    if (s.front() == '+') s.remove_prefix(1);
+    const std::optional<double> d = numberOf(s);
+    if (!d || !std::isfinite(*d)) fail("liczba poza zakresem");
+    return Value(*d);
   }
 
   Value literal() {
@@ -170,12 +169,7 @@ std::string literal(const Value& value) {
     case Value::Kind::Number: {
       const double d = value.asNumber();
       if (!std::isfinite(d)) throw Error("Tej liczby nie można użyć w zapytaniu.");
-      char buf[64];
-      if (d == std::floor(d) && std::fabs(d) < 1e15)
-        std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(d));
-      else
-        std::snprintf(buf, sizeof buf, "%.17g", d);
-      return buf;
+      return numberText(d, 17);
     }
     case Value::Kind::Text: {
       std::string out = "'";

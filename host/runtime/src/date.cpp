@@ -19,9 +19,12 @@ Date Date::fromDays(int32_t days) {
 }
 
 Date Date::fromYmd(int year, int month, int day) {
+  // chrono keeps a month and a day in 8 bits: month 257 would become January,
+  // so the parts are checked before they are narrowed.
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) return {};
   const std::chrono::year_month_day ymd{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
                                         std::chrono::day{static_cast<unsigned>(day)}};
-  if (!ymd.ok() || year < 1 || year > 9999) return {};
+  if (!ymd.ok()) return {};
   return fromDays(static_cast<int32_t>(std::chrono::sys_days{ymd}.time_since_epoch().count()));
 }
 
@@ -36,6 +39,26 @@ std::optional<Date> Date::fromIso(std::string_view text) {
     }
   }
   Date d = fromYmd(parts[0], parts[1], parts[2]);
+  if (d.isEmpty()) return std::nullopt;
+  return d;
+}
+
+std::optional<Date> Date::fromDisplay(std::string_view text) {
+  text = trimBlanks(text);
+  int parts[3] = {0, 0, 0};
+  const std::size_t longest[3] = {2, 2, 4}, shortest[3] = {1, 1, 4};
+  for (int p = 0; p < 3; ++p) {
+    std::size_t n = 0;
+    while (n < text.size() && text[n] >= '0' && text[n] <= '9') parts[p] = parts[p] * 10 + (text[n++] - '0');
+    if (n < shortest[p] || n > longest[p]) return std::nullopt;
+    text.remove_prefix(n);
+    if (p < 2) {
+      if (text.empty() || text.front() != '.') return std::nullopt;
+      text.remove_prefix(1);
+    }
+  }
+  if (!text.empty()) return std::nullopt;
+  Date d = fromYmd(parts[2], parts[1], parts[0]);
   if (d.isEmpty()) return std::nullopt;
   return d;
 }

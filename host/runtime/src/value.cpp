@@ -1,7 +1,7 @@
 #include "rodo/runtime/value.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "rodo/runtime/object.h"
 
@@ -74,14 +74,7 @@ std::string Value::toText() const {
   switch (kind_) {
     case Kind::Nil: return {};
     case Kind::Logical: return logical_ ? "T" : "N";
-    case Kind::Number: {
-      char buf[64];
-      if (number_ == std::floor(number_) && std::fabs(number_) < 1e15)
-        std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(number_));
-      else
-        std::snprintf(buf, sizeof buf, "%.10g", number_);
-      return buf;
-    }
+    case Kind::Number: return numberText(number_, 10);
     case Kind::Text: return *text_;
     case Kind::Date: return date_.display();
     default: return kindName();
@@ -151,6 +144,22 @@ bool differs(const Value& stored, const Value& shown) {
   if ((stored.isNil() && shown.isLogical()) || (stored.isLogical() && shown.isNil()))
     return !isEmpty(stored.isLogical() ? stored : shown);
   return !(stored == shown);
+}
+
+std::string numberText(double number, int digits) {
+  char buf[64];
+  const bool whole = number == std::floor(number) && std::fabs(number) < 1e15;
+  const std::to_chars_result r =
+      whole ? std::to_chars(buf, buf + sizeof buf, static_cast<long long>(number))
+            : std::to_chars(buf, buf + sizeof buf, number, std::chars_format::general, digits);
+  return std::string(buf, r.ptr);
+}
+
+std::optional<double> numberOf(std::string_view text) {
+  double number = 0;
+  const std::from_chars_result r = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;
+  return number;
 }
 
 std::size_t characterCount(std::string_view utf8) {

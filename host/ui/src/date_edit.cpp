@@ -3,11 +3,27 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QStyle>
+#include <QTimer>
 #include <QWidgetAction>
 
+#include "host_class.h"
+#include "rodo/ui/ui.h"
+
 namespace rodo::ui::detail {
+namespace {
+
+bool hasDigits(const QString& text) {
+  for (QChar c : text)
+    if (c.isDigit()) return true;
+  return false;
+}
+
+std::optional<Date> dateOfText(const QString& text) { return Date::fromDisplay(utf8(text)); }
+
+}  // namespace
 
 DateEdit::DateEdit(bool allowEmpty, QWidget* parent) : QLineEdit(parent), allowEmpty_(allowEmpty) {
   setInputMask(QStringLiteral("99.99.9999;_"));
@@ -16,52 +32,83 @@ DateEdit::DateEdit(bool allowEmpty, QWidget* parent) : QLineEdit(parent), allowE
   QAction* calendar = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
   calendar->setToolTip(QStringLiteral("Kalendarz"));
   connect(calendar, &QAction::triggered, this, [this] { showCalendar(); });
-  connect(this, &QLineEdit::editingFinished, this, [this] { commit(); });
-}
-
-std::optional<Date> DateEdit::parse(const QString& text) {
-  QString digits;
-  for (QChar c : text)
-    if (c.isDigit()) digits += c;
-  if (digits.isEmpty()) return Date::empty();
-  const QStringList parts = text.split(QLatin1Char('.'));
-  if (parts.size() != 3) return std::nullopt;
-  bool okD = false, okM = false, okY = false;
-  const int d = parts[0].trimmed().remove(QLatin1Char('_')).toInt(&okD);
-  const int m = parts[1].trimmed().remove(QLatin1Char('_')).toInt(&okM);
-  const QString year = parts[2].trimmed().remove(QLatin1Char('_'));
-  const int y = year.toInt(&okY);
-  if (!okD || !okM || !okY || year.size() != 4) return std::nullopt;
-  const Date date = Date::fromYmd(y, m, d);
-  if (date.isEmpty()) return std::nullopt;  // 31.02 and the like
-  return date;
 }
 
 void DateEdit::setDate(Date date) {
-  accepted_ = date;
   setText(date.isEmpty() ? QString() : QString::fromStdString(date.display()));
   setModified(false);
 }
 
 Date DateEdit::date() const {
-  const std::optional<Date> typed = parse(text());
-  if (typed && (!typed->isEmpty() || allowEmpty_)) return *typed;
-  return accepted_;
+  if (const QString why = refusal(); !why.isEmpty()) throw Error(utf8(why));
+  if (!hasDigits(text())) return Date::empty();
+  if (const std::optional<Date> shown = dateOfText(text())) return *shown;
+  throw Error("Pole daty pokazuje tekst, który nie jest datą: " + utf8(text()));
 }
 
-void DateEdit::commit() {
-  const std::optional<Date> typed = parse(text());
-  if (typed && (!typed->isEmpty() || allowEmpty_)) {
-    accepted_ = *typed;
-    return;
+QString DateEdit::refusal() const {
+  if (!isModified()) return {};
+  const QString typed = text();
+  const QString name = fieldName();
+  if (!hasDigits(typed)) {
+    if (allowEmpty_) return {};
+    return (name.isEmpty() ? QStringLiteral("Pole daty") : QStringLiteral("Pole „%1”").arg(name)) +
+           QStringLiteral(" musi zawierać datę (DD.MM.RRRR).");
   }
-  QApplication::beep();
-  setDate(accepted_);
+  if (dateOfText(typed)) return {};
+  const QString where = name.isEmpty() ? QStringLiteral("W polu daty") : QStringLiteral("W polu „%1”").arg(name);
+  const QStringList parts = typed.split(QLatin1Char('.'));
+  const bool whole = parts.size() == 3 && !parts[0].isEmpty() && !parts[1].isEmpty() && parts[2].size() == 4;
+  if (whole) return where + QStringLiteral(" wpisano datę, której nie ma w kalendarzu: „%1”.").arg(typed);
+  return where + QStringLiteral(" wpisano niepełną datę „%1”. Wpisz dzień, miesiąc i rok (DD.MM.RRRR).").arg(typed);
+}
+
+QString DateEdit::fieldName() const {
+  QWidget* area = parentWidget();
+  if (!area) return {};
+  const QRect box = geometry();
+  const QLabel* nearest = nullptr;
+  for (const QLabel* label : area->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+    const QRect g = label->geometry();
+    if (g.right() >= box.left() || g.top() > box.center().y() || g.bottom() < box.center().y()) continue;
+    if (!nearest || g.right() > nearest->geometry().right()) nearest = label;
+  }
+  return nearest ? nearest->text().simplified() : QString();
 }
 
 void DateEdit::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
-  commit();
+  // Another window (a message, a question, a picker's list) or the
+  // calendar taking the focus does not leave the box.
+  const Qt::FocusReason reason = event->reason();
+  if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason)
+    return;
+  QTimer::singleShot(0, this, [this] { checkLeft(); });
+}
+
+void DateEdit::checkLeft() {
+  if (hasFocus() || !isVisible() || !isEnabled()) return;
+  // A click elsewhere ends first: a click on "Zapisz" refuses the entry
+  // itself and brings the cursor back, and this finds the box focused.
+  if (QApplication::mouseButtons() != Qt::NoButton) {
+    QTimer::singleShot(50, this, [this] { checkLeft(); });
+    return;
+  }
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window()) return;
+  if (const QString why = refusal(); !why.isEmpty()) {
+    tell(utf8(why));
+    window()->activateWindow();  // the message box had it
+    setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  // A day or month of one digit is shown in full.
+  if (const std::optional<Date> taken = dateOfText(text()); taken && isModified()) {
+    const QString full = QString::fromStdString(taken->display());
+    if (full != text()) {
+      setText(full);
+      setModified(true);
+    }
+  }
 }
 
 void DateEdit::keyPressEvent(QKeyEvent* event) {
@@ -75,22 +122,21 @@ void DateEdit::keyPressEvent(QKeyEvent* event) {
 void DateEdit::showCalendar() {
   QMenu menu(this);
   auto* calendar = new QCalendarWidget(&menu);
+  // Month and day names in Polish whatever the system's locale.
+  calendar->setLocale(QLocale(QLocale::Polish, QLocale::Poland));
   calendar->setFirstDayOfWeek(Qt::Monday);
-  const Date shown = date();
-  if (!shown.isEmpty()) calendar->setSelectedDate(QDate(shown.year(), shown.month(), shown.day()));
+  if (const std::optional<Date> shown = dateOfText(text()))
+    calendar->setSelectedDate(QDate(shown->year(), shown->month(), shown->day()));
   auto* action = new QWidgetAction(&menu);
   action->setDefaultWidget(calendar);
   menu.addAction(action);
-  connect(calendar, &QCalendarWidget::activated, &menu, [&](QDate d) {
+  const auto pick = [&](QDate d) {
     setDate(Date::fromYmd(d.year(), d.month(), d.day()));
     setModified(true);
     menu.close();
-  });
-  connect(calendar, &QCalendarWidget::clicked, &menu, [&](QDate d) {
-    setDate(Date::fromYmd(d.year(), d.month(), d.day()));
-    setModified(true);
-    menu.close();
-  });
+  };
+  connect(calendar, &QCalendarWidget::activated, &menu, pick);
+  connect(calendar, &QCalendarWidget::clicked, &menu, pick);
   calendar->setFocus();
   menu.exec(mapToGlobal(QPoint(0, height())));
 }

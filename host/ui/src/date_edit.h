@@ -1,5 +1,8 @@
 // The date box's widget: a line for DD.MM.RRRR with a calendar to pick from.
-// It may allow the empty date; when it does not, the user cannot clear it.
+// What the user types is taken only as the date it is: an impossible or
+// incomplete date, or an emptied box that may not be empty, is refused on
+// leaving the box (a message naming the field, the text kept, the cursor
+// back in the box) and is never answered as another date.
 #pragma once
 
 #include <QLineEdit>
@@ -14,26 +17,27 @@ class DateEdit : public QLineEdit {
 
   // Shows a date, or the empty date (also when the user may not enter one).
   void setDate(Date date);
-  // The date shown: what the user typed when it is a whole valid date (or
-  // empty, when allowed), else the last accepted date.
+  // The date shown; an Error with refusal() while the entry is refused.
   Date date() const;
+  // Why the user's entry is no date for this box, naming the field; empty
+  // when it is one. What the program set is never refused.
+  QString refusal() const;
   bool allowsEmpty() const { return allowEmpty_; }
-
-  // Reads a typed text: a valid date, the empty date for a text without
-  // digits, or nothing for an incomplete or impossible date.
-  static std::optional<Date> parse(const QString& text);
 
  protected:
   void focusOutEvent(QFocusEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  // Takes what was typed, or goes back to the last accepted date.
-  void commit();
+  // After the focus has gone elsewhere in the form: tells a refused entry
+  // and brings the cursor back, or shows a taken date in full.
+  void checkLeft();
+  // The field's name as the form shows it: the label nearest to the left
+  // on the box's row.
+  QString fieldName() const;
   void showCalendar();
 
   bool allowEmpty_;
-  Date accepted_;
 };
 
 }  // namespace rodo::ui::detail

@@ -1,6 +1,7 @@
 // POLEDATY: a date box showing today's date when created. mozeBycPuste()
 // before create() lets the user leave it empty; UstawPustaDana() shows the
-// empty date either way.
+// empty date either way. PobierzDana refuses (an Error naming the field)
+// while the user's entry is no date, rather than answer another one.
 #include "classes.h"
 #include "controls.h"
 #include "date_edit.h"
@@ -9,14 +10,18 @@
 namespace rodo::ui::detail {
 namespace {
 
+DateEdit* editOf(const ControlState& s) { return dynamic_cast<DateEdit*>(s.widget.data()); }
+
 struct DateFieldState : ControlState {
   bool allowEmpty = false;
   Date date;  // until create(), and as the state of a box that is gone
+  std::string refusedEntry() const override {
+    const DateEdit* edit = editOf(*this);
+    return edit ? utf8(edit->refusal()) : std::string();
+  }
 };
 
 ClassPtr gClass;
-
-DateEdit* editOf(DateFieldState& s) { return dynamic_cast<DateEdit*>(s.widget.data()); }
 
 Date dateOf(const Value& value) {
   if (value.isNil()) return Date::empty();
@@ -25,8 +30,7 @@ Date dateOf(const Value& value) {
     const std::string_view text = trimBlanks(value.asText());
     if (text.empty()) return Date::empty();
     if (auto iso = Date::fromIso(text)) return *iso;
-    const auto typed = DateEdit::parse(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-    if (typed && !typed->isEmpty()) return *typed;
+    if (auto shown = Date::fromDisplay(text)) return *shown;
   }
   throw Error("Pole daty nie przyjmuje wartości: " + value.toText());
 }

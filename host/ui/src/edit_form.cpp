@@ -236,9 +236,27 @@ long long saveInTransaction(const Value& self, EditFrameState& s) {
   return target;
 }
 
+// A control whose typed entry is no value (31.02.2024 in a date box) is
+// told and focused before the form's own checks: it must not be saved as
+// anything else.
+bool refusesEntry(const Value& self) {
+  const Value pole = self.asObject()->variable("Pole");
+  for (std::size_t i = 1; pole.isArray() && i <= pole.size(); ++i) {
+    const Value control = pole[i];
+    const ControlState* state = control.isObject() ? control.asObject()->native<ControlState>() : nullptr;
+    if (const std::string why = state ? state->refusedEntry() : std::string(); !why.empty()) {
+      tell(why);
+      focusControl(self, i);
+      return true;
+    }
+  }
+  return false;
+}
+
 void confirm(const Value& self) {
   EditFrameState& s = frameOf(self);
   try {
+    if (refusesEntry(self)) return;
     if (!truthOf(self.send("PolaWypelnione"))) return;  // the form told the user why
     if (isDuplicate(self, s)) {
       tell(kDuplicateKey);

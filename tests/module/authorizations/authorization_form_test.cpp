@@ -93,21 +93,27 @@ TEST_F(AuthorizationForm, EditShowsTheRecordAndSavesAllNineFields) {
 
 // Rows 3 and 4 take no empty entry: clearing them brings back the date they
 // showed. Row 5 may be left empty and is then stored as the empty date.
+// An emptied date box that must hold a date is refused on "Zapisz", naming
+// the field, and nothing is saved (it used to come back as today's or the
+// stored date without a word); the end date may stay empty.
 TEST_F(AuthorizationForm, DateBoxesRefuseOrTakeAnEmptyEntry) {
   struct Case {
     std::size_t control;  // Pole number
     const char* field;
     bool existing;  // edit a stored record rather than a new one
-    const char* shownAfter;
-    const char* stored;
+    const char* message;  // the refusal, or empty when saved
+    const char* stored;   // "" for no record
   };
+  const char* kGrant = "Pole „Data nadania” musi zawierać datę (DD.MM.RRRR).";
+  const char* kStart = "Pole „Data rozpoczęcia” musi zawierać datę (DD.MM.RRRR).";
   const Case cases[] = {
-      {3, "DATA", false, "17.05.2024", "2024-05-17"}, {4, "UP_OD", false, "17.05.2024", "2024-05-17"},
-      {5, "UP_DO", false, "", "NULL"},                {3, "DATA", true, "01.03.2023", "2023-03-01"},
-      {4, "UP_OD", true, "02.03.2023", "2023-03-02"}, {5, "UP_DO", true, "", "NULL"},
+      {3, "DATA", false, kGrant, ""},            {4, "UP_OD", false, kStart, ""},
+      {5, "UP_DO", false, "", "NULL"},           {3, "DATA", true, kGrant, "2023-03-01"},
+      {4, "UP_OD", true, kStart, "2023-03-02"}, {5, "UP_DO", true, "", "NULL"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "Pole " << c.control << (c.existing ? ", stored record" : ", new record"));
+    messages.clear();
     const long long record = c.existing ? addKowalski() : count() + 1;
     if (c.existing) highlight(static_cast<int>(count() - 1));
     press(c.existing ? Qt::Key_F4 : Qt::Key_F2, [&](QDialog* d) {
@@ -116,14 +122,23 @@ TEST_F(AuthorizationForm, DateBoxesRefuseOrTakeAnEmptyEntry) {
       enter(controls[0], "Nowak");
       enter(controls[1], "Anna");
       enter(controls[c.control - 1], "");
-      EXPECT_EQ(shown(controls[c.control - 1]), QString::fromUtf8(c.shownAfter));
+      EXPECT_EQ(shown(controls[c.control - 1]), QString());
       save(d);
+      if (!*c.message) {
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_TRUE(messages.empty());
+        return;
+      }
+      EXPECT_TRUE(d->isVisible());
+      EXPECT_EQ(messages, std::vector<std::string>{c.message});
+      EXPECT_EQ(d->focusWidget(), controls[c.control - 1]);
+      QTest::keyClick(d, Qt::Key_Escape);  // and throw the form away
       EXPECT_FALSE(d->isVisible());
     });
-    EXPECT_EQ(query("SELECT coalesce(CAST(" + std::string(c.field) + " AS TEXT),'NULL') FROM RUP WHERE RECNO=" + std::to_string(record)),
+    EXPECT_EQ(query("SELECT coalesce(CAST(" + std::string(c.field) + " AS TEXT),'NULL') FROM RUP WHERE RECNO=" +
+                    std::to_string(record)),
               c.stored);
   }
-  EXPECT_TRUE(messages.empty());
 }
 
 // Surname first, then first name; only the first empty one is reported, with

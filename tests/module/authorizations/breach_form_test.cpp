@@ -187,25 +187,30 @@ TEST_F(BreachForm, ValidationReportsTheFirstEmptyControlOnly) {
             "2024-05-17|Utrata nośnika|nie|nie|Zgubiony pendrive|Lista płac|Możliwe ujawnienie|Zmiana haseł");
 }
 
+// An emptied breach date is refused on "Zapisz", naming the field; nothing
+// is saved, neither a new breach nor a change to the stored one.
 TEST_F(BreachForm, TheDateTakesNoEmptyEntry) {
   addBreach(false, false);
   struct Case {
     Qt::Key key;  // F2 for a new breach, F4 for the stored one
     long long record;
-    const char* shownAfter;
-    const char* stored;
+    const char* stored;  // "" for no record
   };
-  const Case cases[] = {{Qt::Key_F2, 2, "17.05.2024", "2024-05-17"}, {Qt::Key_F4, 1, "10.02.2024", "2024-02-10"}};
+  const Case cases[] = {{Qt::Key_F2, 2, ""}, {Qt::Key_F4, 1, "2024-02-10"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.shownAfter);
+    SCOPED_TRACE(c.record);
+    messages.clear();
     highlight(0);
     press(c.key, [&](QDialog* d) {
       const auto controls = controlsOf(d);
       ASSERT_EQ(controls.size(), 8u);
       if (c.key == Qt::Key_F2) fillTexts(controls);
       enter(controls[0], "");
-      EXPECT_EQ(shown(controls[0]), QString::fromUtf8(c.shownAfter));
       save(d);
+      EXPECT_TRUE(d->isVisible());
+      EXPECT_EQ(messages, std::vector<std::string>{"Pole „Data naruszenia” musi zawierać datę (DD.MM.RRRR)."});
+      EXPECT_EQ(d->focusWidget(), controls[0]);
+      QTest::keyClick(d, Qt::Key_Escape);
       EXPECT_FALSE(d->isVisible());
     });
     EXPECT_EQ(query("SELECT coalesce(CAST(DATA AS TEXT),'NULL') FROM RNP WHERE RECNO=" + std::to_string(c.record)), c.stored);

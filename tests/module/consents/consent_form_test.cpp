@@ -2,6 +2,7 @@
 // "Wycofana" box and the three withdrawal controls, the five checks, the
 // change test, the locked save, and adding a missing source or kind from
 // inside its pickers.
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QTest>
@@ -172,6 +173,45 @@ TEST_F(ConsentForm, AWithdrawalIsSavedWithTheDateShownAndTheReasonAsTyped) {
   EXPECT_EQ(stored("RZP", 1, "DATA_W"), Value(Date::fromYmd(2024, 5, 28)));
   EXPECT_EQ(stored("RZP", 1, "ZRODLO_W"), Value("Poczta"));
   EXPECT_EQ(stored("RZP", 1, "POWOD_W"), Value("Nie chce otrzymywać\nwiadomości"));
+}
+
+// 31 February is refused where it is typed and on "Zapisz", naming the
+// field; it never becomes today's date in the register.
+TEST_F(ConsentForm, AnImpossibleConsentDateIsRefusedAndNothingIsSaved) {
+  constexpr const char* kRefused = "W polu „Data zgody” wpisano datę, której nie ma w kalendarzu: „31.02.2024”.";
+  openRegister();
+  press(Qt::Key_F2, [&](QDialog* form) {
+    const std::vector<QWidget*> pole = controls(form);
+    fill(pole, "Kowalski", "Jan", "Telefon", "Marketing");
+    // The form is the active window again once the pickers' lists are
+    // closed, as a window manager makes it.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    retype(pole[kDate], QStringLiteral("31022024"));
+    QTest::keyClick(pole[kDate], Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(messages, std::vector<std::string>{kRefused});
+    EXPECT_TRUE(pole[kDate]->hasFocus());
+    EXPECT_EQ(shown(pole[kDate]), QStringLiteral("31.02.2024"));
+    shot(form, "zgody-formularz-data-niemozliwa");
+
+    messages.clear();
+    save(form);
+    QApplication::processEvents();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(messages, std::vector<std::string>{kRefused});
+    EXPECT_EQ(form->focusWidget(), pole[kDate]);
+    EXPECT_EQ(shown(pole[kDate]), QStringLiteral("31.02.2024"));
+    EXPECT_EQ(storedCount("RZP"), 0);
+
+    messages.clear();
+    retype(pole[kDate], QStringLiteral("29022024"));
+    save(form);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(messages.empty());
+  });
+  EXPECT_EQ(storedCount("RZP"), 1);
+  EXPECT_EQ(stored("RZP", 1, "DATA"), Value(Date::fromYmd(2024, 2, 29)));
 }
 
 TEST_F(ConsentForm, AWithdrawnConsentOpensTickedWithItsStoredWithdrawalAndUntickingRemovesIt) {

@@ -41,10 +41,14 @@ class Date {
   Date() = default;  // the empty date
   static Date empty() { return {}; }
   static Date fromDays(int32_t days);
-  // Answers the empty date for an impossible day (31 February).
+  // Answers the empty date for an impossible day (31 February, month 13,
+  // day 0) and for a year outside 1 to 9999.
   static Date fromYmd(int year, int month, int day);
   // "YYYY-MM-DD"; nothing for anything else.
   static std::optional<Date> fromIso(std::string_view text);
+  // "DD.MM.RRRR" as a date box shows it (a day or month of one digit too,
+  // blanks around); nothing for an incomplete or impossible date.
+  static std::optional<Date> fromDisplay(std::string_view text);
 
   bool isEmpty() const { return !days_.has_value(); }
   int32_t days() const;  // error for the empty date
@@ -166,6 +170,14 @@ bool isEmpty(const Value& value);
 // logicals compare as true or false. An empty value and an empty text are the
 // same text.
 bool differs(const Value& stored, const Value& shown);
+
+// Numbers as texts with a decimal point, whatever the C library's locale (Qt
+// sets the user's: a Polish one writes 3,5 through printf): a whole number
+// below 1e15 without a fraction, else up to `digits` significant digits.
+std::string numberText(double number, int digits);
+// Reads the whole text as such a number ("3.5", "-2e-7"); nothing for
+// anything else. A leading "+" is not read.
+std::optional<double> numberOf(std::string_view text);
 
 // Number of characters (code points) of a UTF-8 text: "Źródło" is 6.
 std::size_t characterCount(std::string_view utf8);

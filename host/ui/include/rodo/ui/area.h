@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <string>
 
 #include "rodo/runtime/object.h"
 
@@ -27,6 +28,10 @@ struct ControlState : NativeState {
   QPointer<QWidget> focusWidget;  // what takes the focus (defaults to widget)
   bool required = false;
   bool enabled = true;  // kept until create() when set before
+  // Why what the user typed cannot be taken as the control's value (an
+  // impossible date), naming the field; empty when it can. The edit form
+  // refuses to save while a control answers one.
+  virtual std::string refusedEntry() const { return {}; }
 };
 
 // The base class of the host's field controls ("Kontrolka", on the root
