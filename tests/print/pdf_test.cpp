@@ -287,17 +287,23 @@ TEST_F(PdfTest, ACellLongerThanAPageGoesOnOverTheNextPagesWhole) {
     const char* name;
     QString purpose;
     int leastPages;  // that its words are spread over
+    QString categories = {};
   } const longs[] = {
       {"Długi opis", numberedText(420), 2},             // over 5,000 characters of Polish words
       {"Pięćset słów", numberedText(500, 10, 'b'), 4},  // 500 words of 10 characters
-      {"Dwie strony", numberedText(130, 10, 'c'), 3},   // a row longer than two pages
+      // A row longer than two pages, with a second long cell that goes on
+      // beside the first.
+      {"Dwie strony", numberedText(130, 10, 'c'), 3, numberedText(150, 10, 'd')},
   };
   ASSERT_GT(longs[0].purpose.size(), 5000);
   QStringList names{QStringLiteral("Czynność przed")};
   add(rcp, {{"NAZWA", names.back().toStdString()}, {"CEL", "Krótki cel"}});
   for (const Long& l : longs) {
     names << QString::fromUtf8(l.name);
-    add(rcp, {{"NAZWA", l.name}, {"CEL", l.purpose.toStdString()}, {"PRZE_OD", Date::fromYmd(2024, 3, 5)}});
+    add(rcp, {{"NAZWA", l.name},
+              {"CEL", l.purpose.toStdString()},
+              {"PRZE_OD", Date::fromYmd(2024, 3, 5)},
+              {"KAT_DANYCH", l.categories.toStdString()}});
     names << QStringLiteral("Czynność po %1").arg(names.size());
     add(rcp, {{"NAZWA", names.back().toStdString()}, {"CEL", "Krótki cel"}});
   }
@@ -306,7 +312,9 @@ TEST_F(PdfTest, ACellLongerThanAPageGoesOnOverTheNextPagesWhole) {
     add(rcp, {{"NAZWA", names.back().toStdString()}, {"CEL", "Krótki cel"}});
   }
   QStringList expected;
+  const QString categoryWord = QStringLiteral("dddddd");  // the words of the second long cell
   for (const Long& l : longs) expected += numberedWordsIn(l.purpose);
+  const QStringList categories = numberedWordsIn(longs[2].categories);
   const PrintJob j = job(rcp, activityColumns(), activityParameters());
 
   for (const bool direct : {true, false}) {
@@ -325,9 +333,12 @@ TEST_F(PdfTest, ACellLongerThanAPageGoesOnOverTheNextPagesWhole) {
       ASSERT_TRUE(TablePrinter(j, settingsFrom(j.parameters)).print(canvas));
     }
     const QString text = run("pdftotext", {"-raw", QString::fromStdString(path(name)), "-"}).value_or(QString());
-    const QStringList words = numberedWordsIn(text);
+    QStringList words = numberedWordsIn(text);
+    const QStringList otherCell = words.filter(QRegularExpression(QStringLiteral("^") + categoryWord));
+    words.removeIf([&](const QString& w) { return w.startsWith(categoryWord); });
     EXPECT_TRUE(words == expected) << words.size() << " of " << expected.size()
                                    << " words printed; first difference at " << firstDifference(words, expected);
+    EXPECT_TRUE(otherCell == categories) << firstDifference(otherCell, categories);
     EXPECT_FALSE(text.contains(QChar(0x2026))) << "a value was cut";
 
     // Each row's name once, in the register's order, at the start of a line
