@@ -1,7 +1,9 @@
-// Time and peak memory of writing the printout of a register of 10,000
+// Time, peak memory and pages of writing the printout of a register of 10,000
 // processing activities (14 columns of real-looking values) to a PDF, as the
 // register's print action asks for it (landscape, font height 35, values over
-// several lines) and cut to one line.
+// several lines) and cut to one line; and over several lines when one
+// activity in a hundred has a purpose of some 1,600 characters, longer than
+// a page holds.
 //   QT_QPA_PLATFORM=offscreen ./rodo_print_bench
 // The whole command, for comparison: rodo --db FILE --print RCP --pdf OUT
 // under /usr/bin/time -v on a database of as many activities.
@@ -10,6 +12,8 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "rodo/data/database.h"
@@ -26,13 +30,33 @@ double peakMegabytes() {
   return usage.ru_maxrss / 1024.0;  // kilobytes on Linux
 }
 
+// Pages of a PDF as pdfinfo (poppler-utils) reads them; 0 without it.
+int pagesOf(const std::string& file) {
+  QProcess info;
+  info.start(QStringLiteral("pdfinfo"), {QString::fromStdString(file)});
+  if (!info.waitForFinished(60000)) return 0;
+  const auto m = QRegularExpression(QStringLiteral(R"(Pages:\s+(\d+))")).match(QString::fromUtf8(info.readAll()));
+  return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+// A purpose of an accounting office's activity, of some 1,600 characters.
+std::string longPurpose() {
+  const std::string sentence =
+      "Prowadzenie ksiąg rachunkowych, ewidencji podatkowych i rozliczeń z urzędem skarbowym oraz Zakładem "
+      "Ubezpieczeń Społecznych na podstawie umowy o świadczenie usług księgowych, w tym ewidencja przychodów. ";
+  std::string text;
+  while (text.size() < 1600) text += sentence;
+  return text;
+}
+
 struct Register {
   QTemporaryDir dir;
   std::unique_ptr<rodo::data::Database> db;
   rodo::data::WorkArea* area = nullptr;
   std::vector<rodo::print::Column> columns;
 
-  explicit Register(int rows) {
+  // Every `longEvery`-th activity (none when 0) has the long purpose.
+  explicit Register(int rows, int longEvery = 0) {
     db = rodo::data::Database::openSqlite(dir.filePath("bench.sqlite").toStdString());
     db->announceFunctions([](const std::string&) {});
     area = &db->open("RCP");
@@ -57,6 +81,7 @@ struct Register {
       db->tryLock("RCP", r);
       area->setField("NAZWA", Value("Ewidencja czynności nr " + std::to_string(i)));
       for (const auto& [f, text] : texts) area->setField(f, Value(std::string(text)));
+      if (longEvery > 0 && i % longEvery == 0) area->setField("CEL", Value(longPurpose()));
       area->setField("PRZE_OD", Value(rodo::Date::fromYmd(2018 + i % 6, 1 + i % 12, 1 + i % 28)));
       if (i % 3) area->setField("PRZE_DO", Value(rodo::Date::fromYmd(2025 + i % 4, 1 + i % 12, 1 + i % 28)));
       db->unlock("RCP", r);
@@ -88,8 +113,7 @@ struct Register {
   }
 };
 
-void printRegister(benchmark::State& state, bool wrap) {
-  static Register reg(10000);
+void printRegister(benchmark::State& state, Register& reg, bool wrap) {
   rodo::print::install();
   Value parameters =
       rodo::evaluate("ParametryWydruku()").send("new").send("OrientacjaPozioma").send("WysokoscCzcionki", 35);
@@ -104,14 +128,26 @@ void printRegister(benchmark::State& state, bool wrap) {
   }
   state.counters["rows"] = 10000;
   state.counters["pdf_MB"] = QFileInfo(QString::fromStdString(file)).size() / 1048576.0;
+  // Exact, where a counter would show "1.25k".
+  state.SetLabel("pages=" + std::to_string(pagesOf(file)));
   state.counters["peak_rss_MB_before"] = before;
   state.counters["peak_rss_MB"] = peakMegabytes();
 }
 
-void BM_PrintPdfWrapped(benchmark::State& state) { printRegister(state, true); }
-void BM_PrintPdfCut(benchmark::State& state) { printRegister(state, false); }
+Register& plainRegister() {
+  static Register reg(10000);
+  return reg;
+}
+
+void BM_PrintPdfWrapped(benchmark::State& state) { printRegister(state, plainRegister(), true); }
+void BM_PrintPdfCut(benchmark::State& state) { printRegister(state, plainRegister(), false); }
+void BM_PrintPdfWrappedLongPurposes(benchmark::State& state) {
+  static Register reg(10000, 100);
+  printRegister(state, reg, true);
+}
 BENCHMARK(BM_PrintPdfWrapped)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PrintPdfCut)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PrintPdfWrappedLongPurposes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <optional>
 
+#include "painter_canvas.h"
 #include "pdf_canvas.h"
 #include "rodo/data/database.h"
 #include "rodo/print/parameters.h"
@@ -241,6 +243,137 @@ TEST_F(PdfTest, LongValuesOfTheFourteenColumnsWrapBetweenWords) {
   EXPECT_FALSE(lines.contains(QString::fromStdString(purpose)));  // wrapped, not on one line
 }
 
+// A text of `count` words that each end in their number, so that each can be
+// found in the printout and told from the others: "przychodu0007" (Polish
+// words of 9 to 13 characters, which fit the narrowest column) or, given
+// `letters`, "bbbbbb0007".
+QString numberedText(int count, int letters = 0, char letter = 'b') {
+  const QStringList stems =
+      QStringLiteral("przychodu ewidencja zażółć rozliczeń gęślą składek").split(QLatin1Char(' '));
+  QStringList words;
+  for (int i = 1; i <= count; ++i)
+    words << (letters > 0 ? QString(letters - 4, QLatin1Char(letter)) : stems[i % stems.size()]) +
+                 QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
+  return words.join(QLatin1Char(' '));
+}
+
+// The numbered words of a text, in their order.
+QStringList numberedWordsIn(const QString& text) {
+  static const QRegularExpression word(QStringLiteral(R"((?<![\p{L}\d])\p{L}+\d{4}(?![\p{L}\d]))"));
+  QStringList found;
+  for (auto it = word.globalMatch(text); it.hasNext();) found << it.next().captured();
+  return found;
+}
+
+// The first place where two lists of words part, for the failure message.
+std::string firstDifference(const QStringList& printed, const QStringList& expected) {
+  for (qsizetype i = 0; i < std::max(printed.size(), expected.size()); ++i)
+    if (i >= printed.size() || i >= expected.size() || printed[i] != expected[i])
+      return "word " + std::to_string(i) + ": printed " +
+             (i < printed.size() ? printed[i].toStdString() : std::string("nothing")) + ", expected " +
+             (i < expected.size() ? expected[i].toStdString() : std::string("nothing"));
+  return "none";
+}
+
+// A cell longer than what is left of a page, or than a whole page, goes on
+// over the next pages, the other cells of its row empty there: every word of
+// every record is printed once and in order, each page has the title, the
+// headers and "Strona N z M", and the rows after a long one follow it. Through
+// the direct PDF writer and through QPainter on a printer that writes a PDF
+// (the way of the preview and of real printers).
+TEST_F(PdfTest, ACellLongerThanAPageGoesOnOverTheNextPagesWhole) {
+  data::WorkArea& rcp = table("RCP");
+  struct Long {
+    const char* name;
+    QString purpose;
+    int leastPages;  // that its words are spread over
+    QString categories = {};
+  } const longs[] = {
+      {"Długi opis", numberedText(420), 2},             // over 5,000 characters of Polish words
+      {"Pięćset słów", numberedText(500, 10, 'b'), 4},  // 500 words of 10 characters
+      // A row longer than two pages, with a second long cell that goes on
+      // beside the first.
+      {"Dwie strony", numberedText(130, 10, 'c'), 3, numberedText(150, 10, 'd')},
+  };
+  ASSERT_GT(longs[0].purpose.size(), 5000);
+  QStringList names{QStringLiteral("Czynność przed")};
+  add(rcp, {{"NAZWA", names.back().toStdString()}, {"CEL", "Krótki cel"}});
+  for (const Long& l : longs) {
+    names << QString::fromUtf8(l.name);
+    add(rcp, {{"NAZWA", l.name},
+              {"CEL", l.purpose.toStdString()},
+              {"PRZE_OD", Date::fromYmd(2024, 3, 5)},
+              {"KAT_DANYCH", l.categories.toStdString()}});
+    names << QStringLiteral("Czynność po %1").arg(names.size());
+    add(rcp, {{"NAZWA", names.back().toStdString()}, {"CEL", "Krótki cel"}});
+  }
+  for (int i = 1; i <= 30; ++i) {
+    names << QStringLiteral("Końcowa %1").arg(i, 2, 10, QLatin1Char('0'));
+    add(rcp, {{"NAZWA", names.back().toStdString()}, {"CEL", "Krótki cel"}});
+  }
+  QStringList expected;
+  const QString categoryWord = QStringLiteral("dddddd");  // the words of the second long cell
+  for (const Long& l : longs) expected += numberedWordsIn(l.purpose);
+  const QStringList categories = numberedWordsIn(longs[2].categories);
+  const PrintJob j = job(rcp, activityColumns(), activityParameters());
+
+  for (const bool direct : {true, false}) {
+    SCOPED_TRACE(direct ? "direct PDF writer" : "QPainter on a printer");
+    const char* name = direct ? "direct.pdf" : "painter.pdf";
+    if (direct) {
+      std::string error;
+      ASSERT_TRUE(printPdf(j, path(name), &error)) << error;
+    } else {
+      QPrinter printer(QPrinter::HighResolution);
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(QString::fromStdString(path(name)));
+      printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10),
+                                        QPageLayout::Millimeter));
+      PainterCanvas canvas(printer);
+      ASSERT_TRUE(TablePrinter(j, settingsFrom(j.parameters)).print(canvas));
+    }
+    const QString text = run("pdftotext", {"-raw", QString::fromStdString(path(name)), "-"}).value_or(QString());
+    QStringList words = numberedWordsIn(text);
+    const QStringList otherCell = words.filter(QRegularExpression(QStringLiteral("^") + categoryWord));
+    words.removeIf([&](const QString& w) { return w.startsWith(categoryWord); });
+    EXPECT_TRUE(words == expected) << words.size() << " of " << expected.size()
+                                   << " words printed; first difference at " << firstDifference(words, expected);
+    EXPECT_TRUE(otherCell == categories) << firstDifference(otherCell, categories);
+    EXPECT_FALSE(text.contains(QChar(0x2026))) << "a value was cut";
+
+    // Each row's name once, in the register's order, at the start of a line
+    // (pdftotext joins the texts of one baseline).
+    qsizetype at = -1;
+    for (const QString& n : names) {
+      const QRegularExpression line(QStringLiteral("(?m)^") + QRegularExpression::escape(n) +
+                                    QStringLiteral("(?= |$)"));
+      EXPECT_EQ(text.count(line), 1) << n.toStdString();
+      const qsizetype next = text.indexOf(line);
+      EXPECT_GT(next, at) << n.toStdString() << " out of order";
+      at = next;
+    }
+
+    // pdftotext ends every page with a form feed.
+    const int pages = info(name).pages;
+    QStringList pageTexts = text.split(QLatin1Char('\f'));
+    while (!pageTexts.isEmpty() && pageTexts.back().trimmed().isEmpty()) pageTexts.removeLast();
+    ASSERT_EQ(pageTexts.size(), pages);
+    for (int p = 0; p < pages; ++p) {
+      const QString& page = pageTexts[p];
+      EXPECT_TRUE(page.contains(QStringLiteral("Strona %1 z %2").arg(p + 1).arg(pages))) << "page " << p + 1;
+      EXPECT_TRUE(page.contains(QStringLiteral("Rejestr naruszeń przetwarzania danych osobowych"))) << p + 1;
+      EXPECT_TRUE(page.contains(QStringLiteral("Współadministrator"))) << "no headers on page " << p + 1;
+    }
+    for (const Long& l : longs) {
+      const QStringList own = numberedWordsIn(l.purpose);
+      int spread = 0;
+      for (const QString& page : pageTexts)
+        if (std::any_of(own.begin(), own.end(), [&](const QString& w) { return page.contains(w); })) ++spread;
+      EXPECT_GE(spread, l.leastPages) << l.name;
+    }
+  }
+}
+
 TEST_F(PdfTest, FontsAreEmbeddedAsSubsetsThatMapBackToTheText) {
   if (QStandardPaths::findExecutable("pdffonts").isEmpty()) GTEST_SKIP() << "pdffonts (poppler-utils) is needed";
   data::WorkArea& rnp = table("RNP");
@@ -280,10 +413,14 @@ TEST_F(PdfTest, CharactersTheBuiltInFontsLackArePrintedThroughQt) {
 TEST_F(PdfTest, RowsReadAgainPrintAsRowsKeptFromMeasuring) {
   data::WorkArea& rcp = table("RCP");
   data::Database::Transaction t(*db_);
-  for (int i = 1; i <= 60; ++i)
+  for (int i = 1; i <= 60; ++i) {
+    const std::string purpose =
+        i == 30 ? numberedText(300).toStdString()  // over several pages
+                : std::string(static_cast<std::size_t>(i % 7) * 12, 'x') + " cel nr " + std::to_string(i);
     add(rcp, {{"NAZWA", "Czynność " + std::to_string(i)},
-              {"CEL", std::string(static_cast<std::size_t>(i % 7) * 12, 'x') + " cel nr " + std::to_string(i)},
+              {"CEL", purpose},
               {"PRZE_OD", Date::fromYmd(2024, 1 + i % 12, 1 + i % 28)}});
+  }
   t.commit();
   const PrintJob j = job(rcp, activityColumns(), activityParameters());
   // Every row kept, none kept, and some: the same pages.
@@ -301,6 +438,7 @@ TEST_F(PdfTest, RowsReadAgainPrintAsRowsKeptFromMeasuring) {
     texts.push_back(run("pdftotext", {"-raw", QString::fromStdString(file), "-"}).value_or(QString()));
   }
   EXPECT_TRUE(texts[0].contains(QStringLiteral("Czynność 60")));
+  EXPECT_EQ(numberedWordsIn(texts[0]).size(), 300);
   EXPECT_EQ(texts[1], texts[0]);
   EXPECT_EQ(texts[2], texts[0]);
 }

@@ -36,7 +36,7 @@ struct Geometry {
   double headerHeight = 0;
   double bodyTop = 0;
   double bodyBottom = 0;
-  int maxRowLines = 1;
+  int maxRowLines = 1;  // of the table on one page
   std::vector<double> x;  // left edge of each column
   std::vector<double> w;  // width of each column (0: hidden)
 };
@@ -94,21 +94,6 @@ class PageWriter {
     return n;
   }
 
-  // The lines a cell takes: one when values are cut, else as many as it
-  // wraps to, at most maxRowLines.
-  int cellLines(const QString& text, std::size_t column) {
-    if (!settings_.wrap || text.isEmpty()) return 1;
-    wrapSpans(text, body_, inner(column), spans_);
-    return static_cast<int>(std::min<std::size_t>(spans_.size(), static_cast<std::size_t>(g_.maxRowLines)));
-  }
-
-  int rowLines(const std::vector<QString>& cells) {
-    int n = 1;
-    for (std::size_t i = 0; i < cells.size(); ++i)
-      if (g_.w[i] > 0) n = std::max(n, cellLines(cells[i], i));
-    return n;
-  }
-
   // Title, date, headers and page number; answers the top of the first row.
   double beginPage(int page, int pages) {
     const double dateWidth = title_.width(date_);
@@ -134,31 +119,47 @@ class PageWriter {
     return g_.bodyTop;
   }
 
-  // Draws one row at `top`; answers its bottom.
-  double row(const std::vector<QString>& cells, int lines, double top) {
+  // Lays out the cells of a row: each cell's lines (one when values are cut).
+  // Answers the lines the row takes, however many pages that is.
+  int layoutRow(const std::vector<QString>& cells) {
+    int n = 1;
+    if (!settings_.wrap) return n;
+    spans_.resize(std::max(spans_.size(), cells.size()));
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      spans_[i].clear();
+      if (g_.w[i] <= 0 || cells[i].isEmpty()) continue;
+      wrapSpans(cells[i], body_, inner(i), spans_[i]);
+      n = std::max(n, static_cast<int>(spans_[i].size()));
+    }
+    return n;
+  }
+
+  // Draws lines [first, first + count) of the row laid out last at `top`,
+  // the part of it on this page; answers its bottom. `last` is the row's last
+  // part: should a record have grown since it was measured, its last line
+  // ends in an ellipsis there.
+  double rowPart(const std::vector<QString>& cells, int first, int count, bool last, double top) {
     for (std::size_t i = 0; i < cells.size(); ++i) {
       if (g_.w[i] <= 0 || cells[i].isEmpty()) continue;
       const double x = g_.x[i] + g_.padX;
-      const double first = top + g_.padY + baseline(body_);
+      const double firstBaseline = top + g_.padY + baseline(body_);
       if (!settings_.wrap) {
-        c_.text(body_, QPointF(x, first), cutText(cells[i], body_, inner(i)));
+        c_.text(body_, QPointF(x, firstBaseline), cutText(cells[i], body_, inner(i)));
         continue;
       }
       const QStringView text(cells[i]);
-      wrapSpans(text, body_, inner(i), spans_);
-      // Never more than the lines the row was measured to take, should a
-      // record have changed since.
-      const std::size_t shown = std::min<std::size_t>(spans_.size(), static_cast<std::size_t>(lines));
-      for (std::size_t k = 0; k < shown; ++k) {
-        const QStringView line = text.mid(spans_[k].start, spans_[k].length);
-        const QPointF at(x, first + static_cast<double>(k) * g_.tablePitch);
-        if (k + 1 == shown && spans_.size() > shown)
+      const std::vector<Span>& spans = spans_[i];
+      const std::size_t end = std::min<std::size_t>(spans.size(), static_cast<std::size_t>(first + count));
+      for (std::size_t k = static_cast<std::size_t>(first); k < end; ++k) {
+        const QStringView line = text.mid(spans[k].start, spans[k].length);
+        const QPointF at(x, firstBaseline + static_cast<double>(k - static_cast<std::size_t>(first)) * g_.tablePitch);
+        if (last && k + 1 == end && spans.size() > end)
           c_.text(body_, at, lastLineCut(line, body_, inner(i)));
         else
           c_.text(body_, at, line);
       }
     }
-    const double bottom = top + lines * g_.tablePitch + 2 * g_.padY;
+    const double bottom = top + count * g_.tablePitch + 2 * g_.padY;
     c_.line(QPointF(0, bottom), QPointF(g_.width, bottom), kRule, g_.line);
     return bottom;
   }
@@ -188,7 +189,7 @@ class PageWriter {
   GlyphFont body_, bold_, title_, footer_;
   QString date_;
   std::vector<QStringList> headers_;
-  std::vector<Span> spans_;  // scratch
+  std::vector<std::vector<Span>> spans_;  // of each cell of the row laid out last
 };
 
 }  // namespace
@@ -283,21 +284,37 @@ bool TablePrinter::print(Canvas& canvas, const Progress& progress) {
       for (const QString& cell : cells) keptCharacters += cell.size();
       if (keptCharacters <= keptCharacters_) kept.push_back(cells);
     }
-    lines.push_back(settings_.wrap ? writer.rowLines(cells) : 1);
+    lines.push_back(settings_.wrap ? writer.layoutRow(cells) : 1);
     if (!tick()) return false;
   }
 
-  // Page breaks: each page takes rows while they fit, and at least one.
-  std::vector<std::size_t> pageStart{0};
+  // Page breaks. A row goes where it fits whole, else on the next page; a row
+  // taller than a page fills the rest of the page it starts on and goes on
+  // over the next ones, so that no line of it is left out.
+  struct Part {
+    std::size_t row;
+    int first, count;  // of the row's lines
+  };
+  std::vector<Part> parts;
+  std::vector<std::size_t> pageStart{0};  // the first part of each page
   double y = g.bodyTop;
-  for (std::size_t r = 0; r < lines.size(); ++r) {
-    const double h = lines[r] * g.tablePitch + 2 * g.padY;
-    if (y + h > g.bodyBottom && y > g.bodyTop) {
-      pageStart.push_back(r);
-      y = g.bodyTop;
+  for (std::size_t r = 0; r < lines.size(); ++r)
+    for (int first = 0, rest = lines[r]; rest > 0;) {
+      int count = rest;
+      if (y + rest * g.tablePitch + 2 * g.padY > g.bodyBottom) {
+        const int fits = static_cast<int>((g.bodyBottom - y - 2 * g.padY) / g.tablePitch);
+        if (y > g.bodyTop && (rest <= g.maxRowLines || fits < 1)) {
+          pageStart.push_back(parts.size());
+          y = g.bodyTop;
+          continue;
+        }
+        count = std::clamp(fits, 1, rest);
+      }
+      parts.push_back({r, first, count});
+      y += count * g.tablePitch + 2 * g.padY;
+      first += count;
+      rest -= count;
     }
-    y += h;
-  }
   pages_ = static_cast<int>(pageStart.size());
 
   // Pass 2: the pages.
@@ -308,17 +325,22 @@ bool TablePrinter::print(Canvas& canvas, const Progress& progress) {
       writer.note(QStringLiteral("Brak pozycji do wydruku"), top);
       top += g.tablePitch + 2 * g.padY;
     }
-    const std::size_t end = page + 1 < pages_ ? pageStart[page + 1] : records.size();
-    for (std::size_t r = pageStart[page]; r < end; ++r) {
-      if (r < kept.size()) {
-        cells.swap(kept[r]);
-        std::vector<QString>().swap(kept[r]);
-      } else {
-        job_.area->goTo(records[r]);
-        cursor.read(cells);
+    const std::size_t end = page + 1 < pages_ ? pageStart[page + 1] : parts.size();
+    for (std::size_t p = pageStart[page]; p < end; ++p) {
+      const Part& part = parts[p];
+      if (part.first == 0) {
+        if (part.row < kept.size()) {
+          cells.swap(kept[part.row]);
+          std::vector<QString>().swap(kept[part.row]);
+        } else {
+          job_.area->goTo(records[part.row]);
+          cursor.read(cells);
+        }
+        writer.layoutRow(cells);
       }
-      top = writer.row(cells, lines[r], top);
-      if (!tick()) return false;
+      const bool last = part.first + part.count == lines[part.row];
+      top = writer.rowPart(cells, part.first, part.count, last, top);
+      if (last && !tick()) return false;
     }
     writer.endPage(top);
   }

@@ -2,6 +2,7 @@
 // date on top, the column headers, the rows in the work area's order, and the
 // page number below. Two passes over the rows: the first measures how many
 // lines each row takes (so that the page count is known), the second draws.
+// A row taller than a page goes on over the next pages, whole.
 #pragma once
 
 #include <QtGlobal>
