@@ -4,6 +4,7 @@
 // inside its pickers.
 #include <QCheckBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QTest>
 
 #include "consent_fixture.h"
@@ -47,6 +48,13 @@ class ConsentForm : public Consents {
     for (int row = 0; row < view->model()->rowCount(); ++row)
       if (view->model()->data(view->model()->index(row, 1)).toString().trimmed() == surname) return row;
     return -1;
+  }
+  // The background a control's line is painted with while usable: the mark
+  // of a required control.
+  static std::string background(QWidget* control) {
+    auto* line = qobject_cast<QLineEdit*>(control);
+    if (!line) line = control->findChild<QLineEdit*>();
+    return line->palette().color(QPalette::Active, QPalette::Base).name().toStdString();
   }
   void edit(const QString& surname, std::function<void(QDialog*, const std::vector<QWidget*>&)> inForm) {
     const int row = rowOf(surname);
@@ -197,6 +205,67 @@ TEST_F(ConsentForm, AWithdrawnConsentOpensTickedWithItsStoredWithdrawalAndUntick
   EXPECT_EQ(stored("RZP", 1, "POWOD_W"), Value(""));
   EXPECT_EQ(stored("RZP", 1, "NAZWISKO"), Value("Nowak"));
   EXPECT_EQ(stored("RZP", 1, "ZGODA"), Value("Marketing"));
+}
+
+// A withdrawn consent opens with its withdrawal usable: the date, the
+// source and the reason are corrected in place, the rest kept as stored.
+TEST_F(ConsentForm, AWithdrawnConsentsDateSourceAndReasonAreCorrectedInPlace) {
+  struct Case {
+    const char* name;
+    const char* date;  // typed digits; empty: left as it is
+    const char* source;
+    const char* reason;
+    Date storedDate;
+  };
+  const Case cases[] = {
+      {"the reason only", "", "", "Rezygnacja z newslettera", Date::fromYmd(2024, 2, 10)},
+      {"date, source and reason", "12022024", "Telefon", "Telefonicznie", Date::fromYmd(2024, 2, 12)},
+  };
+  addConsent({"Nowak", "Anna", "Telefon", "Marketing", Date::fromYmd(2024, 2, 10), "Poczta", "Rezygnacja"});
+  openRegister();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    edit(QStringLiteral("Nowak"), [&](QDialog* form, const std::vector<QWidget*>& pole) {
+      EXPECT_TRUE(box(pole)->isChecked());
+      for (std::size_t i : {kDateW, kSourceW, kReasonW}) EXPECT_TRUE(pole[i]->isEnabled()) << "control " << i + 1;
+      if (*c.date) retype(pole[kDateW], QString::fromUtf8(c.date));
+      if (*c.source) choose(pole[kSourceW], QString::fromUtf8(c.source));
+      retype(pole[kReasonW], QString::fromUtf8(c.reason));
+      save(form);
+      EXPECT_FALSE(form->isVisible());
+    });
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(stored("RZP", 1, "DATA_W"), Value(c.storedDate));
+    EXPECT_EQ(stored("RZP", 1, "ZRODLO_W"), Value(*c.source ? c.source : "Poczta"));
+    EXPECT_EQ(stored("RZP", 1, "POWOD_W"), Value(c.reason));
+    EXPECT_EQ(stored("RZP", 1, "ZRODLO"), Value("Telefon"));
+  }
+}
+
+// The withdrawal source, required while the box is ticked, carries the same
+// mark as the other required controls then, and only then.
+TEST_F(ConsentForm, TheWithdrawalSourceIsMarkedRequiredExactlyWhileTheBoxIsTicked) {
+  addConsent({"Nowak", "Anna", "Telefon", "Marketing", Date::fromYmd(2024, 2, 10), "Poczta", "Rezygnacja"});
+  openRegister();
+  press(Qt::Key_F2, [&](QDialog* form) {
+    const std::vector<QWidget*> pole = controls(form);
+    const std::string required = background(pole[kSource]), plain = background(pole[kDate]);
+    ASSERT_NE(required, plain);
+    toggle(pole);
+    EXPECT_EQ(background(pole[kSourceW]), required);
+    EXPECT_EQ(pole[kSourceW]->findChild<QLineEdit*>()->toolTip().toStdString(),
+              pole[kSource]->findChild<QLineEdit*>()->toolTip().toStdString());
+    toggle(pole);
+    EXPECT_EQ(background(pole[kSourceW]), plain);
+    toggle(pole);
+    EXPECT_EQ(background(pole[kSourceW]), required);
+  });
+  edit(QStringLiteral("Nowak"), [&](QDialog* form, const std::vector<QWidget*>& pole) {
+    EXPECT_EQ(background(pole[kSourceW]), background(pole[kSource]));
+    shot(form, "zgody-formularz-wycofana-wymagane");
+    toggle(pole);
+    EXPECT_EQ(background(pole[kSourceW]), background(pole[kDate]));
+  });
 }
 
 TEST_F(ConsentForm, AFormLeftAsFilledHasNoChangesAlsoWhenTheStoredTextEndsInBlanks) {
