@@ -93,6 +93,8 @@ Value zmianaWycofania(const Value& self, Args) {
   return self;
 }
 
+Value PoZmianieNazwy(const Value& self, Args args) { return followRename(kForm, self, args); }
+
 const module::MethodEntry kMethods[] = {
     {"TworzPola", MethodKind::Instance, TworzPola},
     {"SaZmiany", MethodKind::Instance, SaZmiany},
@@ -102,6 +104,7 @@ const module::MethodEntry kMethods[] = {
     {"zmianaWycofania", MethodKind::Instance, zmianaWycofania},
     module::forwardToParent("INIT"),
     module::initClassEntry(),
+    {"PoZmianieNazwy", MethodKind::Instance, PoZmianieNazwy},
 };
 
 module::ClassSlot slot;

@@ -104,6 +104,41 @@ TEST_P(DictionaryTest, AMissingEntryIsAddedFromTheListAndChosen) {
   }
 }
 
+// An entry edited from the list while the picker shows it: the picker shows
+// it as saved, its name and its other values.
+TEST_P(DictionaryTest, APickerShowingTheEditedEntryShowsItAsSaved) {
+  addEntry("Telefon");
+  addEntry("Poczta");
+  Value picker = makePicker(d().picker);
+  choose(pickerBox, QStringLiteral("Telefon"));
+  struct Case {
+    const char* entry;  // the entry renamed; the picker shows "Telefon" or its new name
+    const char* to;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"Poczta", "Poczta tradycyjna", "Telefon"},  // another entry: nothing to follow
+      {"Telefon", "Infolinia", "Infolinia"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    openList(pickerBox, [&](QDialog* list, QTableView* listView) {
+      ASSERT_TRUE(highlightName(listView, QString::fromUtf8(c.entry)));
+      listForm(list, Qt::Key_F4, [&](QDialog* form) {
+        fill(form, d(), QString::fromUtf8(c.to), QStringLiteral("Nowa treść"));
+        save(form);
+        EXPECT_FALSE(form->isVisible());
+      });
+    });
+    EXPECT_EQ(picker.send("PobierzDana"), Value(c.shown));
+    EXPECT_EQ(picker.get(d().accessor), Value(c.shown));
+    EXPECT_EQ(pickerBox->findChild<QLineEdit*>()->text().toStdString(), c.shown);
+  }
+  if (d().hasWording) {
+    EXPECT_EQ(picker.get("tresc"), Value("Nowa treść"));
+  }
+}
+
 TEST_P(DictionaryTest, DeletingAsksWithTheTrimmedNameAndLeavesConsentsAlone) {
   addEntry("Poczta");
   addEntry("  Telefon   ");
