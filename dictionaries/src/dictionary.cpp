@@ -16,8 +16,35 @@ std::string renameStoppedMessage(long long remaining, std::string_view oldName, 
 // Counted once, when the rewrite stops: the consents the rename query still
 // finds.
 void tellStopped(const RenameSpec& rename, const Value& oldName, const Value& newName) {
-  const long long remaining = call("XQLCOUNT", rename.query, oldName).asInt();
+  const long long remaining = host::xqlCount(rename.query, oldName);
   call("Komunikat", renameStoppedMessage(remaining, trimBlanks(oldName.toText()), trimBlanks(newName.toText())));
+}
+
+// "ma 1 zgoda", "mają 3 zgody", "ma 12 zgód": verb and noun as the number
+// wants them.
+std::string consentsHave(long long n) {
+  const long long ones = n % 10, tens = n % 100;
+  const std::string count = std::to_string(n);
+  if (n == 1) return "ma 1 zgoda";
+  if (ones >= 2 && ones <= 4 && (tens < 12 || tens > 14)) return "mają " + count + " zgody";
+  return "ma " + count + " zgód";
+}
+
+// Told after the delete question: how many consents name the entry, which
+// keep the name; empty when none does.
+std::string keptByConsents(std::span<const ConsentUse> uses, const Value& name) {
+  std::string told;
+  long long total = 0;
+  for (const ConsentUse& use : uses) {
+    const long long n = host::xqlCount(use.query, name);
+    if (n == 0) continue;
+    told += told.empty() ? consentsHave(n) : " i " + std::to_string(n);
+    told += use.role;
+    total += n;
+  }
+  if (told.empty()) return told;
+  return " Nazwę „" + std::string(trimBlanks(name.toText())) + "” " + told +
+         (total == 1 ? "; zachowa ją." : "; zachowają ją.");
 }
 
 }  // namespace
@@ -38,9 +65,11 @@ Value initPicker(const PickerSpec& spec, const Value& self, Args args) {
              return Value(form()->shared_from_this())
                  .send("new", title, host::currentArea(), host::recordNumber(), picker.get("Przegladarka"));
            }));
-  self.set("bUsun", makeBlock(self, [question = std::string(spec.question),
-                                     field = std::string(spec.fields[0])](const Value&, Args) -> Value {
-             const std::string text = question + std::string(trimBlanks(host::field(field).toText())) + "?";
+  self.set("bUsun", makeBlock(self, [question = std::string(spec.question), field = std::string(spec.fields[0]),
+                                     uses = spec.uses](const Value&, Args) -> Value {
+             const Value name = host::field(field);
+             const std::string text =
+                 question + std::string(trimBlanks(name.toText())) + "?" + keptByConsents(uses, name);
              if (!host::question(text)) return {};
              return host::deleteRecord();
            }));

@@ -3,6 +3,7 @@
 // name into the consents.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "form_protocol.h"
@@ -11,6 +12,13 @@
 namespace rodo::dictionaries {
 
 using ClassFunction = Class* (*)();
+
+// A field of the consents that names entries of the dictionary, as the
+// delete question counts them.
+struct ConsentUse {
+  std::string_view query;  // "FROM RZP WHERE ZGODA={1}"
+  std::string_view role;   // told after the count, " jako źródło wycofania"; may be empty
+};
 
 struct PickerSpec {
   ClassFunction own;   // the picker's class function
@@ -21,6 +29,7 @@ struct PickerSpec {
   int widths[2];
   std::string_view titleNew, titleEdit;
   std::string_view question;  // delete question's fixed text, ending in a blank
+  std::span<const ConsentUse> uses;
 };
 
 // init(area, position, size) of a picker.

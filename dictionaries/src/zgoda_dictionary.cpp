@@ -37,9 +37,10 @@ const module::MethodEntry kFormMethods[] = {
     module::initClassEntry(),
 };
 
+const ConsentUse kUses[] = {{kRename.query, ""}};
 const PickerSpec kPicker = {
     POLEZGODY, EDYCJAZGODY, "ZGODA", {"ZGODA", "TRESC"}, {"Zgoda", "Treść"}, {25, 50},
-    "Nowa zgoda", "Edycja zgody", "Czy jesteś pewien, że chcesz usunąć wybraną zgodę ",
+    "Nowa zgoda", "Edycja zgody", "Czy jesteś pewien, że chcesz usunąć wybraną zgodę ", kUses,
 };
 
 Value initPickerMethod(const Value& self, Args args) { return initPicker(kPicker, self, args); }

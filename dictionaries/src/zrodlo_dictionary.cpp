@@ -36,9 +36,13 @@ const module::MethodEntry kFormMethods[] = {
     module::initClassEntry(),
 };
 
+const ConsentUse kUses[] = {
+    {kRename.query, " jako źródło pozyskania"},
+    {"FROM RZP WHERE ZRODLO_W={1}", " jako źródło wycofania"},
+};
 const PickerSpec kPicker = {
     POLEZRODLA, EDYCJAZRODLA, "ZRODLO", {"ZRODLO", "ZRODLO"}, {"Źródło", ""}, {50, 0},
-    "Nowe źródło", "Edycja źródła", "Czy jesteś pewien, że chcesz usunąć wybrane źródło ",
+    "Nowe źródło", "Edycja źródła", "Czy jesteś pewien, że chcesz usunąć wybrane źródło ", kUses,
 };
 
 Value initPickerMethod(const Value& self, Args args) { return initPicker(kPicker, self, args); }

@@ -125,6 +125,22 @@ Value saveLocked(const FormSpec& form, const Value& self) {
   return self;
 }
 
+Value followRename(const FormSpec& form, const Value& self, Args args) {
+  const Value table = args.size() > 0 ? args[0] : Value(), oldName = args.size() > 1 ? args[1] : Value(),
+              newName = args.size() > 2 ? args[2] : Value();
+  const bool stored = self.get("Rekord").asInt() != 0;
+  for (std::size_t i = 0; i < form.controls.size(); ++i) {
+    const ControlSpec& c = form.controls[i];
+    if ((c.kind != Control::SourcePicker && c.kind != Control::KindPicker) || c.field.empty()) continue;
+    const Value picker = control(self, i + 1);
+    if (trimBlanks(picker.get("plik").toText()) != trimBlanks(table.toText())) continue;
+    if (differs(oldName, picker.send("PobierzDana"))) continue;
+    if (stored && !differs(oldName, host::field(c.field))) continue;
+    picker.send("UstawDana", newName);
+  }
+  return self;
+}
+
 Value keyCondition(const FormSpec& form, const Value& self) {
   return Value(host::xqlParse(form.keyCondition, control(self, 1).send("PobierzDana")));
 }

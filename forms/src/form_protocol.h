@@ -55,6 +55,13 @@ Value saveLocked(const FormSpec& form, const Value& self);
 // false when the lock was refused and nothing was written.
 bool writeLocked(const FormSpec& form, const Value& self);
 Value keyCondition(const FormSpec& form, const Value& self);
+// PoZmianieNazwy(table, old name, new name): an entry of a dictionary was
+// renamed inside one of the form's pickers. Each picker of that table that
+// shows the old name shows the new one, as the rename gave it to the stored
+// records, unless the stored record still holds the old name in that field
+// (the rename kept it there): a stored value stays shown. Runs with
+// Workspace current on record Rekord, as the fill does.
+Value followRename(const FormSpec& form, const Value& self, Args args);
 
 // Releases the lock of the current record when the writes are done, also
 // when one of them fails.

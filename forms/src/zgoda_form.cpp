@@ -57,8 +57,17 @@ Value PolaWypelnione(const Value& self, Args) {
   return true;
 }
 
+// While the consent counts as withdrawn its date, source and reason can be
+// edited, and the source, then required, is marked so.
+void withdrawalUsable(const Value& self, bool usable) {
+  for (std::size_t i : {kDateW, kSourceW, kReasonW}) control(self, i).send(usable ? "enable" : "disable");
+  control(self, kSourceW).send("wymagane", usable);
+}
+
 // The box is set before the withdrawal controls, so that these end with the
-// stored values whatever the box sets off.
+// stored values whatever the box sets off. A withdrawn consent opens with
+// its withdrawal usable, to be corrected in place; ticking is not repeated,
+// so the stored date stays.
 Value WypelnijPola(const Value& self, Args) {
   if (self.get("Rekord").asInt() == 0) return self;
   for (std::size_t i = 1; i <= std::size(kControls); ++i) {
@@ -67,26 +76,24 @@ Value WypelnijPola(const Value& self, Args) {
     else
       control(self, i).send("UstawDana", host::field(kControls[i - 1].field));
   }
+  if (control(self, kBox).send("PobierzDana").asLogical()) withdrawalUsable(self, true);
   return self;
 }
 
 Value zmianaWycofania(const Value& self, Args) {
-  const Value date = control(self, kDateW), source = control(self, kSourceW), reason = control(self, kReasonW);
-  if (control(self, kBox).send("PobierzDana").asLogical()) {
-    date.send("enable");
-    date.send("UstawDana", today());
-    source.send("enable");
-    reason.send("enable");
+  const bool withdrawn = control(self, kBox).send("PobierzDana").asLogical();
+  withdrawalUsable(self, withdrawn);
+  if (withdrawn) {
+    control(self, kDateW).send("UstawDana", today());
   } else {
-    date.send("disable");
-    date.send("UstawPustaDana");
-    source.send("disable");
-    source.send("UstawDana", "");
-    reason.send("disable");
-    reason.send("UstawDana", "");
+    control(self, kDateW).send("UstawPustaDana");
+    control(self, kSourceW).send("UstawDana", "");
+    control(self, kReasonW).send("UstawDana", "");
   }
   return self;
 }
+
+Value PoZmianieNazwy(const Value& self, Args args) { return followRename(kForm, self, args); }
 
 const module::MethodEntry kMethods[] = {
     {"TworzPola", MethodKind::Instance, TworzPola},
@@ -97,6 +104,7 @@ const module::MethodEntry kMethods[] = {
     {"zmianaWycofania", MethodKind::Instance, zmianaWycofania},
     module::forwardToParent("INIT"),
     module::initClassEntry(),
+    {"PoZmianieNazwy", MethodKind::Instance, PoZmianieNazwy},
 };
 
 module::ClassSlot slot;

@@ -85,6 +85,9 @@ TEST_F(ModuleTest, EveryClassHasItsNameParentAndMethodsInRegistrationOrder) {
     m.emplace_back("initClass", K::ClassMethod);
     return m;
   };
+  // The consent form answers a rename inside its pickers after its own.
+  auto consentForm = form({"TworzPola", "SaZmiany", "ZapiszZmiany", "PolaWypelnione", "WypelnijPola", "zmianaWycofania"});
+  consentForm.emplace_back("PoZmianieNazwy", K::Instance);
   const std::vector<std::pair<std::string, MethodKind>> registerMethods = {
       {"init", K::Instance}, {"usun", K::Instance}, {"Drukuj", K::Instance},
       {"colorBlock", K::Instance}, {"initClass", K::ClassMethod}};
@@ -104,7 +107,7 @@ TEST_F(ModuleTest, EveryClassHasItsNameParentAndMethodsInRegistrationOrder) {
       {"EDYCJANARUSZENIAPRZETWARZANIADANYCHOSOBOWYCH", "EdycjaNaruszeniaPrzetwarzaniaDanychOsobowych", "OknoEdycji",
        form({"TworzPola", "SaZmiany", "ZapiszZmiany", "PolaWypelnione", "WypelnijPola"})},
       {"EDYCJAZGODYPRZETWARZANIADANYCHOSOBOWYCH", "EdycjaZgodyPrzetwarzaniaDanychOsobowych", "OknoEdycji",
-       form({"TworzPola", "SaZmiany", "ZapiszZmiany", "PolaWypelnione", "WypelnijPola", "zmianaWycofania"})},
+       consentForm},
       {"EDYCJAZGODY", "EdycjaZgody", "OknoEdycji",
        form({"TworzPola", "SaZmiany", "ZapiszZmiany", "PolaWypelnione", "WypelnijPola", "IstniejeKluczSQL"})},
       {"POLEZGODY", "PoleZgody", "PolePrzegladarki",

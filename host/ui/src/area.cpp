@@ -15,17 +15,25 @@ struct AreaState : NativeState {
   QPointer<QWidget> widget;
 };
 
+const char* const kRequiredTip = "Pole wymagane";
+
 // Required controls get a pale yellow background while usable; disabled ones
-// keep the style's own look.
-void markRequired(QWidget* widget) {
+// keep the style's own look. Unmarked, a control takes its parent's look
+// again.
+void markRequired(QWidget* widget, bool required = true) {
   if (!widget) return;
-  QPalette palette = widget->palette();
-  const QColor tint(255, 248, 214);
-  palette.setColor(QPalette::Active, QPalette::Base, tint);
-  palette.setColor(QPalette::Inactive, QPalette::Base, tint);
-  widget->setPalette(palette);
-  if (widget->toolTip().isEmpty()) widget->setToolTip(QStringLiteral("Pole wymagane"));
-  widget->setProperty("rodoWymagane", true);
+  if (required) {
+    QPalette palette = widget->palette();
+    const QColor tint(255, 248, 214);
+    palette.setColor(QPalette::Active, QPalette::Base, tint);
+    palette.setColor(QPalette::Inactive, QPalette::Base, tint);
+    widget->setPalette(palette);
+    if (widget->toolTip().isEmpty()) widget->setToolTip(QString::fromUtf8(kRequiredTip));
+  } else {
+    widget->setPalette(QPalette());
+    if (widget->toolTip() == QString::fromUtf8(kRequiredTip)) widget->setToolTip({});
+  }
+  widget->setProperty("rodoWymagane", required);
 }
 
 ClassPtr gAreaClass;
@@ -68,10 +76,12 @@ ClassPtr controlClass() {
                   s.enabled = false;
                   if (s.widget) s.widget->setEnabled(false);
                 }));
-    c.addMethod("wymagane", MethodKind::Instance, detail::answeringSelf([](const Value& self, Args) {
+    // wymagane(false) takes the mark off again.
+    c.addMethod("wymagane", MethodKind::Instance, detail::answeringSelf([](const Value& self, Args args) {
                   ControlState& s = controlState(self, "wymagane");
-                  s.required = true;
-                  if (s.widget) markRequired(s.focusWidget ? s.focusWidget.data() : s.widget.data());
+                  const Value& on = detail::arg(args, 0);
+                  s.required = !on.isLogical() || on.asLogical();
+                  if (s.widget) markRequired(s.focusWidget ? s.focusWidget.data() : s.widget.data(), s.required);
                 }));
   });
 }

@@ -5,6 +5,9 @@
 
 #include <QDialog>
 #include <functional>
+#include <string>
+
+#include "rodo/runtime/value.h"
 
 class QPushButton;
 
@@ -23,6 +26,9 @@ class EditDialog : public QDialog {
   std::function<bool()> mayDiscard;
   // Whether Enter moves to the next control (Poruszanie).
   std::function<bool()> enterMoves;
+  // A picker of the form renamed an entry of its table (plik); false when
+  // the form leaves what its pickers show to them.
+  std::function<bool(const std::string& table, const Value& oldName, const Value& newName)> entryRenamed;
 
   void reject() override;
 

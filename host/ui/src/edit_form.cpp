@@ -89,6 +89,21 @@ bool hasChanges(const Value& self) {
   }
 }
 
+// A picker of the form renamed an entry: a form with PoZmianieNazwy decides
+// what its controls show, on its record as for the fill. What the rename put
+// into a control the user had not changed counts as filled, not as a change.
+bool entryRenamed(const Value& self, const std::string& table, const Value& oldName, const Value& newName) {
+  if (!self.asObject()->cls()->find("PoZmianieNazwy")) return false;
+  EditFrameState& s = frameOf(self);
+  const std::vector<Value> before = controlValues(self);
+  position(s, s.record);
+  self.send("PoZmianieNazwy", table, oldName, newName);
+  const std::vector<Value> after = controlValues(self);
+  for (std::size_t i = 0; i < s.filled.size() && i < before.size() && i < after.size(); ++i)
+    if (!differs(s.filled[i], before[i])) s.filled[i] = after[i];
+  return true;
+}
+
 void focusControl(const Value& self, std::size_t number) {
   const Value pole = self.asObject()->variable("Pole");
   if (!pole.isArray() || number < 1 || number > pole.size()) return;
@@ -336,6 +351,10 @@ void run(const Value& self, Args args) {
   dialog->enterMoves = [weak] {
     ObjectPtr o = weak.lock();
     return o && truthOf(o->variable("Poruszanie"));
+  };
+  dialog->entryRenamed = [weak](const std::string& table, const Value& oldName, const Value& newName) {
+    ObjectPtr o = weak.lock();
+    return o && entryRenamed(Value(o), table, oldName, newName);
   };
   focusFirstControl(self);
   dialog->exec();

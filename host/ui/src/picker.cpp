@@ -17,6 +17,7 @@
 #include "browser_view.h"
 #include "classes.h"
 #include "controls.h"
+#include "edit_dialog.h"
 #include "edit_form.h"
 #include "rodo/data/database.h"
 #include "rodo/ui/ui.h"
@@ -102,6 +103,36 @@ Value fieldBlock(int areaNumber, std::string field) {
   });
 }
 
+// The values of the `pola` fields of the current entry of the picker's area.
+Value entryRecord(const Value& self, rodo::data::WorkArea& area) {
+  const Value pola = self.asObject()->variable("pola");
+  Value record = Value::array(pola.isArray() ? pola.size() : 0);
+  for (std::size_t i = 1; i <= record.size(); ++i) record[i] = area.field(pola[i].toText());
+  return record;
+}
+
+// The entry `record`, whose value was `oldName` before, was edited and
+// saved. A rename is the form's to show where the picker is a field of an
+// edit form that answers it; elsewhere the picker shows the new name where it
+// showed the old one. A picker showing the entry takes its values afresh.
+void followEdit(const Value& self, long long record, const Value& oldName) {
+  PickerState& s = pickerOf(self);
+  rodo::data::WorkArea& area = pickerArea(self);
+  area.goTo(record);
+  const Value entry = entryRecord(self, area);
+  if (entry.size() == 0) return;
+  const Value newName = entry[1];
+  if (differs(oldName, newName)) {
+    auto* form = s.widget ? dynamic_cast<EditDialog*>(s.widget->window()) : nullptr;
+    const std::string table(trimBlanks(self.asObject()->variable("plik").toText()));
+    const bool told = form && form->entryRenamed && form->entryRenamed(table, oldName, newName);
+    if (!told && !differs(oldName, s.value)) show(s, newName);
+  }
+  const Value chosen = self.asObject()->variable("Rekord");
+  if (!differs(s.value, newName) && chosen.isArray() && chosen.size() > 0 && !differs(oldName, chosen[1]))
+    self.asObject()->setVariable("Rekord", entry);
+}
+
 // Runs bNowy, bEdytuj or bUsun with the picker's table current and on the
 // highlighted entry, then shows the list afresh.
 void runAction(const Value& self, const char* name, bool needsEntry) {
@@ -114,10 +145,13 @@ void runAction(const Value& self, const char* name, bool needsEntry) {
   rodo::data::WorkArea& area = pickerArea(self);
   database().select(area.number());
   area.goTo(marked);
+  const Value before = marked != 0 ? entryRecord(self, area) : Value();
   const Value result = action.call();
   if (!view) return;
+  const long long saved = savedRecordOf(result);
+  if (saved != 0 && saved == marked && before.size() > 0) followEdit(self, saved, before[1]);
   view->refreshAll();
-  if (const long long saved = savedRecordOf(result)) view->highlightRecord(saved);
+  if (saved) view->highlightRecord(saved);
   view->setFocus();
 }
 
@@ -128,9 +162,7 @@ void choose(const Value& self) {
   rodo::data::WorkArea& area = pickerArea(self);
   database().select(area.number());
   area.goTo(view->browserModel()->marked());
-  const Value pola = self.asObject()->variable("pola");
-  Value record = Value::array(pola.isArray() ? pola.size() : 0);
-  for (std::size_t i = 1; i <= record.size(); ++i) record[i] = area.field(pola[i].toText());
+  const Value record = entryRecord(self, area);
   self.asObject()->setVariable("Rekord", record);
   show(s, record.size() > 0 ? record[1] : Value(""));
   if (s.list) s.list->accept();

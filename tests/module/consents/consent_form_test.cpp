@@ -1,13 +1,15 @@
 // The consent form in the real host, opened from the consents register: the
 // "Wycofana" box and the three withdrawal controls, the five checks, the
-// change test, the locked save, and adding a missing source or kind from
+// change test, the locked save, and adding, renaming a source or kind from
 // inside its pickers.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QTest>
 
 #include "consent_fixture.h"
+#include "lock_holder.h"
 #include "rodo/runtime/functions.h"
 
 namespace rodo::test {
@@ -48,6 +50,25 @@ class ConsentForm : public Consents {
     for (int row = 0; row < view->model()->rowCount(); ++row)
       if (view->model()->data(view->model()->index(row, 1)).toString().trimmed() == surname) return row;
     return -1;
+  }
+  // Renames an entry from inside the picker of control `opener`: highlight,
+  // F4, the new name, save, close the list.
+  void renameIn(QWidget* opener, const QString& from, const QString& to) {
+    openList(opener, [&](QDialog* list, QTableView* listView) {
+      ASSERT_TRUE(highlightName(listView, from)) << from.toStdString();
+      listForm(list, Qt::Key_F4, [&](QDialog* entryForm) {
+        retype(controls(entryForm)[0], to);
+        save(entryForm);
+        EXPECT_FALSE(entryForm->isVisible());
+      });
+    });
+  }
+  // The background a control's line is painted with while usable: the mark
+  // of a required control.
+  static std::string background(QWidget* control) {
+    auto* line = qobject_cast<QLineEdit*>(control);
+    if (!line) line = control->findChild<QLineEdit*>();
+    return line->palette().color(QPalette::Active, QPalette::Base).name().toStdString();
   }
   void edit(const QString& surname, std::function<void(QDialog*, const std::vector<QWidget*>&)> inForm) {
     const int row = rowOf(surname);
@@ -237,6 +258,166 @@ TEST_F(ConsentForm, AWithdrawnConsentOpensTickedWithItsStoredWithdrawalAndUntick
   EXPECT_EQ(stored("RZP", 1, "POWOD_W"), Value(""));
   EXPECT_EQ(stored("RZP", 1, "NAZWISKO"), Value("Nowak"));
   EXPECT_EQ(stored("RZP", 1, "ZGODA"), Value("Marketing"));
+}
+
+// A withdrawn consent opens with its withdrawal usable: the date, the
+// source and the reason are corrected in place, the rest kept as stored.
+TEST_F(ConsentForm, AWithdrawnConsentsDateSourceAndReasonAreCorrectedInPlace) {
+  struct Case {
+    const char* name;
+    const char* date;  // typed digits; empty: left as it is
+    const char* source;
+    const char* reason;
+    Date storedDate;
+  };
+  const Case cases[] = {
+      {"the reason only", "", "", "Rezygnacja z newslettera", Date::fromYmd(2024, 2, 10)},
+      {"date, source and reason", "12022024", "Telefon", "Telefonicznie", Date::fromYmd(2024, 2, 12)},
+  };
+  addConsent({"Nowak", "Anna", "Telefon", "Marketing", Date::fromYmd(2024, 2, 10), "Poczta", "Rezygnacja"});
+  openRegister();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    edit(QStringLiteral("Nowak"), [&](QDialog* form, const std::vector<QWidget*>& pole) {
+      EXPECT_TRUE(box(pole)->isChecked());
+      for (std::size_t i : {kDateW, kSourceW, kReasonW}) EXPECT_TRUE(pole[i]->isEnabled()) << "control " << i + 1;
+      if (*c.date) retype(pole[kDateW], QString::fromUtf8(c.date));
+      if (*c.source) choose(pole[kSourceW], QString::fromUtf8(c.source));
+      retype(pole[kReasonW], QString::fromUtf8(c.reason));
+      save(form);
+      EXPECT_FALSE(form->isVisible());
+    });
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(stored("RZP", 1, "DATA_W"), Value(c.storedDate));
+    EXPECT_EQ(stored("RZP", 1, "ZRODLO_W"), Value(*c.source ? c.source : "Poczta"));
+    EXPECT_EQ(stored("RZP", 1, "POWOD_W"), Value(c.reason));
+    EXPECT_EQ(stored("RZP", 1, "ZRODLO"), Value("Telefon"));
+  }
+}
+
+// The withdrawal source, required while the box is ticked, carries the same
+// mark as the other required controls then, and only then.
+TEST_F(ConsentForm, TheWithdrawalSourceIsMarkedRequiredExactlyWhileTheBoxIsTicked) {
+  addConsent({"Nowak", "Anna", "Telefon", "Marketing", Date::fromYmd(2024, 2, 10), "Poczta", "Rezygnacja"});
+  openRegister();
+  press(Qt::Key_F2, [&](QDialog* form) {
+    const std::vector<QWidget*> pole = controls(form);
+    const std::string required = background(pole[kSource]), plain = background(pole[kDate]);
+    ASSERT_NE(required, plain);
+    toggle(pole);
+    EXPECT_EQ(background(pole[kSourceW]), required);
+    EXPECT_EQ(pole[kSourceW]->findChild<QLineEdit*>()->toolTip().toStdString(),
+              pole[kSource]->findChild<QLineEdit*>()->toolTip().toStdString());
+    toggle(pole);
+    EXPECT_EQ(background(pole[kSourceW]), plain);
+    toggle(pole);
+    EXPECT_EQ(background(pole[kSourceW]), required);
+  });
+  edit(QStringLiteral("Nowak"), [&](QDialog* form, const std::vector<QWidget*>& pole) {
+    EXPECT_EQ(background(pole[kSourceW]), background(pole[kSource]));
+    shot(form, "zgody-formularz-wycofana-wymagane");
+    toggle(pole);
+    EXPECT_EQ(background(pole[kSourceW]), background(pole[kDate]));
+  });
+}
+
+// A rename started from the form's pickers: the consent's source and kind
+// take the new name as the rename gives it to the stored consent, from
+// whichever picker it was started; a withdrawal source the consent has
+// stored keeps its name, as the rename keeps it in every consent. The form
+// counts as unchanged by that, and a save keeps what it shows. When another
+// process keeps the consent locked, the rename stops before it and says so;
+// the consent keeps the old name, and the form shows it as stored.
+TEST_F(ConsentForm, ARenameInsideAPickerIsShownAsTheConsentTakesItAndIsNoChangeOfTheForm) {
+  struct Case {
+    const char* name;
+    std::size_t opener;
+    bool kind;            // renames the kind, else the source
+    bool lockedByOther;   // another process holds the consent's lock meanwhile
+  };
+  const Case cases[] = {
+      {"source, from its picker", kSource, false, false},
+      {"source, from the withdrawal source's picker", kSourceW, false, false},
+      {"kind", kKind, true, false},
+      {"source, the consent locked by another process", kSource, false, true},
+  };
+  struct Run {
+    const Case* c;
+    bool saving;  // Esc otherwise
+    std::string surname, source, kind;
+  };
+  std::vector<Run> runs;
+  for (const Case& c : cases)
+    for (bool saving : {false, true}) {
+      const std::string tag = std::to_string(runs.size() + 1);
+      Run r{&c, saving, "Nowak" + tag, "Telefon " + tag, "Marketing " + tag};
+      addSource(r.source);
+      addKind(r.kind, "Zgoda " + tag);
+      addConsent({r.surname, "Anna", r.source, r.kind, Date::fromYmd(2024, 2, 10), r.source, "Rezygnacja"});
+      runs.push_back(r);
+    }
+  openRegister();
+  for (std::size_t n = 0; n < runs.size(); ++n) {
+    const Run& r = runs[n];
+    SCOPED_TRACE(std::string(r.c->name) + (r.saving ? ", saved" : ", Esc"));
+    const std::string from = r.c->kind ? r.kind : r.source, to = from + " (nowa)";
+    const bool follows = !r.c->lockedByOther;
+    const std::string source = r.c->kind || !follows ? r.source : to, kind = r.c->kind ? to : r.kind;
+    const long long record = static_cast<long long>(n + 1);
+    questions.clear();
+    messages.clear();
+    LockHolder lock;
+    if (r.c->lockedByOther) {
+      ASSERT_TRUE(lock.hold(databaseArguments(), "RZP", record)) << lock.error;
+    }
+    edit(QString::fromStdString(r.surname), [&](QDialog* form, const std::vector<QWidget*>& pole) {
+      renameIn(pole[r.c->opener], QString::fromStdString(from), QString::fromStdString(to));
+      if (r.c->lockedByOther) {
+        EXPECT_EQ(messages.size(), 2u);  // the lock given up, the count left
+        messages.clear();
+        lock.release();
+      }
+      EXPECT_EQ(shown(pole[kSource]).toStdString(), source);
+      EXPECT_EQ(shown(pole[kKind]).toStdString(), kind);
+      EXPECT_EQ(shown(pole[kSourceW]).toStdString(), r.source);
+      if (r.saving) {
+        retype(pole[kFirstName], QStringLiteral("Anna Maria"));
+        save(form);
+      } else {
+        QTest::keyClick(form, Qt::Key_Escape);
+      }
+      EXPECT_FALSE(form->isVisible());
+    });
+    EXPECT_TRUE(questions.empty()) << questions.front();
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(stored("RZP", record, "ZRODLO"), Value(source));
+    EXPECT_EQ(stored("RZP", record, "ZGODA"), Value(kind));
+    EXPECT_EQ(stored("RZP", record, "ZRODLO_W"), Value(r.source));
+    EXPECT_EQ(stored("RZP", record, "IMIE"), Value(r.saving ? "Anna Maria" : "Anna"));
+  }
+}
+
+// In a consent being entered nothing is stored yet: every choice of the
+// renamed entry, the withdrawal source's too, follows it.
+TEST_F(ConsentForm, InANewConsentEveryChoiceOfARenamedEntryFollowsIt) {
+  openRegister();
+  press(Qt::Key_F2, [&](QDialog* form) {
+    const std::vector<QWidget*> pole = controls(form);
+    fill(pole, "Zielińska", "Maria", "Telefon", "Marketing");
+    toggle(pole);
+    choose(pole[kSourceW], QStringLiteral("Telefon"));
+    renameIn(pole[kSourceW], QStringLiteral("Telefon"), QStringLiteral("Infolinia"));
+    renameIn(pole[kKind], QStringLiteral("Marketing"), QStringLiteral("Reklama"));
+    EXPECT_EQ(shown(pole[kSource]).toStdString(), "Infolinia");
+    EXPECT_EQ(shown(pole[kSourceW]).toStdString(), "Infolinia");
+    EXPECT_EQ(shown(pole[kKind]).toStdString(), "Reklama");
+    save(form);
+    EXPECT_FALSE(form->isVisible());
+  });
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  EXPECT_EQ(stored("RZP", 1, "ZRODLO"), Value("Infolinia"));
+  EXPECT_EQ(stored("RZP", 1, "ZRODLO_W"), Value("Infolinia"));
+  EXPECT_EQ(stored("RZP", 1, "ZGODA"), Value("Reklama"));
 }
 
 TEST_F(ConsentForm, AFormLeftAsFilledHasNoChangesAlsoWhenTheStoredTextEndsInBlanks) {

@@ -21,15 +21,17 @@ struct Dictionary {
   const char* titleEdit;
   const char* question;  // delete question's fixed text
   const char* nameMessage;
+  const char* role;  // how the delete question names the consents' field
 };
 
 const Dictionary kKinds = {
     "kinds", "POLEZGODY", "ZGODA", "zgoda", true, "Zgoda", "Nowa zgoda", "Edycja zgody",
-    "Czy jesteś pewien, że chcesz usunąć wybraną zgodę ", "Pole nazwy zgody nie zostało wypełnione",
+    "Czy jesteś pewien, że chcesz usunąć wybraną zgodę ", "Pole nazwy zgody nie zostało wypełnione", "",
 };
 const Dictionary kSources = {
     "sources", "POLEZRODLA", "ZRODLO", "zrodlo", false, "Źródło", "Nowe źródło", "Edycja źródła",
     "Czy jesteś pewien, że chcesz usunąć wybrane źródło ", "Pole nazwy źródła nie zostało wypełnione",
+    " jako źródło pozyskania",
 };
 
 void PrintTo(const Dictionary& d, std::ostream* os) { *os << d.name; }
@@ -102,6 +104,41 @@ TEST_P(DictionaryTest, AMissingEntryIsAddedFromTheListAndChosen) {
   }
 }
 
+// An entry edited from the list while the picker shows it: the picker shows
+// it as saved, its name and its other values.
+TEST_P(DictionaryTest, APickerShowingTheEditedEntryShowsItAsSaved) {
+  addEntry("Telefon");
+  addEntry("Poczta");
+  Value picker = makePicker(d().picker);
+  choose(pickerBox, QStringLiteral("Telefon"));
+  struct Case {
+    const char* entry;  // the entry renamed; the picker shows "Telefon" or its new name
+    const char* to;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"Poczta", "Poczta tradycyjna", "Telefon"},  // another entry: nothing to follow
+      {"Telefon", "Infolinia", "Infolinia"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    openList(pickerBox, [&](QDialog* list, QTableView* listView) {
+      ASSERT_TRUE(highlightName(listView, QString::fromUtf8(c.entry)));
+      listForm(list, Qt::Key_F4, [&](QDialog* form) {
+        fill(form, d(), QString::fromUtf8(c.to), QStringLiteral("Nowa treść"));
+        save(form);
+        EXPECT_FALSE(form->isVisible());
+      });
+    });
+    EXPECT_EQ(picker.send("PobierzDana"), Value(c.shown));
+    EXPECT_EQ(picker.get(d().accessor), Value(c.shown));
+    EXPECT_EQ(pickerBox->findChild<QLineEdit*>()->text().toStdString(), c.shown);
+  }
+  if (d().hasWording) {
+    EXPECT_EQ(picker.get("tresc"), Value("Nowa treść"));
+  }
+}
+
 TEST_P(DictionaryTest, DeletingAsksWithTheTrimmedNameAndLeavesConsentsAlone) {
   addEntry("Poczta");
   addEntry("  Telefon   ");
@@ -117,11 +154,79 @@ TEST_P(DictionaryTest, DeletingAsksWithTheTrimmedNameAndLeavesConsentsAlone) {
     QTest::keyClick(list, Qt::Key_F8);  // answered yes
     EXPECT_EQ(listView->model()->rowCount(), 1);
   });
-  const std::string question = std::string(d().question) + "Telefon?";
+  const std::string question =
+      std::string(d().question) + "Telefon? Nazwę „Telefon” ma 1 zgoda" + d().role + "; zachowa ją.";
   EXPECT_EQ(questions, (std::vector<std::string>{question, question}));
   EXPECT_EQ(storedColumn(d().table, d().table), std::vector<std::string>{"Poczta"});
   EXPECT_EQ(stored("RZP", 1, "ZRODLO"), Value("  Telefon   "));
   EXPECT_EQ(stored("RZP", 1, "ZGODA"), Value("  Telefon   "));
+}
+
+// The delete question counts the consents that name the entry, which keep
+// the name; none naming it: the question alone.
+TEST_P(DictionaryTest, TheDeleteQuestionSaysHowManyConsentsKeepTheName) {
+  struct Case {
+    int consents;
+    const char* told;  // after the name; %s: the role
+  };
+  const Case cases[] = {
+      {0, ""},
+      {1, " ma 1 zgoda%s; zachowa ją."},
+      {3, " mają 3 zgody%s; zachowają ją."},
+      {5, " ma 5 zgód%s; zachowają ją."},
+      {12, " ma 12 zgód%s; zachowają ją."},
+      {22, " mają 22 zgody%s; zachowają ją."},
+  };
+  for (const Case& c : cases) {
+    const std::string name = "Źródło " + std::to_string(c.consents);
+    addEntry(name);
+    for (int i = 0; i < c.consents; ++i) addConsent({"Nowak", "Anna", name, name});
+  }
+  makePicker(d().picker);
+  for (const Case& c : cases) {
+    const std::string name = "Źródło " + std::to_string(c.consents);
+    SCOPED_TRACE(name);
+    questions.clear();
+    answer(false);
+    openList(pickerBox, [&](QDialog* list, QTableView* listView) {
+      ASSERT_TRUE(highlightName(listView, QString::fromStdString(name)));
+      QTest::keyClick(list, Qt::Key_F8);
+    });
+    std::string told = c.told;
+    if (const auto at = told.find("%s"); at != std::string::npos) told.replace(at, 2, d().role);
+    EXPECT_EQ(questions, std::vector<std::string>{std::string(d().question) + name + "?" +
+                                                  (c.consents ? " Nazwę „" + name + "”" + told : "")});
+  }
+  EXPECT_EQ(storedCount(d().table), static_cast<long long>(std::size(cases)));
+}
+
+// A source is named as the source of consents and as their withdrawal
+// source: the question counts both.
+TEST_F(Consents, TheSourceDeleteQuestionCountsWithdrawalSourcesToo) {
+  const Date withdrawn = Date::fromYmd(2024, 1, 10);
+  addSource("Telefon");
+  addSource("Poczta");
+  for (int i = 0; i < 5; ++i) addConsent({"Nowak", "Anna", "Telefon", "Marketing"});
+  for (int i = 0; i < 2; ++i) addConsent({"Kowalski", "Jan", "Poczta", "Marketing", withdrawn, "Telefon", ""});
+  addConsent({"Wiśniewska", "Ewa", "Sklep", "Marketing", withdrawn, "Poczta", ""});
+  makePicker("POLEZRODLA");
+  answer(false);
+  answer(false);
+  openList(pickerBox, [&](QDialog* list, QTableView* listView) {
+    for (const char* name : {"Telefon", "Poczta"}) {
+      ASSERT_TRUE(highlightName(listView, QString::fromUtf8(name)));
+      QTest::keyClick(list, Qt::Key_F8);
+    }
+  });
+  const std::string question = "Czy jesteś pewien, że chcesz usunąć wybrane źródło ";
+  EXPECT_EQ(questions,
+            (std::vector<std::string>{
+                question + "Telefon? Nazwę „Telefon” ma 5 zgód jako źródło pozyskania i 2 jako źródło wycofania; "
+                           "zachowają ją.",
+                question + "Poczta? Nazwę „Poczta” mają 2 zgody jako źródło pozyskania i 1 jako źródło wycofania; "
+                           "zachowają ją.",
+            }));
+  EXPECT_EQ(storedCount("ZRODLO"), 2);
 }
 
 struct EntryCase {

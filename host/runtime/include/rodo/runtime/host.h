@@ -33,6 +33,10 @@ inline std::string xqlParse(std::string_view condition, Value value) {
 }
 inline bool xql(std::string_view query, Value value) { return call("XQL", query, std::move(value)).asLogical(); }
 inline void xqlClose() { call("XQLCLOSE"); }
+// How many records the query of xql() would find; no work area is touched.
+inline long long xqlCount(std::string_view query, Value value) {
+  return call("XQLCOUNT", query, std::move(value)).asInt();
+}
 
 inline Value fieldAccessor(std::string_view field, std::string_view type) { return call("BLOKPOLA", field, type); }
 inline bool question(std::string_view text) { return call("Pytanie", text).asLogical(); }

@@ -36,8 +36,9 @@ struct ControlState : NativeState {
 
 // The base class of the host's field controls ("Kontrolka", on the root
 // class): enable(), disable() and wymagane() (marks the control required with
-// a visual cue; answers the control) over a ControlState. Subclasses set the
-// state in their init and the widget in create().
+// a visual cue, wymagane(false) removes it; answers the control) over a
+// ControlState. Subclasses set the state in their init and the widget in
+// create().
 ClassPtr controlClass();
 
 // The ControlState of a control object; an Error naming the message when the
