@@ -93,8 +93,15 @@ bool hasChanges(const Value& self) {
 // what its controls show, on its record as for the fill. What the rename put
 // into a control the user had not changed counts as filled, not as a change.
 bool entryRenamed(const Value& self, const std::string& table, const Value& oldName, const Value& newName) {
-  if (!self.asObject()->cls()->find("PoZmianieNazwy")) return false;
   EditFrameState& s = frameOf(self);
+  // The rename rewrote this form's stored record too: that is this user's
+  // own change, not another user's, and must not refuse the save.
+  if (s.record != 0 && !s.opened.empty()) {
+    const std::vector<Value> now = position(s, s.record).record();
+    for (std::size_t i = 0; i < now.size() && i < s.opened.size(); ++i)
+      if (!differs(s.opened[i], oldName) && !differs(now[i], newName)) s.opened[i] = now[i];
+  }
+  if (!self.asObject()->cls()->find("PoZmianieNazwy")) return false;
   const std::vector<Value> before = controlValues(self);
   position(s, s.record);
   self.send("PoZmianieNazwy", table, oldName, newName);
