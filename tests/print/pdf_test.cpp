@@ -1,6 +1,7 @@
 // The printout written to real PDF files from real SQLite tables, read back
 // with poppler's pdftotext and pdfinfo.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QFile>
@@ -504,6 +505,29 @@ TEST_F(PdfTest, AFailedPrintLeavesAnExistingFileAsItWas) {
   QFile kept(QString::fromStdString(path("out.pdf")));
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_EQ(kept.readAll(), QByteArray("poprzedni wydruk"));
+}
+
+// A printout holds personal data: owner-only whatever the umask, also where
+// it replaces a file that others could read.
+TEST_F(PdfTest, APrintoutIsReadableByItsOwnerOnly) {
+  data::WorkArea& rnp = table("RNP");
+  fillBreaches(rnp, 2);
+  const mode_t before = ::umask(022);
+  {
+    QFile old(QString::fromStdString(path("old.pdf")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(old.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther |
+                                   QFileDevice::ReadGroup));
+  }
+  for (const char* name : {"new.pdf", "old.pdf"}) {
+    SCOPED_TRACE(name);
+    std::string error;
+    ASSERT_TRUE(printPdf(job(rnp, breachColumns()), path(name), &error)) << error;
+    struct stat st {};
+    ASSERT_EQ(::stat(path(name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
+  ::umask(before);
 }
 
 TEST_F(PdfTest, RedirectWritesThePdfInsteadOfShowingThePreview) {

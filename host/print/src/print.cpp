@@ -70,6 +70,9 @@ bool printPdf(const PrintJob& job, const std::string& file, std::string* error) 
   for (const bool direct : {true, false}) {
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) return fail(cannotWrite(path));
+    // A printout holds personal data: readable by its owner only, also where
+    // it replaces a file that others could read.
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     try {
       if (direct) {
         PdfCanvas canvas(out, pageLayout(settings), title, creator);
