@@ -188,34 +188,16 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"notatki.txt/rejestry.db", "plik zamiast folderu", "nie istnieje"},
                       BadFile{"folder", nullptr, "jest folderem"}));
 
-// Opens the file as a user who may not read or write what the test made: in a
-// child process as "nobody" when the tests run as root, else here.
+// Opens the file as a user who may not read or write what the test made.
 std::string openAsAnotherUser(const std::filesystem::path& file) {
-  auto attempt = [&]() -> std::string {
+  return asAnotherUser([&]() -> std::string {
     try {
       Database::openSqlite(file);
       return "otwarto";
     } catch (const Error& e) {
       return e.what();
     }
-  };
-  if (::geteuid() != 0) return attempt();
-  int fds[2];
-  if (::pipe(fds) != 0) return "pipe";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    std::string r = (::setgid(65534) == 0 && ::setuid(65534) == 0) ? attempt() : "setuid";
-    [[maybe_unused]] auto n = ::write(fds[1], r.data(), r.size());
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  std::string out;
-  char buf[512];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  ::waitpid(pid, nullptr, 0);
-  return out;
+  });
 }
 
 struct Denied {

@@ -4,6 +4,9 @@
 #include "database_file.h"
 #include "sqlite_schema.h"
 
+#include <cctype>
+#include <fstream>
+
 namespace rodo::data {
 namespace fs = std::filesystem;
 
@@ -14,6 +17,55 @@ struct Closer {
 };
 
 std::string quoted(const fs::path& p) { return "„" + p.string() + "”"; }
+
+// Error codes in full, and a wait for another process's short transaction.
+void settle(sqlite3* db) {
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, 5000);
+}
+
+// A file name as an SQLite URI: every byte outside the unreserved set and
+// "/" percent-encoded.
+std::string uri(const fs::path& file) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = "file:";
+  for (const unsigned char c : fs::absolute(file).string()) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+bool exists(const fs::path& file, const char* suffix) {
+  std::error_code ec;
+  return fs::exists(fs::path(file.string() + suffix), ec) || ec;
+}
+
+// A connection that can only read the file. A WAL database with no -wal and
+// no -shm beside it is whole in its own file: it is read as it stands
+// (immutable), since a reader would otherwise make both files and, unable
+// to remove them, leave them behind; or fail in a folder it may not write.
+sqlite3* openForReading(const fs::path& file) {
+  char header[20] = {};
+  std::ifstream(file, std::ios::binary).read(header, sizeof header);
+  const bool wal = header[18] == 2 && header[19] == 2;
+  const bool immutable = wal && !exists(file, "-wal") && !exists(file, "-shm");
+  const std::string name = immutable ? uri(file) + "?immutable=1" : file.string();
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(name.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
+                                 nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close_v2(raw);
+    throw Error("Nie można otworzyć bazy danych " + quoted(file) + ".");
+  }
+  settle(raw);
+  return raw;
+}
 
 // The first read of the file: tells a database from anything else.
 void probe(sqlite3* db, const fs::path& file) {
@@ -36,30 +88,45 @@ std::string name(std::string_view s) { return std::string(s); }
 
 }  // namespace
 
-std::unique_ptr<Engine> SqliteEngine::open(const fs::path& file) {
-  prepareDatabaseFile(file);
-  sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-  std::unique_ptr<sqlite3, Closer> db(raw);
-  if (rc != SQLITE_OK) throw Error("Nie można otworzyć bazy danych " + quoted(file) + ".");
-  sqlite3_extended_result_codes(db.get(), 1);
-  sqlite3_busy_timeout(db.get(), 5000);
+std::unique_ptr<Engine> SqliteEngine::open(const fs::path& file, bool readOnly) {
+  prepareDatabaseFile(file, readOnly);
+  // Judged on a connection that only reads: a file that is refused is left
+  // exactly as it was found.
+  std::unique_ptr<sqlite3, Closer> db(openForReading(file));
   probe(db.get(), file);
-  pragma(db.get(), file, "PRAGMA journal_mode = WAL");
-  // A committed save survives a crash of the program or of the machine.
-  pragma(db.get(), file, "PRAGMA synchronous = FULL");
-  // Deleted records are overwritten, not left readable in free pages: deleting
-  // is a person's right to erasure.
-  pragma(db.get(), file, "PRAGMA secure_delete = ON");
+  const int version = acceptedVersion(db.get(), file);
+  if (readOnly) {
+    if (version != latestSchemaVersion())
+      throw Error("Baza danych " + quoted(file) + " jest w starszej wersji (wersja " + std::to_string(version) +
+                  ") i trzeba ją zaktualizować, a do tego potrzebne jest prawo zapisu. Uruchom raz program z "
+                  "prawem zapisu tej bazy, a potem powtórz wydruk.");
+  } else {
+    db.reset();
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    db.reset(raw);
+    if (rc != SQLITE_OK) throw Error("Nie można otworzyć bazy danych " + quoted(file) + ".");
+    settle(db.get());
+    probe(db.get(), file);
+    pragma(db.get(), file, "PRAGMA journal_mode = WAL");
+    // A committed save survives a crash of the program or of the machine.
+    pragma(db.get(), file, "PRAGMA synchronous = FULL");
+    // Deleted records are overwritten, not left readable in free pages:
+    // deleting is a person's right to erasure.
+    pragma(db.get(), file, "PRAGMA secure_delete = ON");
+  }
   // Large registers: keep the pages a browser walks in memory.
   pragma(db.get(), file, "PRAGMA cache_size = -32768");
   pragma(db.get(), file, "PRAGMA mmap_size = 268435456");
-  upgradeSchema(db.get(), file);
-  return std::make_unique<SqliteEngine>(Key{}, db.release(), file);
+  if (!readOnly) upgradeSchema(db.get(), file);
+  return std::make_unique<SqliteEngine>(Key{}, db.release(), file, readOnly);
 }
 
-SqliteEngine::SqliteEngine(Key, sqlite3* db, fs::path path)
-    : db_(db), path_(std::move(path)), locks_(fs::path(path_.string() + ".locks")) {}
+SqliteEngine::SqliteEngine(Key, sqlite3* db, fs::path path, bool readOnly)
+    : db_(db), path_(std::move(path)) {
+  // A session that only reads takes no record locks and makes no lock file.
+  if (!readOnly) locks_.emplace(fs::path(path_.string() + ".locks"));
+}
 
 SqliteEngine::~SqliteEngine() {
   statements_.clear();
