@@ -159,6 +159,44 @@ TEST(SqliteDatabaseFile, IsPrivateToItsOwnerAndInWalMode) {
   EXPECT_EQ(RawDb(file).text("PRAGMA journal_mode"), "wal");
 }
 
+// Processes that start together on a file that does not exist yet: each
+// one makes or finds the same database, none refuses it half made.
+TEST(SqliteDatabaseFile, IsMadeOnceByProcessesStartingTogether) {
+  TempDir dir;
+  const auto file = dir.file("nowa.db");
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  std::vector<pid_t> children;
+  for (int i = 0; i < 8; ++i) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(go[1]);
+      char c;
+      [[maybe_unused]] auto n = ::read(go[0], &c, 1);  // until the parent lets all go at once
+      try {
+        auto db = Database::openSqlite(file);
+        WorkArea& a = db->open("ZRODLO");
+        appendText(*db, a, "ZRODLO", "Proces " + std::to_string(i));
+      } catch (const Error& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    children.push_back(pid);
+  }
+  ::close(go[0]);
+  ::close(go[1]);
+  for (const pid_t pid : children) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  RawDb raw(file);
+  EXPECT_EQ(raw.number("PRAGMA user_version"), latestSchemaVersion());
+  EXPECT_EQ(raw.number("SELECT count(*) FROM ZRODLO"), 8);
+}
+
 struct BadFile {
   const char* name;
   const char* contents;  // written to the file when not null

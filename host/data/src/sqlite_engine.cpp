@@ -18,12 +18,6 @@ struct Closer {
 
 std::string quoted(const fs::path& p) { return "„" + p.string() + "”"; }
 
-// Error codes in full, and a wait for another process's short transaction.
-void settle(sqlite3* db) {
-  sqlite3_extended_result_codes(db, 1);
-  sqlite3_busy_timeout(db, 5000);
-}
-
 // A file name as an SQLite URI: every byte outside the unreserved set and
 // "/" percent-encoded.
 std::string uri(const fs::path& file) {
@@ -46,25 +40,18 @@ bool exists(const fs::path& file, const char* suffix) {
   return fs::exists(fs::path(file.string() + suffix), ec) || ec;
 }
 
-// A connection that can only read the file. A WAL database with no -wal and
-// no -shm beside it is whole in its own file: it is read as it stands
-// (immutable), since a reader would otherwise make both files and, unable
-// to remove them, leave them behind; or fail in a folder it may not write.
-sqlite3* openForReading(const fs::path& file) {
+// Opens a connection that can only read the file. A WAL database with no
+// -wal and no -shm beside it is whole in its own file: it is read as it
+// stands (immutable), since a reader would otherwise make both files and,
+// unable to remove them, leave them behind; or fail in a folder it may not
+// write.
+int openForReading(const fs::path& file, sqlite3** db) {
   char header[20] = {};
   std::ifstream(file, std::ios::binary).read(header, sizeof header);
   const bool wal = header[18] == 2 && header[19] == 2;
   const bool immutable = wal && !exists(file, "-wal") && !exists(file, "-shm");
   const std::string name = immutable ? uri(file) + "?immutable=1" : file.string();
-  sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(name.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
-                                 nullptr);
-  if (rc != SQLITE_OK) {
-    sqlite3_close_v2(raw);
-    throw Error("Nie można otworzyć bazy danych " + quoted(file) + ".");
-  }
-  settle(raw);
-  return raw;
+  return sqlite3_open_v2(name.c_str(), db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
 }
 
 // The first read of the file: tells a database from anything else.
@@ -90,9 +77,15 @@ std::string name(std::string_view s) { return std::string(s); }
 
 std::unique_ptr<Engine> SqliteEngine::open(const fs::path& file, bool readOnly) {
   prepareDatabaseFile(file, readOnly);
-  // Judged on a connection that only reads: a file that is refused is left
-  // exactly as it was found.
-  std::unique_ptr<sqlite3, Closer> db(openForReading(file));
+  sqlite3* raw = nullptr;
+  const int rc = readOnly ? openForReading(file, &raw)
+                          : sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  std::unique_ptr<sqlite3, Closer> db(raw);
+  if (rc != SQLITE_OK) throw Error("Nie można otworzyć bazy danych " + quoted(file) + ".");
+  sqlite3_extended_result_codes(db.get(), 1);
+  sqlite3_busy_timeout(db.get(), 5000);
+  // Only read until the file is known to be this program's database (or a
+  // new empty one): a file that is refused is left exactly as it was found.
   probe(db.get(), file);
   const int version = acceptedVersion(db.get(), file);
   if (readOnly) {
@@ -101,13 +94,6 @@ std::unique_ptr<Engine> SqliteEngine::open(const fs::path& file, bool readOnly) 
                   ") i trzeba ją zaktualizować, a do tego potrzebne jest prawo zapisu. Uruchom raz program z "
                   "prawem zapisu tej bazy, a potem powtórz wydruk.");
   } else {
-    db.reset();
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    db.reset(raw);
-    if (rc != SQLITE_OK) throw Error("Nie można otworzyć bazy danych " + quoted(file) + ".");
-    settle(db.get());
-    probe(db.get(), file);
     pragma(db.get(), file, "PRAGMA journal_mode = WAL");
     // A committed save survives a crash of the program or of the machine.
     pragma(db.get(), file, "PRAGMA synchronous = FULL");
