@@ -5,7 +5,9 @@
 #include "sqlite_schema.h"
 
 #include <cctype>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace rodo::data {
 namespace fs = std::filesystem;
@@ -69,6 +71,18 @@ void pragma(sqlite3* db, const fs::path& file, const char* sql) {
     throw Error("Nie można przygotować bazy danych " + quoted(file) + ": " + sqlite3_errmsg(db) + ".");
 }
 
+// The change of journal mode takes no busy handler: another process making
+// the same new file may hold it for a moment.
+void toWal(sqlite3* db, const fs::path& file) {
+  for (int attempt = 0;; ++attempt) {
+    const int rc = sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return;
+    if ((rc & 0xFF) != SQLITE_BUSY || attempt == 500)
+      throw Error("Nie można przygotować bazy danych " + quoted(file) + ": " + sqlite3_errmsg(db) + ".");
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 const tables::Field& fieldAt(const tables::Table& table, std::size_t i) { return table.fields[i]; }
 
 std::string name(std::string_view s) { return std::string(s); }
@@ -94,7 +108,7 @@ std::unique_ptr<Engine> SqliteEngine::open(const fs::path& file, bool readOnly) 
                   ") i trzeba ją zaktualizować, a do tego potrzebne jest prawo zapisu. Uruchom raz program z "
                   "prawem zapisu tej bazy, a potem powtórz wydruk.");
   } else {
-    pragma(db.get(), file, "PRAGMA journal_mode = WAL");
+    toWal(db.get(), file);
     // A committed save survives a crash of the program or of the machine.
     pragma(db.get(), file, "PRAGMA synchronous = FULL");
     // Deleted records are overwritten, not left readable in free pages:

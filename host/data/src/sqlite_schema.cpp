@@ -170,6 +170,19 @@ void applySchemaStep(sqlite3* db, int step) {
 }
 
 int acceptedVersion(sqlite3* db, const std::filesystem::path& file) {
+  // One snapshot for the three reads: another process may be making the
+  // schema meanwhile.
+  if (sqlite3_get_autocommit(db)) {
+    exec(db, "BEGIN");
+    try {
+      const int version = acceptedVersion(db, file);
+      exec(db, "COMMIT");
+      return version;
+    } catch (...) {
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  }
   const std::string where = "„" + file.string() + "”";
   const long long version = pragmaNumber(db, "PRAGMA user_version");
   if (version > latestSchemaVersion())
