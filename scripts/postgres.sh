@@ -14,6 +14,25 @@ pg_as_owner() {
   fi
 }
 
+# The server of the tests speaks German when it can (the server has no
+# Polish translation), so that nothing of the program depends on the English
+# of the server's messages. The locale is made when missing (package
+# locales).
+PG_MESSAGES=""
+pg_messages_locale() {
+  if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then sudo=(sudo -n); fi
+    "${sudo[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8 >/dev/null 2>&1 || true
+  fi
+  if locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+    PG_MESSAGES="de_DE.UTF-8"
+  else
+    echo "UWAGA: brak niemieckich ustawień regionalnych (de_DE.UTF-8): serwer testów odpowie po angielsku."
+    PG_MESSAGES="C"
+  fi
+}
+
 pg_start() {
   PG_BIN="$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)"
   if [ -z "$PG_BIN" ] || [ ! -x "$PG_BIN/initdb" ]; then
@@ -34,10 +53,16 @@ pg_start() {
     pg_stop
     return 1
   fi
+  # One role logs in with a password (the others by trust on the socket),
+  # for the tests of a wrong or missing password.
+  local hba="$PG_DIR/data/pg_hba.conf"
+  { echo "local all rodo_haslo scram-sha-256"; cat "$hba"; } >"$hba.new" && mv "$hba.new" "$hba"
+  if [ "$(id -u)" -eq 0 ]; then chown postgres: "$hba"; fi
+  pg_messages_locale
   # Durability is not under test in a throwaway cluster: no fsync; and no
   # autovacuum workers in the way of the tests' DROP DATABASE.
   if ! pg_as_owner "$PG_BIN/pg_ctl" -D "$PG_DIR/data" -l "$PG_DIR/server.log" -w -t 60 \
-      -o "-c listen_addresses='' -c unix_socket_directories='$PG_DIR' -c max_connections=400 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c autovacuum=off" \
+      -o "-c listen_addresses='' -c unix_socket_directories='$PG_DIR' -c max_connections=400 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c autovacuum=off -c lc_messages=$PG_MESSAGES" \
       start >/dev/null; then
     echo "UWAGA: serwer PostgreSQL nie wystartował (przypadki PostgreSQL zostaną pominięte):"
     cat "$PG_DIR/server.log" 2>/dev/null || true
@@ -47,6 +72,7 @@ pg_start() {
   # Each test makes its own database, hence CREATEDB.
   if ! pg_as_owner "$PG_BIN/psql" -h "$PG_DIR" -U postgres -d postgres -v ON_ERROR_STOP=1 -q \
       -c "CREATE ROLE rodo_test LOGIN CREATEDB" -c "GRANT pg_signal_backend TO rodo_test" \
+      -c "CREATE ROLE rodo_haslo LOGIN PASSWORD 'Haslo-testow-1'" \
       -c "CREATE DATABASE rodo_test OWNER rodo_test"; then
     echo "UWAGA: nie udało się utworzyć roli i bazy testów: przypadki PostgreSQL zostaną pominięte."
     pg_stop

@@ -7,7 +7,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/postgres.sh"
 install_missing
 # The server is for the tests only; without it the PostgreSQL cases are
 # skipped (and say so), never counted as passed.
-install_missing postgresql || echo "UWAGA: nie udało się zainstalować serwera PostgreSQL."
+install_missing postgresql locales || echo "UWAGA: nie udało się zainstalować serwera PostgreSQL."
 build
 trap pg_stop EXIT
 pg_start || unset RODO_TEST_PG

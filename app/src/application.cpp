@@ -1,6 +1,7 @@
 #include "rodo/app/application.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QPixmap>
 #include <QTimer>
 #include <cstdlib>
@@ -108,19 +109,24 @@ int printToPdf(MainWindow& window, const Options& options) {
   return kExitOk;
 }
 
-// --screenshot: the active window (the register opened with --open, else the
-// main window) once everything is shown.
-void screenshotLater(QApplication& app, MainWindow& window, const Value& opened, const std::string& file,
-                     int& exitCode) {
-  QTimer::singleShot(300, &window, [&app, &window, opened, file, &exitCode] {
-    QWidget* target = QApplication::activeWindow();
+// --screenshot: the window in front (a message box that is open, else the
+// register opened with --open, else the main window) once it is shown; then
+// the box is closed or the program quits.
+void screenshotLater(QWidget* context, const Value& opened, const std::string& file, int& exitCode) {
+  QTimer::singleShot(300, context, [context, opened, file, &exitCode] {
+    QWidget* target = QApplication::activeModalWidget();
+    auto* box = qobject_cast<QDialog*>(target);
+    if (!target) target = QApplication::activeWindow();
     if (!target && !opened.isNil()) target = ui::windowOf(opened);
-    if (!target) target = &window;
+    if (!target) target = context;
     if (!target->grab().save(QString::fromStdString(file), "PNG")) {
       complain("Nie można zapisać obrazu okna do pliku " + quoted(file) + ".");
       exitCode = kExitFailure;
     }
-    app.quit();
+    if (box)
+      box->done(0);
+    else
+      QApplication::quit();
   });
 }
 
@@ -155,39 +161,51 @@ int run(int argc, char** argv) {
     return kExitFailure;
   }
 
-  std::filesystem::path file;
-  if (options.postgres) {
-    // The registers are on a server: no file to check.
-  } else if (options.database) {
-    file = *options.database;
-    if (const std::string problem = checkDatabaseFile(file); !problem.empty()) {
-      complain(problem);
-      return kExitFailure;
-    }
-  } else {
-    file = defaultDatabaseFile();
-    if (const std::string problem = prepareDefaultFolder(file); !problem.empty()) {
-      complain(problem);
-      return kExitFailure;
-    }
-  }
-
   QApplication app(argc, argv);
   // A logout closes the database as "Zakończ" does; a printout only reads, and just ends.
   std::optional<QuitOnSignals> quitOnSignals;
   if (options.mode != Options::Mode::Print) quitOnSignals.emplace();
   const std::unique_ptr<QTranslator> qtTexts = installPolishQtTexts();
   if (!qtTexts) complain("Brak polskich tłumaczeń Qt (pakiet qt6-translations-l10n): okna wydruku i plików będą po angielsku.");
+  // Started from a menu, nobody reads stderr: what stops the start is shown
+  // in a message box as well. A printout is automation: stderr only.
+  const bool interactive = options.mode != Options::Mode::Print;
+  int exitCode = kExitOk;
+  auto stop = [&](const std::string& problem) {
+    complain(problem);
+    if (interactive) {
+      QWidget front;
+      if (options.screenshot) screenshotLater(&front, Value(), *options.screenshot, exitCode);
+      ui::tell(problem);
+    }
+    return kExitFailure;
+  };
+
+  std::filesystem::path file;
+  if (options.database) {
+    file = *options.database;
+  } else if (!options.postgres) {
+    file = defaultDatabaseFile();
+    if (const std::string problem = prepareDefaultFolder(file); !problem.empty()) return stop(problem);
+  }
+  // A printout only reads: an existing file is opened read-only (a new one
+  // is made as on any first start).
+  std::error_code ec;
+  const bool readOnly = options.mode == Options::Mode::Print && !file.empty() && std::filesystem::exists(file, ec);
+  if (options.database)
+    if (const std::string problem = checkDatabaseFile(file, readOnly); !problem.empty()) return stop(problem);
+
   std::unique_ptr<data::Database> db;
   try {
-    db = options.postgres ? data::Database::openPostgres(*options.postgres) : data::Database::openSqlite(file);
+    data::OpenOptions openOptions;
+    openOptions.readOnly = readOnly;
+    db = options.postgres ? data::Database::openPostgres(*options.postgres)
+                          : data::Database::openSqlite(file, openOptions);
   } catch (const std::exception& e) {
-    complain(e.what());
-    return kExitFailure;
+    return stop(e.what());
   }
 
   const std::string where = db->describe();
-  int exitCode = kExitOk;
   try {
     Host host(std::move(db));
     if (options.mode == Options::Mode::Print) {
@@ -224,15 +242,14 @@ int run(int argc, char** argv) {
         }
       }
       if (exitCode == kExitOk) {
-        if (options.screenshot) screenshotLater(app, window, opened, *options.screenshot, exitCode);
+        if (options.screenshot) screenshotLater(&window, opened, *options.screenshot, exitCode);
         const int result = app.exec();
         if (exitCode == kExitOk) exitCode = result;
       }
     }
     ui::setMainParent(nullptr);
   } catch (const std::exception& e) {
-    complain(e.what());
-    return kExitFailure;
+    return stop(e.what());
   }
   return exitCode;
 }

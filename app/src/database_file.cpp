@@ -23,7 +23,7 @@ std::string prepareDefaultFolder(const std::filesystem::path& file) {
   return "Nie można utworzyć folderu danych programu " + quoted(folder) + ".";
 }
 
-std::string checkDatabaseFile(const std::filesystem::path& file) {
+std::string checkDatabaseFile(const std::filesystem::path& file, bool readOnly) {
   if (file.empty()) return "Nie podano pliku bazy danych.";
   std::error_code ec;
   const auto status = std::filesystem::status(file, ec);
@@ -31,7 +31,7 @@ std::string checkDatabaseFile(const std::filesystem::path& file) {
     return quoted(file) + " jest folderem, a nie plikiem bazy danych.";
   if (std::filesystem::exists(status)) {
     if (::access(file.c_str(), R_OK) != 0) return "Brak uprawnień do odczytu pliku bazy danych " + quoted(file) + ".";
-    if (::access(file.c_str(), W_OK) != 0) return "Brak uprawnień do zapisu pliku bazy danych " + quoted(file) + ".";
+    if (!readOnly && ::access(file.c_str(), W_OK) != 0) return "Brak uprawnień do zapisu pliku bazy danych " + quoted(file) + ".";
     return {};
   }
   std::filesystem::path folder = std::filesystem::absolute(file, ec).parent_path();

@@ -2,12 +2,16 @@
 // fresh home folder: exit codes, messages, the screenshot and the PDF.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "raw_sql.h"
 
@@ -26,9 +30,28 @@ class RodoBinary : public testing::Test {
   void SetUp() override { ASSERT_TRUE(home_.isValid()); }
 
   QString path(const QString& name) const { return home_.filePath(name); }
+  void chmod(const QString& name, int mode) const {
+    std::filesystem::permissions(path(name).toStdString(), std::filesystem::perms(mode));
+  }
+  // The home folder open to another user, with a folder "out" that anyone
+  // may write.
+  void shareHome() const {
+    chmod(".", 0755);
+    QDir(home_.path()).mkdir("out");
+    chmod("out", 0777);
+  }
 
-  Result run(QStringList args, Module module = Module::Real) {
+  // As another user: "nobody" when the tests run as root (root may read and
+  // write every file), else the test's own user.
+  enum class As { Self, AnotherUser };
+
+  Result run(QStringList args, Module module = Module::Real, As as = As::Self) {
     QProcess p;
+    if (as == As::AnotherUser && geteuid() == 0) {
+      p.setChildProcessModifier([] {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
+      });
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("HOME", home_.path());
@@ -77,8 +100,8 @@ TEST_F(RodoBinary, AnswersEachCommandLineWithTheRightExitCodeAndMessage) {
       {"unknown register", {"--open", "XYZ"}, Module::Real, 2, false, "Nieznany rejestr „XYZ”"},
       {"missing value", {"--db"}, Module::Real, 2, false, "wymaga wartości"},
       {"pdf alone", {"--pdf", path("a.pdf")}, Module::Real, 2, false, "wymaga opcji --print"},
-      {"database in a missing folder", {"--db", path("brak/rodo.sqlite")}, Module::Real, 1, false, "nie istnieje"},
-      {"database is a folder", {"--db", home_.path()}, Module::Real, 1, false, "jest folderem"},
+      {"database in a missing folder", {"--db", path("brak/rodo.sqlite"), "--screenshot", path("x.png")}, Module::Real, 1, false, "nie istnieje"},
+      {"database is a folder", {"--db", home_.path(), "--screenshot", path("x.png")}, Module::Real, 1, false, "jest folderem"},
       {"not a database", {"--db", path("zwykly.txt"), "--screenshot", path("x.png")}, Module::Real, 1, false, "rodo: "},
       {"register not available", {"--print", "RUP", "--pdf", path("a.pdf"), "--db", path("a.sqlite")}, Module::Fake, 2,
        false, "niedostępny"},
@@ -89,7 +112,7 @@ TEST_F(RodoBinary, AnswersEachCommandLineWithTheRightExitCodeAndMessage) {
        Module::Fake, 1, false, "nie istnieje"},
       {"no server there", {"--pg", "host=" + path("brak") + " dbname=rodo", "--screenshot", path("x.png")},
        Module::Real, 1, false, "Nie można połączyć się z serwerem PostgreSQL"},
-      {"password in the description", {"--pg", "host=" + path("brak") + " dbname=rodo password=Tajne-123"},
+      {"password in the description", {"--pg", "host=" + path("brak") + " dbname=rodo password=Tajne-123", "--screenshot", path("x.png")},
        Module::Real, 1, false, "zawiera hasło"},
       {"database and server", {"--db", path("a.sqlite"), "--pg", "service=biuro"}, Module::Real, 2, false,
        "nie można łączyć z --pg"},
@@ -106,14 +129,104 @@ TEST_F(RodoBinary, AnswersEachCommandLineWithTheRightExitCodeAndMessage) {
 }
 
 TEST_F(RodoBinary, UnreadableDatabaseIsRefused) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  shareHome();
   QFile locked(path("zamknieta.sqlite"));
   ASSERT_TRUE(locked.open(QIODevice::WriteOnly));
   locked.close();
   locked.setPermissions({});
-  const Result r = run({"--db", path("zamknieta.sqlite")});
+  const Result r = run({"--db", path("zamknieta.sqlite"), "--screenshot", path("out/x.png")}, Module::Real, As::AnotherUser);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(r.err.contains("Brak uprawnień")) << r.err.toStdString();
+}
+
+// What a file looks like from outside: its bytes (SHA-256), mode and
+// modification time, and the names in its folder.
+QString look(const QString& file) {
+  const QFileInfo info(file);
+  QString out = QString::number(info.permissions()) + " " + info.lastModified().toString(Qt::ISODateWithMs) + " " +
+                QDir(info.absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(',');
+  QFile f(file);
+  if (info.isFile() && f.open(QIODevice::ReadOnly))
+    out += " " + QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex();
+  return out;
+}
+
+// Started from a menu, a database that cannot be used is told in a message
+// box (pictured by --screenshot), on stderr as well, the program ends with 1
+// and the file is left as it was.
+TEST_F(RodoBinary, ABadDatabaseIsToldInAMessageBoxAndLeftAsItWas) {
+  shareHome();
+  const Result good = run({"--db", path("dobra.sqlite"), "--screenshot", path("okno.png")});
+  ASSERT_EQ(good.exitCode, 0) << good.err.toStdString();
+  const QSize mainWindow = QImage(path("okno.png"), "PNG").size();
+  auto copyOfOurs = [&](const QString& name, const std::string& sql) {
+    QFile::copy(path("dobra.sqlite"), path(name));
+    rodo::test::RawDb(path(name).toStdString()).exec("PRAGMA journal_mode = DELETE; " + sql);
+  };
+  QDir(home_.path()).mkdir("folder");
+  QFile text(path("notatki.txt"));
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write(QByteArray(5000, 'x'));
+  text.close();
+  copyOfOurs("obcięta.sqlite", "CREATE TABLE duza (x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50) "
+                                 "INSERT INTO duza SELECT randomblob(900) FROM n");
+  QFile::resize(path("obcięta.sqlite"), QFileInfo(path("obcięta.sqlite")).size() / 2);
+  rodo::test::RawDb(path("obca.sqlite").toStdString(), true).exec("CREATE TABLE faktury (nr INTEGER)");
+  copyOfOurs("nowsza.sqlite", "PRAGMA user_version = 99");
+  QFile closed(path("zamknieta.sqlite"));
+  ASSERT_TRUE(closed.open(QIODevice::WriteOnly));
+  closed.close();
+  closed.setPermissions({});
+
+  const struct {
+    const char* name;
+    QString file;
+    const char* message;
+    As as;
+  } cases[] = {
+      {"folder", path("folder"), "jest folderem", As::Self},
+      {"text file", path("notatki.txt"), "nie jest bazą danych", As::Self},
+      {"truncated", path("obcięta.sqlite"), "uszkodzony", As::Self},
+      {"another program's", path("obca.sqlite"), "innego programu", As::Self},
+      {"newer version", path("nowsza.sqlite"), "nowszej wersji", As::Self},
+      {"missing folder", path("brak/rodo.sqlite"), "nie istnieje", As::Self},
+      {"no permission", path("zamknieta.sqlite"), "Brak uprawnień", As::AnotherUser},
+  };
+  for (const auto& c : cases) {
+    const QString before = look(c.file);
+    QFile::remove(path("out/pudelko.png"));
+    const Result r = run({"--db", c.file, "--screenshot", path("out/pudelko.png")}, Module::Real, c.as);
+    EXPECT_EQ(r.exitCode, 1) << c.name << "\n" << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << c.name << ": " << r.err.toStdString();
+    const QImage box(path("out/pudelko.png"), "PNG");
+    EXPECT_FALSE(box.isNull()) << c.name << ": no message box was shown";
+    EXPECT_GT(box.width(), 100) << c.name;
+    EXPECT_LT(box.height(), mainWindow.height()) << c.name;  // the box, not a window
+    EXPECT_EQ(look(c.file), before) << c.name;
+  }
+}
+
+// A printout only reads: a database the user may read but not write (nor
+// its folder) is printed, and left as it was.
+TEST_F(RodoBinary, PrintsADatabaseTheUserMayOnlyRead) {
+  shareHome();
+  QDir(home_.path()).mkdir("f");
+  const QString file = path("f/rejestry.sqlite");
+  ASSERT_EQ(run({"--db", file, "--screenshot", path("okno.png")}).exitCode, 0);
+  rodo::test::RawDb(file.toStdString()).exec("INSERT INTO RCP (NAZWA) VALUES ('Kadry i płace')");
+  const bool root = geteuid() == 0;
+  chmod("f/rejestry.sqlite", root ? 0644 : 0400);
+  chmod("f", root ? 0755 : 0500);
+  const QString before = look(file);
+  const Result r = run({"--db", file, "--print", "RCP", "--pdf", path("out/rcp.pdf")}, Module::Real, As::AnotherUser);
+  chmod("f", 0755);
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(look(file), before);
+  if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext not installed";
+  QProcess text;
+  text.start("pdftotext", {path("out/rcp.pdf"), "-"});
+  ASSERT_TRUE(text.waitForFinished(30000));
+  EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains("Kadry i płace"));
 }
 
 TEST_F(RodoBinary, ScreenshotOfTheMainWindowWithTheDefaultDatabase) {

@@ -58,15 +58,57 @@ class PgServerTest : public ::testing::Test {
   }
 };
 
-TEST_F(PgServerTest, ARefusedLoginIsTold) {
-  const std::string message = refusal(*testServer() + " user=rodo_nie_ma_takiego");
-  EXPECT_NE(message.find("odmówił zalogowania"), std::string::npos) << message;
+// Told apart by the server's SQLSTATE and libpq's password flags, not by
+// its words: the test server speaks German when the machine has the locale
+// (scripts/postgres.sh; the server has no Polish translation). The role rodo_haslo logs in with a password only.
+struct Refusal {
+  const char* name;
+  const char* conninfo;  // added to the test server's
+  const char* pgpass;    // the password file's line for rodo_haslo, or none
+  const char* told;
+};
+
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
+
+class PgRefusalTest : public ::testing::TestWithParam<Refusal> {
+ protected:
+  void SetUp() override {
+    if (!testServer()) GTEST_SKIP() << "PostgreSQL: brak serwera testów (RODO_TEST_PG) - przypadek pominięty.";
+  }
+};
+
+TEST_P(PgRefusalTest, IsToldWhateverLanguageTheServerSpeaks) {
+  const Refusal& c = GetParam();
+  const std::string language = RawPg(*testServer()).text("SHOW lc_messages");
+  SCOPED_TRACE("lc_messages = " + language);
+  TempDir dir;
+  const auto pgpass = dir.file("pgpass");
+  std::ofstream(pgpass) << "*:*:*:rodo_haslo:" << (c.pgpass ? c.pgpass : "") << "\n";
+  std::filesystem::permissions(pgpass, std::filesystem::perms(0600));
+  ::setenv("PGPASSFILE", pgpass.c_str(), 1);
+  if (!c.pgpass) std::filesystem::remove(pgpass);
+  const std::string message = refusal(*testServer() + " " + c.conninfo);
+  ::unsetenv("PGPASSFILE");
+  EXPECT_NE(message.find(c.told), std::string::npos) << message;
+  for (const char* secret : {"Haslo-testow-1", "Zle-haslo-2"}) EXPECT_EQ(message.find(secret), std::string::npos);
+  if (language != "C" && language != "POSIX" && language.rfind("en", 0) != 0) {
+    // The server's own words came in another language, and still the case
+    // was known.
+    EXPECT_EQ(message.find("does not exist"), std::string::npos) << message;
+    EXPECT_EQ(message.find("authentication failed"), std::string::npos) << message;
+  }
 }
 
-TEST_F(PgServerTest, AMissingDatabaseIsTold) {
-  const std::string message = refusal(*testServer() + " dbname=rodo_nie_ma_takiej");
-  EXPECT_NE(message.find("nie ma takiej bazy"), std::string::npos) << message;
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PgRefusalTest,
+    ::testing::Values(Refusal{"no_such_role", "user=rodo_nie_ma_takiego", nullptr, "odmówił zalogowania"},
+                      Refusal{"no_such_database", "dbname=rodo_nie_ma_takiej", nullptr, "nie ma takiej bazy"},
+                      Refusal{"wrong_password", "user=rodo_haslo dbname=postgres", "Zle-haslo-2",
+                              "odmówił zalogowania: hasło jest nieprawidłowe"},
+                      Refusal{"no_password", "user=rodo_haslo dbname=postgres", nullptr, "wymaga hasła"},
+                      Refusal{"right_password_no_database", "user=rodo_haslo dbname=rodo_nie_ma_takiej",
+                              "Haslo-testow-1", "nie ma takiej bazy"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PgServerTest, AServiceNameOpensTheServiceOfThePgServiceFile) {
   auto store = Store::make();

@@ -159,6 +159,44 @@ TEST(SqliteDatabaseFile, IsPrivateToItsOwnerAndInWalMode) {
   EXPECT_EQ(RawDb(file).text("PRAGMA journal_mode"), "wal");
 }
 
+// Processes that start together on a file that does not exist yet: each
+// one makes or finds the same database, none refuses it half made.
+TEST(SqliteDatabaseFile, IsMadeOnceByProcessesStartingTogether) {
+  TempDir dir;
+  const auto file = dir.file("nowa.db");
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  std::vector<pid_t> children;
+  for (int i = 0; i < 8; ++i) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(go[1]);
+      char c;
+      [[maybe_unused]] auto n = ::read(go[0], &c, 1);  // until the parent lets all go at once
+      try {
+        auto db = Database::openSqlite(file);
+        WorkArea& a = db->open("ZRODLO");
+        appendText(*db, a, "ZRODLO", "Proces " + std::to_string(i));
+      } catch (const Error& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    children.push_back(pid);
+  }
+  ::close(go[0]);
+  ::close(go[1]);
+  for (const pid_t pid : children) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  RawDb raw(file);
+  EXPECT_EQ(raw.number("PRAGMA user_version"), latestSchemaVersion());
+  EXPECT_EQ(raw.number("SELECT count(*) FROM ZRODLO"), 8);
+}
+
 struct BadFile {
   const char* name;
   const char* contents;  // written to the file when not null
@@ -188,34 +226,16 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"notatki.txt/rejestry.db", "plik zamiast folderu", "nie istnieje"},
                       BadFile{"folder", nullptr, "jest folderem"}));
 
-// Opens the file as a user who may not read or write what the test made: in a
-// child process as "nobody" when the tests run as root, else here.
+// Opens the file as a user who may not read or write what the test made.
 std::string openAsAnotherUser(const std::filesystem::path& file) {
-  auto attempt = [&]() -> std::string {
+  return asAnotherUser([&]() -> std::string {
     try {
       Database::openSqlite(file);
       return "otwarto";
     } catch (const Error& e) {
       return e.what();
     }
-  };
-  if (::geteuid() != 0) return attempt();
-  int fds[2];
-  if (::pipe(fds) != 0) return "pipe";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    std::string r = (::setgid(65534) == 0 && ::setuid(65534) == 0) ? attempt() : "setuid";
-    [[maybe_unused]] auto n = ::write(fds[1], r.data(), r.size());
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  std::string out;
-  char buf[512];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  ::waitpid(pid, nullptr, 0);
-  return out;
+  });
 }
 
 struct Denied {

@@ -87,6 +87,11 @@ long long appendText(Database& db, WorkArea& area, const std::string& field, con
 // appending (so that order 1 differs from order 0), in one transaction.
 void fillSources(Database& db, long long n);
 
+// Runs `attempt` as a user who may not read or write what the test made: in
+// a child process as "nobody" when the tests run as root (root may do
+// anything), else here; answers what it answered.
+std::string asAnotherUser(const std::function<std::string()>& attempt);
+
 // A text for a test's name: control bytes as '?', cut after 40 bytes.
 std::string printable(const std::string& s);
 

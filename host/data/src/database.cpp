@@ -28,7 +28,7 @@ struct Database::QueryState {
 };
 
 std::unique_ptr<Database> Database::openSqlite(const std::filesystem::path& file, OpenOptions options) {
-  return std::make_unique<Database>(Key{}, SqliteEngine::open(file), options);
+  return std::make_unique<Database>(Key{}, SqliteEngine::open(file, options.readOnly), options);
 }
 
 std::unique_ptr<Database> Database::openPostgres(const std::string& conninfo, OpenOptions options) {

@@ -16,7 +16,7 @@ namespace {
 std::string quoted(const fs::path& p) { return "„" + p.string() + "”"; }
 }  // namespace
 
-void prepareDatabaseFile(const fs::path& file) {
+void prepareDatabaseFile(const fs::path& file, bool readOnly) {
   if (file.empty()) throw Error("Nie podano pliku bazy danych.");
   const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
 
@@ -31,6 +31,7 @@ void prepareDatabaseFile(const fs::path& file) {
   if (::stat(file.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) throw Error(quoted(file) + " jest folderem, a nie plikiem bazy danych.");
     if (::access(file.c_str(), R_OK) != 0) throw Error("Brak prawa odczytu pliku bazy danych " + quoted(file) + ".");
+    if (readOnly) return;
     if (::access(file.c_str(), W_OK) != 0)
       throw Error("Plik bazy danych " + quoted(file) + " jest tylko do odczytu; potrzebne jest prawo zapisu.");
     // The journal and the lock file are made beside the database.
@@ -39,6 +40,7 @@ void prepareDatabaseFile(const fs::path& file) {
     return;
   }
   if (errno != ENOENT) throw Error("Brak dostępu do pliku bazy danych " + quoted(file) + ".");
+  if (readOnly) throw Error("Plik bazy danych " + quoted(file) + " nie istnieje.");
   if (::access(folder.c_str(), W_OK) != 0)
     throw Error("Nie można utworzyć bazy danych w folderze " + quoted(folder) + ": brak prawa zapisu.");
 

@@ -8,7 +8,8 @@
 namespace rodo::data {
 
 // Throws a Polish rodo::Error when the file cannot be opened for reading and
-// writing; creates it empty, mode 0600, when it does not exist yet.
-void prepareDatabaseFile(const std::filesystem::path& file);
+// writing; creates it empty, mode 0600, when it does not exist yet. Read-only:
+// the file must exist and be readable.
+void prepareDatabaseFile(const std::filesystem::path& file, bool readOnly);
 
 }  // namespace rodo::data

@@ -1,5 +1,9 @@
 #include "pg_connection.h"
 
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -21,7 +25,19 @@ std::string firstLine(const char* message) {
   return s;
 }
 
-bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+// The SQLSTATE of the server's refusal in a verbose connection message
+// ("FATAL:  28P01: ..."; the severity is in the server's language, the code
+// never is); "" when the server sent none (it could not be reached).
+std::string sqlstateOf(const std::string& message) {
+  for (std::size_t at = message.find(":  "); at != std::string::npos; at = message.find(":  ", at + 1)) {
+    const std::size_t code = at + 3;
+    if (message.size() < code + 7 || message.compare(code + 5, 2, ": ") != 0) continue;
+    const std::string state = message.substr(code, 5);
+    if (std::all_of(state.begin(), state.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); }))
+      return state;
+  }
+  return "";
+}
 
 const char* const kPgpassHint =
     " Hasło zapisz w pliku ~/.pgpass (prawa dostępu 0600), w wierszu postaci "
@@ -29,26 +45,55 @@ const char* const kPgpassHint =
     "użytkownika.";
 
 [[noreturn]] void refuseConnection(PGconn* conn, const std::string& where) {
-  const std::string detail = firstLine(PQerrorMessage(conn));
-  const bool neededPassword = PQconnectionNeedsPassword(conn) != 0;
-  std::string message;
-  if (neededPassword) {
-    message = "Serwer PostgreSQL " + where + " wymaga hasła, a nie znaleziono go." + kPgpassHint;
-  } else if (contains(detail, "authentication failed") || contains(detail, "no pg_hba.conf entry") ||
-             (contains(detail, "role \"") && contains(detail, "does not exist")) ||
-             contains(detail, "permission denied for database")) {
-    message = "Serwer PostgreSQL " + where +
-              " odmówił zalogowania. Sprawdź nazwę użytkownika i hasło w pliku "
-              "~/.pgpass albo poproś administratora serwera o dostęp.";
-  } else if (contains(detail, "database \"") && contains(detail, "does not exist")) {
-    message = "Na serwerze PostgreSQL " + where +
-              " nie ma takiej bazy danych. Administrator musi ją utworzyć "
-              "(createdb).";
+  const std::string message = PQerrorMessage(conn);
+  const std::string state = sqlstateOf(message);
+  std::string told;
+  if (PQconnectionNeedsPassword(conn)) {
+    told = "Serwer PostgreSQL " + where + " wymaga hasła, a nie znaleziono go." + kPgpassHint;
+  } else if (state == "28P01" && PQconnectionUsedPassword(conn)) {
+    told = "Serwer PostgreSQL " + where +
+           " odmówił zalogowania: hasło jest nieprawidłowe. Popraw hasło w pliku ~/.pgpass albo poproś "
+           "administratora serwera o dostęp.";
+  } else if (state.rfind("28", 0) == 0 || state == "42501") {
+    // No such role, no line of pg_hba.conf for it, a failed authentication,
+    // no CONNECT privilege on the database.
+    told = "Serwer PostgreSQL " + where +
+           " odmówił zalogowania. Sprawdź nazwę użytkownika i hasło w pliku "
+           "~/.pgpass albo poproś administratora serwera o dostęp.";
+  } else if (state == "3D000") {
+    told = "Na serwerze PostgreSQL " + where +
+           " nie ma takiej bazy danych. Administrator musi ją utworzyć "
+           "(createdb).";
   } else {
-    message = "Nie można połączyć się z serwerem PostgreSQL " + where +
-              ". Sprawdź, czy serwer działa i czy komputer ma z nim połączenie.";
+    told = "Nie można połączyć się z serwerem PostgreSQL " + where +
+           ". Sprawdź, czy serwer działa i czy komputer ma z nim połączenie.";
   }
-  throw Error(message + " (Szczegóły: " + detail + ".)");
+  throw Error(told + " (Szczegóły: " + firstLine(message.c_str()) + ".)");
+}
+
+// Connects as PQconnectdbParams does, but with the server's messages
+// verbose from the start, so that a refused login carries its SQLSTATE.
+// Each wait for the server is bounded by the connection's connect_timeout.
+PGconn* connectVerbose(const char* const* keys, const char* const* values) {
+  PGconn* conn = PQconnectStartParams(keys, values, 1);
+  if (!conn) throw std::bad_alloc();
+  PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
+  int timeout = 0;
+  if (PQconninfoOption* options = PQconninfo(conn)) {
+    for (PQconninfoOption* o = options; o->keyword; ++o)
+      if (std::strcmp(o->keyword, "connect_timeout") == 0 && o->val) timeout = std::atoi(o->val);
+    PQconninfoFree(options);
+  }
+  PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+  while (PQstatus(conn) != CONNECTION_BAD && state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
+    pollfd wait{PQsocket(conn), static_cast<short>(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+    const int ready = ::poll(&wait, 1, timeout > 0 ? timeout * 1000 : -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;  // timed out: the status is still not OK
+    state = PQconnectPoll(conn);
+  }
+  if (PQstatus(conn) == CONNECTION_OK) PQsetErrorVerbosity(conn, PQERRORS_DEFAULT);
+  return conn;
 }
 
 // Where the connection goes, from the parsed description: for messages made
@@ -132,8 +177,7 @@ PgConnection::PgConnection(const std::string& conninfo) {
                         "dbname",
                         nullptr};
   const char* values[] = {"10", "rodo", "30", "10", "3", conninfo.c_str(), nullptr};
-  conn_ = PQconnectdbParams(keys, values, 1);
-  if (!conn_) throw std::bad_alloc();
+  conn_ = connectVerbose(keys, values);
   if (PQstatus(conn_) != CONNECTION_OK) {
     const std::string where = target(conninfo);
     try {

@@ -5,6 +5,11 @@
 #include "sqlite_schema.h"
 #include "sqlite_vfs.h"
 
+#include <cctype>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
 namespace rodo::data {
 namespace fs = std::filesystem;
 
@@ -15,6 +20,43 @@ struct Closer {
 };
 
 std::string quoted(const fs::path& p) { return "„" + p.string() + "”"; }
+
+// A file name as an SQLite URI: every byte outside the unreserved set and
+// "/" percent-encoded.
+std::string uri(const fs::path& file) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = "file:";
+  for (const unsigned char c : fs::absolute(file).string()) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+bool exists(const fs::path& file, const char* suffix) {
+  std::error_code ec;
+  return fs::exists(fs::path(file.string() + suffix), ec) || ec;
+}
+
+// Opens a connection that can only read the file. A WAL database with no
+// -wal and no -shm beside it is whole in its own file: it is read as it
+// stands (immutable), since a reader would otherwise make both files and,
+// unable to remove them, leave them behind; or fail in a folder it may not
+// write.
+int openForReading(const fs::path& file, sqlite3** db) {
+  char header[20] = {};
+  std::ifstream(file, std::ios::binary).read(header, sizeof header);
+  const bool wal = header[18] == 2 && header[19] == 2;
+  const bool immutable = wal && !exists(file, "-wal") && !exists(file, "-shm");
+  const std::string name = immutable ? uri(file) + "?immutable=1" : file.string();
+  return sqlite3_open_v2(name.c_str(), db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
+                         lockKeepingVfs());
+}
 
 // The first read of the file: tells a database from anything else.
 void probe(sqlite3* db, const fs::path& file) {
@@ -31,36 +73,61 @@ void pragma(sqlite3* db, const fs::path& file, const char* sql) {
     throw Error("Nie można przygotować bazy danych " + quoted(file) + ": " + sqlite3_errmsg(db) + ".");
 }
 
+// The change of journal mode takes no busy handler: another process making
+// the same new file may hold it for a moment.
+void toWal(sqlite3* db, const fs::path& file) {
+  for (int attempt = 0;; ++attempt) {
+    const int rc = sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return;
+    if ((rc & 0xFF) != SQLITE_BUSY || attempt == 500)
+      throw Error("Nie można przygotować bazy danych " + quoted(file) + ": " + sqlite3_errmsg(db) + ".");
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 const tables::Field& fieldAt(const tables::Table& table, std::size_t i) { return table.fields[i]; }
 
 std::string name(std::string_view s) { return std::string(s); }
 
 }  // namespace
 
-std::unique_ptr<Engine> SqliteEngine::open(const fs::path& file) {
-  prepareDatabaseFile(file);
+std::unique_ptr<Engine> SqliteEngine::open(const fs::path& file, bool readOnly) {
+  prepareDatabaseFile(file, readOnly);
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, lockKeepingVfs());
+  const int rc = readOnly ? openForReading(file, &raw)
+                          : sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                            lockKeepingVfs());
   std::unique_ptr<sqlite3, Closer> db(raw);
   if (rc != SQLITE_OK) throw Error("Nie można otworzyć bazy danych " + quoted(file) + ".");
   sqlite3_extended_result_codes(db.get(), 1);
   sqlite3_busy_timeout(db.get(), static_cast<int>(BusyWait::kBound.count()));
+  // Only read until the file is known to be this program's database (or a
+  // new empty one): a file that is refused is left exactly as it was found.
   probe(db.get(), file);
-  pragma(db.get(), file, "PRAGMA journal_mode = WAL");
-  // A committed save survives a crash of the program or of the machine.
-  pragma(db.get(), file, "PRAGMA synchronous = FULL");
-  // Deleted records are overwritten, not left readable in free pages: deleting
-  // is a person's right to erasure.
-  pragma(db.get(), file, "PRAGMA secure_delete = ON");
+  const int version = acceptedVersion(db.get(), file);
+  if (readOnly) {
+    if (version != latestSchemaVersion())
+      throw Error("Baza danych " + quoted(file) + " jest w starszej wersji (wersja " + std::to_string(version) +
+                  ") i trzeba ją zaktualizować, a do tego potrzebne jest prawo zapisu. Uruchom raz program z "
+                  "prawem zapisu tej bazy, a potem powtórz wydruk.");
+  } else {
+    toWal(db.get(), file);
+    // A committed save survives a crash of the program or of the machine.
+    pragma(db.get(), file, "PRAGMA synchronous = FULL");
+    // Deleted records are overwritten, not left readable in free pages:
+    // deleting is a person's right to erasure.
+    pragma(db.get(), file, "PRAGMA secure_delete = ON");
+  }
   // Large registers: keep the pages a browser walks in memory.
   pragma(db.get(), file, "PRAGMA cache_size = -32768");
   pragma(db.get(), file, "PRAGMA mmap_size = 268435456");
-  upgradeSchema(db.get(), file);
-  return std::make_unique<SqliteEngine>(Key{}, db.release(), file);
+  if (!readOnly) upgradeSchema(db.get(), file);
+  return std::make_unique<SqliteEngine>(Key{}, db.release(), file, readOnly);
 }
 
-SqliteEngine::SqliteEngine(Key, sqlite3* db, fs::path path)
-    : db_(db), path_(std::move(path)), locks_(fs::path(path_.string() + ".locks")) {
+SqliteEngine::SqliteEngine(Key, sqlite3* db, fs::path path, bool readOnly) : db_(db), path_(std::move(path)) {
+  // A session that only reads takes no record locks and makes no lock file.
+  if (!readOnly) locks_.emplace(fs::path(path_.string() + ".locks"));
   // From here on a wait lets the program paint (the hook) instead of
   // sleeping in SQLite.
   wait_.install(db_);

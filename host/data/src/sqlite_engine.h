@@ -7,6 +7,7 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -20,8 +21,11 @@ namespace rodo::data {
 class SqliteEngine final : public Engine {
  public:
   // Opens or creates the file and brings its schema up to date; every failure
-  // is a Polish rodo::Error naming the file.
-  static std::unique_ptr<Engine> open(const std::filesystem::path& file);
+  // is a Polish rodo::Error naming the file. Nothing is written to a file
+  // before it is known to be this program's database (or a new empty one).
+  // Read-only: an existing file of the latest version, never written, no
+  // record locks.
+  static std::unique_ptr<Engine> open(const std::filesystem::path& file, bool readOnly = false);
   ~SqliteEngine() override;
 
   std::string describe() const override { return path_.string(); }
@@ -43,8 +47,10 @@ class SqliteEngine final : public Engine {
   bool remove(const tables::Table& table, long long recno) override;
   long long find(const tables::Table& table, std::size_t field, const Value& value, long long except) override;
   long long countMatching(const tables::Table& table, std::size_t field, const Value& value) override;
-  bool tryLock(int tableSlot, long long recno) override { return locks_.tryLock(tableSlot, recno); }
-  void unlock(int tableSlot, long long recno) override { locks_.unlock(tableSlot, recno); }
+  bool tryLock(int tableSlot, long long recno) override { return locks_ && locks_->tryLock(tableSlot, recno); }
+  void unlock(int tableSlot, long long recno) override {
+    if (locks_) locks_->unlock(tableSlot, recno);
+  }
 
   sqlite3* handle() const { return db_; }
 
@@ -54,7 +60,7 @@ class SqliteEngine final : public Engine {
   };
 
  public:
-  SqliteEngine(Key, sqlite3* db, std::filesystem::path path);
+  SqliteEngine(Key, sqlite3* db, std::filesystem::path path, bool readOnly);
 
  private:
   // A prepared statement, made once per text and kept for the connection.
@@ -64,8 +70,8 @@ class SqliteEngine final : public Engine {
 
   sqlite3* db_;
   std::filesystem::path path_;
-  FileLocks locks_;
-  BusyWait wait_;  // outlives the statements that point to it
+  std::optional<FileLocks> locks_;  // none when read-only
+  BusyWait wait_;                   // outlives the statements that point to it
   std::unordered_map<std::string, std::unique_ptr<Statement>> statements_;
 };
 

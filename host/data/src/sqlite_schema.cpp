@@ -169,27 +169,41 @@ void applySchemaStep(sqlite3* db, int step) {
   }
 }
 
-void upgradeSchema(sqlite3* db, const std::filesystem::path& file) {
+int acceptedVersion(sqlite3* db, const std::filesystem::path& file) {
+  // One snapshot for the three reads: another process may be making the
+  // schema meanwhile.
+  if (sqlite3_get_autocommit(db)) {
+    exec(db, "BEGIN");
+    try {
+      const int version = acceptedVersion(db, file);
+      exec(db, "COMMIT");
+      return version;
+    } catch (...) {
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  }
   const std::string where = "„" + file.string() + "”";
-  auto check = [&](long long version, long long app) {
-    if (version > latestSchemaVersion())
-      throw Error("Baza danych " + where + " pochodzi z nowszej wersji programu (wersja " + std::to_string(version) +
-                  "). Zainstaluj nowszą wersję programu.");
-    const bool empty = pragmaNumber(db, "SELECT count(*) FROM sqlite_schema") == 0;
-    if ((version == 0 && !empty) || (app != kApplicationId && !(version == 0 && app == 0)))
-      throw Error("Plik " + where + " jest bazą danych innego programu.");
-  };
-  long long version = pragmaNumber(db, "PRAGMA user_version");
-  check(version, pragmaNumber(db, "PRAGMA application_id"));
-  if (version == latestSchemaVersion()) return;
+  const long long version = pragmaNumber(db, "PRAGMA user_version");
+  if (version > latestSchemaVersion())
+    throw Error("Baza danych " + where + " pochodzi z nowszej wersji programu (wersja " + std::to_string(version) +
+                "). Zainstaluj nowszą wersję programu.");
+  const long long app = pragmaNumber(db, "PRAGMA application_id");
+  const bool empty = pragmaNumber(db, "SELECT count(*) FROM sqlite_schema") == 0;
+  if ((version == 0 && !empty) || (app != kApplicationId && !(version == 0 && app == 0)))
+    throw Error("Plik " + where + " jest bazą danych innego programu.");
+  return static_cast<int>(version);
+}
+
+void upgradeSchema(sqlite3* db, const std::filesystem::path& file) {
+  if (acceptedVersion(db, file) == latestSchemaVersion()) return;
 
   // Another copy of the program may be upgrading the same file: decide again
   // inside the write transaction.
   exec(db, "BEGIN IMMEDIATE");
   try {
-    version = pragmaNumber(db, "PRAGMA user_version");
-    check(version, pragmaNumber(db, "PRAGMA application_id"));
-    for (int step = static_cast<int>(version) + 1; step <= latestSchemaVersion(); ++step) applySchemaStep(db, step);
+    const int version = acceptedVersion(db, file);
+    for (int step = version + 1; step <= latestSchemaVersion(); ++step) applySchemaStep(db, step);
     exec(db, "PRAGMA application_id = " + std::to_string(kApplicationId));
     exec(db, "PRAGMA user_version = " + std::to_string(latestSchemaVersion()));
     exec(db, "COMMIT");

@@ -22,6 +22,11 @@ int latestSchemaVersion();
 // Runs one step inside the caller's transaction.
 void applySchemaStep(sqlite3* db, int step);
 
+// The schema version of a database this program may use, 0 for a new empty
+// file; refuses a database of another program or of a newer version (Polish
+// rodo::Error). Only reads.
+int acceptedVersion(sqlite3* db, const std::filesystem::path& file);
+
 // Brings the database to the latest version, in one transaction; refuses a
 // database of another program or of a newer version (Polish rodo::Error).
 void upgradeSchema(sqlite3* db, const std::filesystem::path& file);

@@ -18,8 +18,8 @@ std::string prepareDefaultFolder(const std::filesystem::path& file);
 
 // Checks a database file named on the command line before it is opened: a
 // missing file may be created, but not in a missing folder; a folder, or a
-// file that cannot be read and written, is refused. A Polish error text, or
-// empty when the file may be opened.
-std::string checkDatabaseFile(const std::filesystem::path& file);
+// file that cannot be read and written (read only: read), is refused. A
+// Polish error text, or empty when the file may be opened.
+std::string checkDatabaseFile(const std::filesystem::path& file, bool readOnly = false);
 
 }  // namespace rodo::app

@@ -123,6 +123,10 @@ class WorkArea {
 struct OpenOptions {
   // How long FORCERECLOCK waits for a lock held by another user.
   std::chrono::milliseconds forceLockWait{10000};
+  // SQLite only: an existing file of the latest version, read and never
+  // written (no journal mode change, no upgrade, no lock file); a write or a
+  // record lock is refused. For the printout, which only reads.
+  bool readOnly = false;
 };
 
 // One session on a database. Used from one thread; another thread or
