@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QPixmap>
 #include <QTimer>
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -133,6 +135,10 @@ void screenshotLater(QWidget* context, const Value& opened, const std::string& f
 }  // namespace
 
 int run(int argc, char** argv) {
+  // Whatever rodo writes can hold personal data (the database and its
+  // journals, printouts, screenshots, files Qt's print dialog writes):
+  // readable by the user only.
+  ::umask(S_IRWXG | S_IRWXO);
   QCoreApplication::setOrganizationName(QStringLiteral("rodo"));
   QCoreApplication::setApplicationName(QStringLiteral("rodo"));
   QCoreApplication::setApplicationVersion(QStringLiteral(RODO_VERSION));

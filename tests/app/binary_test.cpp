@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -18,6 +19,11 @@
 namespace {
 
 enum class Module { Real, Fake, Missing };
+
+unsigned modeOf(const QString& file) {
+  struct stat st {};
+  return ::stat(file.toLocal8Bit().constData(), &st) == 0 ? st.st_mode & 0777 : ~0u;
+}
 
 struct Result {
   int exitCode = -1;
@@ -236,6 +242,7 @@ TEST_F(RodoBinary, ScreenshotOfTheMainWindowWithTheDefaultDatabase) {
   const QImage shot(path("main.png"), "PNG");
   ASSERT_FALSE(shot.isNull());
   EXPECT_GT(shot.width(), 300);
+  EXPECT_EQ(modeOf(path("main.png")), 0600u);  // a picture of personal data
   // First start: the database is made in the user's data folder.
   EXPECT_TRUE(QFile::exists(path("data/rodo/rodo/rodo.sqlite")));
 }
@@ -260,6 +267,7 @@ TEST_F(RodoBinary, PrintWritesTheRegistersPrintoutWithoutAWindow) {
   ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
   EXPECT_TRUE(pdf.read(5).startsWith("%PDF-"));
   pdf.close();
+  EXPECT_EQ(modeOf(path("rcp.pdf")), 0600u);
   if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext not installed";
   QProcess text;
   text.start("pdftotext", {path("rcp.pdf"), "-"});
