@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <limits>
 
 namespace rodo::tables {
 namespace {
@@ -49,14 +50,27 @@ constexpr Field kZrodlo[] = {{"ZRODLO", K::Text, 50}};
 constexpr std::string_view kZrodloSort[] = {"ZRODLO"sv};
 constexpr std::string_view kZrodloSearch[] = {"ZRODLO"sv};
 
-const std::array<Table, 6> kTables = {{
-    {"RCP", kRcp, kRcpSort, kRcpSearch},
-    {"RUP", kRup, kRupSort, {}},
-    {"RNP", kRnp, kRnpSort, {}},
-    {"RZP", kRzp, kRzpSort, kRzpSearch},
-    {"ZGODA", kZgoda, kZgodaSort, kZgodaSearch, "Rodzaj zgody"},
-    {"ZRODLO", kZrodlo, kZrodloSort, kZrodloSearch, "Źródło danych"},
+constexpr Field kKlienci[] = {{"NAZWA", K::Text, 100}};
+constexpr std::string_view kKlienciKeys[] = {"NAZWA"sv};
+
+// The slots are written out: they are the lock keys' part, not a place in a
+// list. A new table takes the next slot and goes at the end.
+constexpr std::array<Table, 7> kTables = {{
+    {0, "RCP", kRcp, kRcpSort, kRcpSearch},
+    {1, "RUP", kRup, kRupSort, {}},
+    {2, "RNP", kRnp, kRnpSort, {}},
+    {3, "RZP", kRzp, kRzpSort, kRzpSearch},
+    {4, "ZGODA", kZgoda, kZgodaSort, kZgodaSearch, "Rodzaj zgody"},
+    {5, "ZRODLO", kZrodlo, kZrodloSort, kZrodloSearch, "Źródło danych"},
+    {6, kClientTable, kKlienci, kKlienciKeys, kKlienciKeys},
 }};
+
+constexpr bool inSlotOrder() {
+  for (std::size_t i = 0; i < kTables.size(); ++i)
+    if (kTables[i].slot != static_cast<int>(i)) return false;
+  return kTables.size() <= static_cast<std::size_t>(kSlots);
+}
+static_assert(inSlotOrder(), "each table at its own slot, in slot order, at most kSlots of them");
 
 bool sameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -80,6 +94,12 @@ const Field* findField(const Table& table, std::string_view name) {
   for (const Field& f : table.fields)
     if (sameName(f.name, name)) return &f;
   return nullptr;
+}
+
+std::optional<long long> lockKey(int slot, long long recno) {
+  if (slot < 0 || slot >= kSlots || recno <= 0 || recno > (std::numeric_limits<long long>::max() - kSlots) / kSlots)
+    return std::nullopt;
+  return recno * kSlots + slot;
 }
 
 }  // namespace rodo::tables

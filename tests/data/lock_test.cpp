@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "catalog.h"
 #include "file_locks.h"
 #include "rodo/runtime/functions.h"
 #include "rodo/runtime/host.h"
@@ -51,6 +52,24 @@ TEST(LockOffsets, AreUniquePerTableAndRecord) {
   EXPECT_THROW(FileLocks::offsetOf(0, -5), Error);
   EXPECT_THROW(FileLocks::offsetOf(0, 1LL << 62), Error);
   EXPECT_THROW(FileLocks::offsetOf(16, 1), Error);
+}
+
+// Lock keys are stored nowhere, but a program of another version on the same
+// database must compute the same key for the same record: a table keeps its
+// slot whatever tables are added after it.
+TEST(LockOffsets, EveryTableKeepsItsReleasedSlot) {
+  const std::pair<std::string_view, int> released[] = {{"RCP", 0},   {"RUP", 1},    {"RNP", 2},     {"RZP", 3},
+                                                       {"ZGODA", 4}, {"ZRODLO", 5}, {"KLIENCI", 6}};
+  for (const auto& [name, slot] : released) {
+    SCOPED_TRACE(std::string(name));
+    const tables::Table* t = findTable(name);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(tableSlot(*t), slot);
+    EXPECT_EQ(FileLocks::offsetOf(tableSlot(*t), 5), 5 * 16 + slot);
+  }
+  std::set<int> slots;
+  for (const tables::Table* t : catalog()) slots.insert(tableSlot(*t));
+  EXPECT_EQ(slots.size(), catalog().size());  // no two tables share a slot
 }
 
 // A process that opens the database itself and holds a lock on record 7 of

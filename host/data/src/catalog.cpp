@@ -1,26 +1,13 @@
 #include "catalog.h"
 
-#include <array>
+#include <vector>
 
 namespace rodo::data {
 namespace {
 
-using std::string_view_literals::operator""sv;
-
-constexpr tables::Field kClientFields[] = {{"NAZWA", tables::Kind::Text, 100}};
-constexpr std::string_view kClientKeys[] = {"NAZWA"sv};
-const tables::Table kClients{kClientTable, kClientFields, kClientKeys, kClientKeys};
-
-std::array<const tables::Table*, 7> makeCatalog() {
-  std::array<const tables::Table*, 7> all{};
-  std::size_t i = 0;
-  for (const tables::Table& t : tables::all()) all.at(i++) = &t;
-  all.at(i) = &kClients;
-  return all;
-}
-
-const std::array<const tables::Table*, 7>& tablesInSlotOrder() {
-  static const auto all = makeCatalog();
+std::vector<const tables::Table*> tablesInSlotOrder() {
+  std::vector<const tables::Table*> all;
+  for (const tables::Table& t : tables::all()) all.push_back(&t);
   return all;
 }
 
@@ -35,20 +22,18 @@ bool sameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::span<const tables::Table* const> catalog() { return tablesInSlotOrder(); }
+std::span<const tables::Table* const> catalog() {
+  static const std::vector<const tables::Table*> all = tablesInSlotOrder();
+  return all;
+}
 
 const tables::Table* findTable(std::string_view name) {
-  for (const tables::Table* t : tablesInSlotOrder())
+  for (const tables::Table* t : catalog())
     if (sameName(t->name, name)) return t;
   return nullptr;
 }
 
-int tableSlot(const tables::Table& table) {
-  const auto& all = tablesInSlotOrder();
-  for (std::size_t i = 0; i < all.size(); ++i)
-    if (all[i] == &table) return static_cast<int>(i);
-  return -1;
-}
+int tableSlot(const tables::Table& table) { return table.slot; }
 
 std::optional<std::size_t> fieldIndex(const tables::Table& table, std::string_view name) {
   const tables::Field* f = tables::findField(table, name);

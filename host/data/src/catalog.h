@@ -1,6 +1,5 @@
-// The tables a host database holds: the six register tables and the host's
-// own client register, each with a slot number that never changes (record
-// lock offsets derive from it, and several program versions may share a file).
+// The tables a host database holds, as tables/ describes them: the six
+// register tables and the host's own client register, each at its slot.
 #pragma once
 
 #include <cstddef>
@@ -12,14 +11,13 @@
 
 namespace rodo::data {
 
-// The host's client register: one text field NAZWA.
-inline constexpr std::string_view kClientTable = "KLIENCI";
+inline constexpr std::string_view kClientTable = tables::kClientTable;
 
-// Every table, in slot order; new tables are only ever added at the end.
+// Every table, in slot order.
 std::span<const tables::Table* const> catalog();
 // The table of that name (any case), or null.
 const tables::Table* findTable(std::string_view name);
-// The table's slot: its place in catalog().
+// The table's slot, fixed in tables/.
 int tableSlot(const tables::Table& table);
 // Index of the field of that name (any case) in the table's field list.
 std::optional<std::size_t> fieldIndex(const tables::Table& table, std::string_view name);

@@ -5,14 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <limits>
 
 #include "rodo/runtime/value.h"
+#include "rodo/tables/tables.h"
 
 namespace rodo::data {
 namespace {
-
-constexpr long long kSlots = 16;  // table slots per record number
 
 bool setLock(int fd, short type, long long offset) {
   struct flock fl {};
@@ -43,10 +41,9 @@ FileLocks::~FileLocks() {
 }
 
 long long FileLocks::offsetOf(int tableSlot, long long recno) {
-  if (tableSlot < 0 || tableSlot >= kSlots || recno <= 0 ||
-      recno > (std::numeric_limits<long long>::max() - kSlots) / kSlots)
-    throw Error("Nieprawidłowy numer rekordu do zablokowania: " + std::to_string(recno) + ".");
-  return recno * kSlots + tableSlot;
+  const std::optional<long long> key = tables::lockKey(tableSlot, recno);
+  if (!key) throw Error("Nieprawidłowy numer rekordu do zablokowania: " + std::to_string(recno) + ".");
+  return *key;
 }
 
 bool FileLocks::tryLock(int tableSlot, long long recno) { return setLock(fd_, F_WRLCK, offsetOf(tableSlot, recno)); }

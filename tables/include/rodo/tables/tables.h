@@ -1,8 +1,11 @@
-// The six tables of the registers: their fields, kinds and input limits, and
-// the fields that registers sort by and queries search. Used by the module
-// (forms and registers) and by the host's schema creation.
+// The tables of a database: the six of the registers and the host's client
+// register, their fields, kinds and input limits, the fields that registers
+// sort by and queries search, and each table's slot. The one description of
+// them: the module's forms and registers and the host's data layer all read
+// it.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -29,6 +32,10 @@ struct Field {
 };
 
 struct Table {
+  // The table's fixed number: record lock keys derive from it, and several
+  // program versions may work on one database at once, so a table keeps its
+  // slot for ever and a new table takes the next free one.
+  int slot;
   std::string_view name;
   std::span<const Field> fields;
   // Fields the registers' browsers sort by, in sort-number order (sort
@@ -42,11 +49,24 @@ struct Table {
   std::string_view entry = {};
 };
 
-// All six, in a fixed order: RCP, RUP, RNP, RZP, ZGODA, ZRODLO.
+// Slots a database can have: a record's lock keys are spaced this far apart,
+// so this number never changes either.
+inline constexpr int kSlots = 16;
+
+// The host's client register: one text field NAZWA.
+inline constexpr std::string_view kClientTable = "KLIENCI";
+
+// Every table, in slot order (all()[i].slot == i): RCP, RUP, RNP, RZP, ZGODA,
+// ZRODLO, KLIENCI.
 std::span<const Table> all();
 // The table of that name (any case), or null.
 const Table* find(std::string_view name);
 // The field of that name (any case) in the table, or null.
 const Field* findField(const Table& table, std::string_view name);
+
+// The key of a record's lock, unique per (slot, record number), the same in
+// every process and program version: the byte of the lock file, or the
+// server's advisory lock. Nothing for a slot or record number out of range.
+std::optional<long long> lockKey(int slot, long long recno);
 
 }  // namespace rodo::tables

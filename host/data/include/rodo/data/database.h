@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "rodo/runtime/value.h"
+#include "rodo/tables/tables.h"
 
 namespace rodo::tables {
 struct Table;
@@ -289,8 +290,8 @@ class Database {
   long long writes_ = 0;
   long long reads_ = 0;
   int transactionDepth_ = 0;
-  std::array<long long, 16> rowVersions_{};
-  std::array<long long, 16> orderVersions_{};
+  std::array<long long, tables::kSlots> rowVersions_{};
+  std::array<long long, tables::kSlots> orderVersions_{};
   std::vector<std::pair<int, long long>> locks_;  // (table slot, record) held
   std::unique_ptr<QueryState> query_;
   std::shared_ptr<Database*> alive_;  // field accessor blocks hold it weakly
