@@ -19,6 +19,7 @@
 #include "edit_dialog.h"
 #include "host_class.h"
 #include "rodo/data/database.h"
+#include "rodo/runtime/protocol.h"
 #include "rodo/tables/tables.h"
 #include "rodo/ui/area.h"
 #include "rodo/ui/geometry.h"
@@ -83,7 +84,7 @@ bool hasChanges(const Value& self) {
       return false;
     }
     position(s, s.record);
-    return truthOf(self.send("SaZmiany"));
+    return truthOf(self.send(protocol::kSaZmiany));
   } catch (const std::exception&) {
     return true;  // when in doubt, ask
   }
@@ -101,10 +102,10 @@ bool entryRenamed(const Value& self, const std::string& table, const Value& oldN
     for (std::size_t i = 0; i < now.size() && i < s.opened.size(); ++i)
       if (!differs(s.opened[i], oldName) && !differs(now[i], newName)) s.opened[i] = now[i];
   }
-  if (!self.asObject()->cls()->find("PoZmianieNazwy")) return false;
+  if (!self.asObject()->cls()->find(protocol::kPoZmianieNazwy)) return false;
   const std::vector<Value> before = controlValues(self);
   position(s, s.record);
-  self.send("PoZmianieNazwy", table, oldName, newName);
+  self.send(protocol::kPoZmianieNazwy, table, oldName, newName);
   const std::vector<Value> after = controlValues(self);
   for (std::size_t i = 0; i < s.filled.size() && i < before.size() && i < after.size(); ++i)
     if (!differs(s.filled[i], before[i])) s.filled[i] = after[i];
@@ -178,8 +179,8 @@ void fitLabels(QWidget* area) {
 bool isDuplicate(const Value& self, const EditFrameState& s) {
   Object& o = *self.asObject();
   if (truthOf(o.variable("KluczPowtarzalny"))) return false;
-  if (!o.cls()->find("IstniejeKluczSQL")) return false;
-  const Value condition = self.send("IstniejeKluczSQL");
+  if (!o.cls()->find(protocol::kIstniejeKluczSQL)) return false;
+  const Value condition = self.send(protocol::kIstniejeKluczSQL);
   if (!condition.isText() || trimBlanks(condition.asText()).empty()) return false;
   std::string table = o.variable("WewnetrznyZbior").toText();
   rodo::data::Database& db = database();
@@ -239,7 +240,7 @@ long long saveInTransaction(const Value& self, EditFrameState& s) {
       }
     }
     const long long before = db.writeCount();
-    self.send("ZapiszZmiany");
+    self.send(protocol::kZapiszZmiany);
     if (db.writeCount() == before) return 0;  // the lock was refused: roll back the blank record
     if (rodo::data::WorkArea* saved = db.area(s.workspace); saved && saved->recno() == target)
       if (const std::string refused = db.checkDictionaryNames(*saved, added ? std::vector<Value>{} : s.opened);
@@ -279,7 +280,7 @@ void confirm(const Value& self) {
   EditFrameState& s = frameOf(self);
   try {
     if (refusesEntry(self)) return;
-    if (!truthOf(self.send("PolaWypelnione"))) return;  // the form told the user why
+    if (!truthOf(self.send(protocol::kPolaWypelnione))) return;  // the form told the user why
     if (isDuplicate(self, s)) {
       tell(kDuplicateKey);
       return;
@@ -327,7 +328,7 @@ void run(const Value& self, Args args) {
   } cleanup{dialog};
 
   o.setVariable("drawingArea", wrapArea(dialog->drawingArea()));
-  self.send("TworzPola");
+  self.send(protocol::kTworzPola);
   const Value size = o.variable("Rozmiar");
   QWidget* area = dialog->drawingArea();
   if (isPair(size)) {
@@ -340,7 +341,7 @@ void run(const Value& self, Args args) {
   fitLabels(area);
 
   rodo::data::WorkArea& opened = position(s, s.record);
-  self.send("WypelnijPola");
+  self.send(protocol::kWypelnijPola);
   s.filled = controlValues(self);
   if (s.record != 0) s.opened = opened.record();
 
@@ -387,7 +388,7 @@ ClassPtr editFormClass() {
     c.addVariable("Workspace", Value(0));
     c.addVariable("drawingArea");
     c.addMethod("init", MethodKind::Instance, answeringSelf(run));
-    c.addMethod("NieprawidlowePole", MethodKind::Instance, answeringSelf([](const Value& self, Args args) {
+    c.addMethod(std::string(protocol::kNieprawidlowePole), MethodKind::Instance, answeringSelf([](const Value& self, Args args) {
                   tell(arg(args, 0).toText());
                   focusControl(self, static_cast<std::size_t>(std::max(0, intOf(arg(args, 1), 0, "numeru pola"))));
                 }));

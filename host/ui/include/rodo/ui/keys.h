@@ -5,12 +5,14 @@
 
 #include <optional>
 
+#include "rodo/runtime/protocol.h"
+
 class QIcon;
 class QStyle;
 
 namespace rodo::ui {
 
-inline constexpr long long kKeyCodeBase = 65536;
+inline constexpr long long kKeyCodeBase = keys::kBase;
 
 // The Qt key (a Qt::Key value) of a host key code; nothing for a code the
 // table does not know (at least F1 to F12, Enter, Esc, Insert, Delete,
