@@ -2,6 +2,7 @@
 
 #include "rodo/runtime/functions.h"
 #include "rodo/runtime/host.h"
+#include "rodo/tables/tables.h"
 
 namespace rodo::dictionaries {
 namespace {
@@ -111,6 +112,38 @@ Value saveRenaming(const forms::FormSpec& form, const RenameSpec& rename, const 
     host::xqlClose();
   }
   return self;
+}
+
+std::string disagreement(const PickerSpec& picker, const RenameSpec& rename) {
+  const tables::Table* table = tables::find(picker.table);
+  if (!table) return "Słownik: nie ma tabeli " + std::string(picker.table) + ".";
+  const auto missing = [](std::string_view table, std::string_view field) {
+    return "Słownik: pole " + std::string(field) + " nie należy do tabeli " + std::string(table) + ".";
+  };
+  for (std::string_view f : picker.fields)
+    if (!tables::findField(*table, f)) return missing(picker.table, f);
+  if (!tables::findField(*table, rename.keyField)) return missing(picker.table, rename.keyField);
+  const tables::Table* consents = tables::find("RZP");
+  const tables::Field* consent = consents ? tables::findField(*consents, rename.consentField) : nullptr;
+  if (!consent) return missing("RZP", rename.consentField);
+  if (consent->dictionary != table->name)
+    return "Słownik " + std::string(picker.table) + ": pole " + std::string(rename.consentField) +
+           " tabeli RZP nie zmienia nazwy razem ze słownikiem.";
+  return {};
+}
+
+std::vector<module::MethodEntry> pickerMethods(const PickerSpec& spec, std::span<const module::MethodEntry> accessors) {
+  std::vector<module::MethodEntry> methods = {
+      {"init", MethodKind::Instance, [&spec](const Value& self, Args args) { return initPicker(spec, self, args); }}};
+  methods.insert(methods.end(), accessors.begin(), accessors.end());
+  methods.push_back(module::initClassEntry());
+  return methods;
+}
+
+Class* pickerClass(module::ClassSlot& slot, std::string_view name, const PickerSpec& picker, const RenameSpec& rename,
+                   std::span<const module::MethodEntry> methods) {
+  return module::classFunction(
+      slot, {name, "PolePrzegladarki", methods, [&picker, &rename] { return disagreement(picker, rename); }});
 }
 
 }  // namespace rodo::dictionaries

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "form_protocol.h"
 #include "rodo/module/class_function.h"
@@ -48,5 +50,19 @@ struct RenameSpec {
 // cannot be had within FORCERECLOCK's wait the rewrite stops there and the
 // user is told (Komunikat) how many consents still carry the old name.
 Value saveRenaming(const forms::FormSpec& form, const RenameSpec& rename, const Value& self);
+
+// What in the picker or the rename disagrees with tables/: a field its table
+// does not have, a consent field that does not name entries of this
+// dictionary; empty when all agree.
+std::string disagreement(const PickerSpec& picker, const RenameSpec& rename);
+
+// The picker's method table in registration order: init, its accessors,
+// initClass.
+std::vector<module::MethodEntry> pickerMethods(const PickerSpec& spec, std::span<const module::MethodEntry> accessors);
+
+// The class function of a picker: the class made once on PolePrzegladarki,
+// after the picker and its rename are checked against tables/.
+Class* pickerClass(module::ClassSlot& slot, std::string_view name, const PickerSpec& picker, const RenameSpec& rename,
+                   std::span<const module::MethodEntry> methods);
 
 }  // namespace rodo::dictionaries

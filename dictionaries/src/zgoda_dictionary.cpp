@@ -12,30 +12,16 @@ constexpr forms::Label kNazwa[] = {{"Nazwa", 10, 160}};
 constexpr forms::Label kTresc[] = {{"Treść", 10, 130}};
 
 const forms::ControlSpec kControls[] = {
-    {kNazwa, Control::Text, 100, 160, 450, 20, 25, true, false, {}, "ZGODA", "Pole nazwy zgody nie zostało wypełnione"},
-    {kTresc, Control::Description, 100, 40, 450, 110, 0, true, false, {}, "TRESC",
+    {kNazwa, Control::Text, 100, 160, 450, 20, true, false, {}, "ZGODA", "Pole nazwy zgody nie zostało wypełnione"},
+    {kTresc, Control::Description, 100, 40, 450, 110, true, false, {}, "TRESC",
      "Pole treści zgody nie zostało wypełnione"},
 };
 const forms::FormSpec kForm = {565, 215, "ZGODA", false, kControls, "ZGODA = {1}"};
 const RenameSpec kRename = {"ZGODA", "FROM RZP WHERE ZGODA={1}", "ZGODA"};
 
-Value TworzPola(const Value& self, Args) { return forms::createControls(kForm, self); }
-Value SaZmiany(const Value& self, Args) { return forms::hasChanges(kForm, self); }
 Value ZapiszZmiany(const Value& self, Args) { return saveRenaming(kForm, kRename, self); }
-Value PolaWypelnione(const Value& self, Args) { return forms::requiredFilled(kForm, self); }
-Value WypelnijPola(const Value& self, Args) { return forms::fillControls(kForm, self); }
-Value IstniejeKluczSQL(const Value& self, Args) { return forms::keyCondition(kForm, self); }
 
-const module::MethodEntry kFormMethods[] = {
-    {"TworzPola", MethodKind::Instance, TworzPola},
-    {"SaZmiany", MethodKind::Instance, SaZmiany},
-    {"ZapiszZmiany", MethodKind::Instance, ZapiszZmiany},
-    {"PolaWypelnione", MethodKind::Instance, PolaWypelnione},
-    {"WypelnijPola", MethodKind::Instance, WypelnijPola},
-    {"IstniejeKluczSQL", MethodKind::Instance, IstniejeKluczSQL},
-    module::forwardToParent("INIT"),
-    module::initClassEntry(),
-};
+const std::vector<module::MethodEntry> kFormMethods = forms::formMethods(kForm, {.zapiszZmiany = ZapiszZmiany});
 
 const ConsentUse kUses[] = {{kRename.query, ""}};
 const PickerSpec kPicker = {
@@ -43,16 +29,14 @@ const PickerSpec kPicker = {
     "Nowa zgoda", "Edycja zgody", "Czy jesteś pewien, że chcesz usunąć wybraną zgodę ", kUses,
 };
 
-Value initPickerMethod(const Value& self, Args args) { return initPicker(kPicker, self, args); }
 Value zgoda(const Value& self, Args) { return chosen(self, 1); }
 Value tresc(const Value& self, Args) { return chosen(self, 2); }
 
-const module::MethodEntry kPickerMethods[] = {
-    {"init", MethodKind::Instance, initPickerMethod},
+const module::MethodEntry kAccessors[] = {
     {"zgoda", MethodKind::Accessor, zgoda},
     {"tresc", MethodKind::Accessor, tresc},
-    module::initClassEntry(),
 };
+const std::vector<module::MethodEntry> kPickerMethods = pickerMethods(kPicker, kAccessors);
 
 module::ClassSlot formSlot, pickerSlot;
 
@@ -60,11 +44,11 @@ module::ClassSlot formSlot, pickerSlot;
 }  // namespace rodo::dictionaries
 
 RODO_EXPORT rodo::Class* EDYCJAZGODY() {
-  using namespace rodo;
-  return module::classFunction(dictionaries::formSlot, {"EdycjaZgody", "OknoEdycji", dictionaries::kFormMethods});
+  using namespace rodo::dictionaries;
+  return rodo::forms::formClass(formSlot, "EdycjaZgody", kForm, kFormMethods);
 }
 
 RODO_EXPORT rodo::Class* POLEZGODY() {
-  using namespace rodo;
-  return module::classFunction(dictionaries::pickerSlot, {"PoleZgody", "PolePrzegladarki", dictionaries::kPickerMethods});
+  using namespace rodo::dictionaries;
+  return pickerClass(pickerSlot, "PoleZgody", kPicker, kRename, kPickerMethods);
 }

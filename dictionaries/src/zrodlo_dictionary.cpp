@@ -11,30 +11,16 @@ using forms::Control;
 constexpr forms::Label kNazwa[] = {{"Nazwa", 10, 40}};
 
 const forms::ControlSpec kControls[] = {
-    {kNazwa, Control::Text, 200, 40, 250, 20, 50, true, false, {}, "ZRODLO", "Pole nazwy źródła nie zostało wypełnione"},
+    {kNazwa, Control::Text, 200, 40, 250, 20, true, false, {}, "ZRODLO", "Pole nazwy źródła nie zostało wypełnione"},
 };
 const forms::FormSpec kForm = {465, 95, "ZRODLO", false, kControls, "ZRODLO = {1}"};
 // Only the source of a consent follows a rename; its withdrawal source keeps
 // the name it was withdrawn through.
 const RenameSpec kRename = {"ZRODLO", "FROM RZP WHERE ZRODLO={1}", "ZRODLO"};
 
-Value TworzPola(const Value& self, Args) { return forms::createControls(kForm, self); }
-Value SaZmiany(const Value& self, Args) { return forms::hasChanges(kForm, self); }
 Value ZapiszZmiany(const Value& self, Args) { return saveRenaming(kForm, kRename, self); }
-Value PolaWypelnione(const Value& self, Args) { return forms::requiredFilled(kForm, self); }
-Value WypelnijPola(const Value& self, Args) { return forms::fillControls(kForm, self); }
-Value IstniejeKluczSQL(const Value& self, Args) { return forms::keyCondition(kForm, self); }
 
-const module::MethodEntry kFormMethods[] = {
-    {"TworzPola", MethodKind::Instance, TworzPola},
-    {"SaZmiany", MethodKind::Instance, SaZmiany},
-    {"ZapiszZmiany", MethodKind::Instance, ZapiszZmiany},
-    {"PolaWypelnione", MethodKind::Instance, PolaWypelnione},
-    {"WypelnijPola", MethodKind::Instance, WypelnijPola},
-    {"IstniejeKluczSQL", MethodKind::Instance, IstniejeKluczSQL},
-    module::forwardToParent("INIT"),
-    module::initClassEntry(),
-};
+const std::vector<module::MethodEntry> kFormMethods = forms::formMethods(kForm, {.zapiszZmiany = ZapiszZmiany});
 
 const ConsentUse kUses[] = {
     {kRename.query, " jako źródło pozyskania"},
@@ -45,14 +31,12 @@ const PickerSpec kPicker = {
     "Nowe źródło", "Edycja źródła", "Czy jesteś pewien, że chcesz usunąć wybrane źródło ", kUses,
 };
 
-Value initPickerMethod(const Value& self, Args args) { return initPicker(kPicker, self, args); }
 Value zrodlo(const Value& self, Args) { return chosen(self, 1); }
 
-const module::MethodEntry kPickerMethods[] = {
-    {"init", MethodKind::Instance, initPickerMethod},
+const module::MethodEntry kAccessors[] = {
     {"zrodlo", MethodKind::Accessor, zrodlo},
-    module::initClassEntry(),
 };
+const std::vector<module::MethodEntry> kPickerMethods = pickerMethods(kPicker, kAccessors);
 
 module::ClassSlot formSlot, pickerSlot;
 
@@ -60,11 +44,11 @@ module::ClassSlot formSlot, pickerSlot;
 }  // namespace rodo::dictionaries
 
 RODO_EXPORT rodo::Class* EDYCJAZRODLA() {
-  using namespace rodo;
-  return module::classFunction(dictionaries::formSlot, {"EdycjaZrodla", "OknoEdycji", dictionaries::kFormMethods});
+  using namespace rodo::dictionaries;
+  return rodo::forms::formClass(formSlot, "EdycjaZrodla", kForm, kFormMethods);
 }
 
 RODO_EXPORT rodo::Class* POLEZRODLA() {
-  using namespace rodo;
-  return module::classFunction(dictionaries::pickerSlot, {"PoleZrodla", "PolePrzegladarki", dictionaries::kPickerMethods});
+  using namespace rodo::dictionaries;
+  return pickerClass(pickerSlot, "PoleZrodla", kPicker, kRename, kPickerMethods);
 }

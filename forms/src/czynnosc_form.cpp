@@ -24,43 +24,27 @@ constexpr Label kOpis[] = {{"Opis techniczny i organizacyjny", 10, 140}, {"środ
 constexpr Label kDpia[] = {{"Ocena skutków dla ochrony", 10, 70}};
 
 const ControlSpec kControls[] = {
-    {kNazwa, C::Text, 200, 550, 250, 20, 100, true, false, {}, "NAZWA", "Pole nazwy czynności nie zostało wypełnione"},
-    {kCel, C::Description, 200, 490, 250, 50, 0, true, false, {}, "CEL", "Pole celu przetwarzania nie zostało wypełnione"},
-    {kOd, C::DateMayBeEmpty, 200, 460, 0, 0, 0, false, false, {}, "PRZE_OD", {}},
-    {kDo, C::DateMayBeEmpty, 200, 430, 0, 0, 0, false, false, {}, "PRZE_DO", {}},
-    {kOsoby, C::Text, 200, 400, 250, 20, 100, true, false, {}, "KAT_OSOB", "Pole kategorii osób nie zostało wypełnione"},
-    {kDane, C::Description, 200, 340, 250, 50, 0, true, false, {}, "KAT_DANYCH", "Pole kategorii danych nie zostało wypełnione"},
-    {kZrodlo, C::Text, 200, 310, 250, 20, 100, true, false, {}, "ZRODLO", "Pole źródła danych nie zostało wypełnione"},
-    {kUsun, C::Text, 200, 280, 250, 20, 100, true, false, {}, "P_USUN",
+    {kNazwa, C::Text, 200, 550, 250, 20, true, false, {}, "NAZWA", "Pole nazwy czynności nie zostało wypełnione"},
+    {kCel, C::Description, 200, 490, 250, 50, true, false, {}, "CEL", "Pole celu przetwarzania nie zostało wypełnione"},
+    {kOd, C::DateMayBeEmpty, 200, 460, 0, 0, false, false, {}, "PRZE_OD", {}},
+    {kDo, C::DateMayBeEmpty, 200, 430, 0, 0, false, false, {}, "PRZE_DO", {}},
+    {kOsoby, C::Text, 200, 400, 250, 20, true, false, {}, "KAT_OSOB", "Pole kategorii osób nie zostało wypełnione"},
+    {kDane, C::Description, 200, 340, 250, 50, true, false, {}, "KAT_DANYCH", "Pole kategorii danych nie zostało wypełnione"},
+    {kZrodlo, C::Text, 200, 310, 250, 20, true, false, {}, "ZRODLO", "Pole źródła danych nie zostało wypełnione"},
+    {kUsun, C::Text, 200, 280, 250, 20, true, false, {}, "P_USUN",
      "Pole planowanego terminu usunięcia danych nie zostało wypełnione"},
-    {kWsp, C::Client, 200, 250, 230, 20, 0, false, false, {}, "WSP_ADM", {}},
-    {kPod, C::Client, 200, 220, 230, 20, 0, false, false, {}, "POD_PRZ", {}},
-    {kOdb, C::Text, 200, 190, 250, 20, 100, true, false, {}, "KAT_ODB", "Pole kategorii odbiorców nie zostało wypełnione"},
-    {kSystem, C::Text, 200, 160, 250, 20, 100, false, false, {}, "SYSTEM", {}},
-    {kOpis, C::Description, 200, 100, 250, 50, 0, true, false, {}, "OPIS_T",
+    {kWsp, C::Client, 200, 250, 230, 20, false, false, {}, "WSP_ADM", {}},
+    {kPod, C::Client, 200, 220, 230, 20, false, false, {}, "POD_PRZ", {}},
+    {kOdb, C::Text, 200, 190, 250, 20, true, false, {}, "KAT_ODB", "Pole kategorii odbiorców nie zostało wypełnione"},
+    {kSystem, C::Text, 200, 160, 250, 20, false, false, {}, "SYSTEM", {}},
+    {kOpis, C::Description, 200, 100, 250, 50, true, false, {}, "OPIS_T",
      "Pole opisu technicznego odbiorców nie zostało wypełnione"},
-    {kDpia, C::Description, 200, 40, 250, 50, 0, true, false, {}, "DPIA", "Pole oceny skutków dla ochrony nie zostało wypełnione"},
+    {kDpia, C::Description, 200, 40, 250, 50, true, false, {}, "DPIA", "Pole oceny skutków dla ochrony nie zostało wypełnione"},
 };
 
 const FormSpec kForm = {465, 605, "RCP", false, kControls, "NAZWA = {1}"};
 
-Value TworzPola(const Value& self, Args) { return createControls(kForm, self); }
-Value SaZmiany(const Value& self, Args) { return hasChanges(kForm, self); }
-Value ZapiszZmiany(const Value& self, Args) { return saveLocked(kForm, self); }
-Value PolaWypelnione(const Value& self, Args) { return requiredFilled(kForm, self); }
-Value WypelnijPola(const Value& self, Args) { return fillControls(kForm, self); }
-Value IstniejeKluczSQL(const Value& self, Args) { return keyCondition(kForm, self); }
-
-const module::MethodEntry kMethods[] = {
-    {"TworzPola", MethodKind::Instance, TworzPola},
-    {"SaZmiany", MethodKind::Instance, SaZmiany},
-    {"ZapiszZmiany", MethodKind::Instance, ZapiszZmiany},
-    {"PolaWypelnione", MethodKind::Instance, PolaWypelnione},
-    {"WypelnijPola", MethodKind::Instance, WypelnijPola},
-    {"IstniejeKluczSQL", MethodKind::Instance, IstniejeKluczSQL},
-    module::forwardToParent("INIT"),
-    module::initClassEntry(),
-};
+const std::vector<module::MethodEntry> kMethods = formMethods(kForm);
 
 module::ClassSlot slot;
 
@@ -68,6 +52,6 @@ module::ClassSlot slot;
 }  // namespace rodo::forms
 
 RODO_EXPORT rodo::Class* EDYCJACZYNNOSCIPRZETWARZANIADANYCHOSOBOWYCH() {
-  using namespace rodo;
-  return module::classFunction(forms::slot, {"EdycjaCzynnosciPrzetwarzaniaDanychOsobowych", "OknoEdycji", forms::kMethods});
+  using namespace rodo::forms;
+  return formClass(slot, "EdycjaCzynnosciPrzetwarzaniaDanychOsobowych", kForm, kMethods);
 }

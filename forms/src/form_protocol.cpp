@@ -2,6 +2,8 @@
 
 #include "rodo/module/class_functions.h"
 #include "rodo/runtime/host.h"
+#include "rodo/runtime/protocol.h"
+#include "rodo/tables/tables.h"
 
 namespace rodo::forms {
 namespace {
@@ -22,8 +24,16 @@ Value classFor(Control kind) {
   return {};
 }
 
+// The input limit of a text control: its field's, from tables/.
+int limitOf(const FormSpec& form, const ControlSpec& c) {
+  const tables::Table* table = tables::find(form.table);
+  const tables::Field* field = table ? tables::findField(*table, c.field) : nullptr;
+  return field ? field->limit : 0;
+}
+
 // Builds one control the way its kind asks and stores it in Pole[index1].
-void createControl(const ControlSpec& c, const Value& area, const Value& pole, std::size_t index1) {
+void createControl(const FormSpec& form, const ControlSpec& c, const Value& area, const Value& pole,
+                   std::size_t index1) {
   const Value cls = classFor(c.kind);
   const Value at = point(c.x, c.y);
   switch (c.kind) {
@@ -41,7 +51,7 @@ void createControl(const ControlSpec& c, const Value& area, const Value& pole, s
       pole[index1] = cls.send("new", area, at, c.caption).send("create");
       break;
     case Control::Text: {
-      Value v = cls.send("new", area, at, point(c.width, c.height), c.limit).send("create");
+      Value v = cls.send("new", area, at, point(c.width, c.height), limitOf(form, c)).send("create");
       pole[index1] = c.required ? v.send("wymagane") : v;
       break;
     }
@@ -77,7 +87,7 @@ Value createControls(const FormSpec& form, const Value& self) {
   for (std::size_t i = 0; i < form.controls.size(); ++i) {
     const ControlSpec& c = form.controls[i];
     for (const Label& l : c.labels) host::hostClass("NAPIS").send("new", area, point(l.x, l.y), l.text);
-    createControl(c, area, pole, i + 1);
+    createControl(form, c, area, pole, i + 1);
   }
   return self;
 }
@@ -103,7 +113,7 @@ bool requiredFilled(const FormSpec& form, const Value& self) {
   for (std::size_t i = 0; i < form.controls.size(); ++i) {
     const ControlSpec& c = form.controls[i];
     if (c.required && isEmpty(control(self, i + 1).send("PobierzDana"))) {
-      self.send("NieprawidlowePole", c.message, static_cast<int>(i + 1));
+      self.send(protocol::kNieprawidlowePole, c.message, static_cast<int>(i + 1));
       return false;
     }
   }
@@ -143,6 +153,39 @@ Value followRename(const FormSpec& form, const Value& self, Args args) {
 
 Value keyCondition(const FormSpec& form, const Value& self) {
   return Value(host::xqlParse(form.keyCondition, control(self, 1).send("PobierzDana")));
+}
+
+std::vector<module::MethodEntry> formMethods(const FormSpec& form, const FormMethods& own) {
+  using K = MethodKind;
+  const auto hook = [&form](Value (*shared)(const FormSpec&, const Value&)) -> MethodFn {
+    return [&form, shared](const Value& self, Args) { return shared(form, self); };
+  };
+  std::vector<module::MethodEntry> methods = {
+      {protocol::kTworzPola, K::Instance, own.tworzPola ? own.tworzPola : hook(createControls)},
+      {protocol::kSaZmiany, K::Instance,
+       [&form](const Value& self, Args) { return Value(hasChanges(form, self)); }},
+      {protocol::kZapiszZmiany, K::Instance, own.zapiszZmiany ? own.zapiszZmiany : hook(saveLocked)},
+      {protocol::kPolaWypelnione, K::Instance,
+       own.polaWypelnione ? own.polaWypelnione
+                          : [&form](const Value& self, Args) { return Value(requiredFilled(form, self)); }},
+      {protocol::kWypelnijPola, K::Instance, own.wypelnijPola ? own.wypelnijPola : hook(fillControls)},
+  };
+  if (!form.keyCondition.empty()) methods.push_back({protocol::kIstniejeKluczSQL, K::Instance, hook(keyCondition)});
+  methods.insert(methods.end(), own.extra.begin(), own.extra.end());
+  methods.push_back(module::forwardToParent(protocol::kInit));
+  methods.push_back(module::initClassEntry());
+  for (const ControlSpec& c : form.controls)
+    if (c.kind == Control::SourcePicker || c.kind == Control::KindPicker) {
+      methods.push_back({protocol::kPoZmianieNazwy, K::Instance,
+                         [&form](const Value& self, Args args) { return followRename(form, self, args); }});
+      break;
+    }
+  return methods;
+}
+
+Class* formClass(module::ClassSlot& slot, std::string_view name, const FormSpec& form,
+                 std::span<const module::MethodEntry> methods) {
+  return module::classFunction(slot, {name, "OknoEdycji", methods, [&form] { return disagreement(form); }});
 }
 
 }  // namespace rodo::forms

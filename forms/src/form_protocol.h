@@ -3,14 +3,19 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "rodo/module/class_function.h"
 #include "rodo/runtime/object.h"
 
 namespace rodo::forms {
 
+// Which control a form shows for a field; its table's field says what the
+// field holds and, for text, its input limit.
 enum class Control {
-  Text,            // POLETEKSTOWE with an input limit
+  Text,            // POLETEKSTOWE with the field's input limit
   Description,     // POLEOPISU
   Date,            // POLEDATY that takes no empty entry
   DateMayBeEmpty,  // POLEDATY with mozeBycPuste, emptied after create
@@ -30,7 +35,6 @@ struct ControlSpec {
   Control kind;
   int x, y;
   int width = 0, height = 0;  // none for dates and check boxes
-  int limit = 0;              // text boxes only
   bool required = false;      // marked wymagane and tested by PolaWypelnione
   bool disabled = false;      // disabled right after it is stored
   std::string_view caption;   // check boxes only
@@ -40,11 +44,16 @@ struct ControlSpec {
 
 struct FormSpec {
   int width, height;  // Rozmiar
-  std::string_view table;
+  std::string_view table;  // a table of tables/
   bool repeatableKey;
   std::span<const ControlSpec> controls;  // Pole[1] is controls[0]
   std::string_view keyCondition;          // "NAZWA = {1}", or empty
 };
+
+// What in the form disagrees with its table in tables/: a field the table
+// does not have, a control that cannot show the field's kind, a picker of
+// another dictionary than the field names; empty when all agree.
+std::string disagreement(const FormSpec& form);
 
 Value createControls(const FormSpec& form, const Value& self);
 Value fillControls(const FormSpec& form, const Value& self);
@@ -62,6 +71,24 @@ Value keyCondition(const FormSpec& form, const Value& self);
 // (the rename kept it there): a stored value stays shown. Runs with
 // Workspace current on record Rekord, as the fill does.
 Value followRename(const FormSpec& form, const Value& self, Args args);
+
+// A form's own versions of protocol hooks (empty: the shared one) and the
+// methods it adds.
+struct FormMethods {
+  MethodFn tworzPola = {}, zapiszZmiany = {}, polaWypelnione = {}, wypelnijPola = {};
+  std::span<const module::MethodEntry> extra = {};  // after the hooks, before INIT
+};
+
+// The form's method table in registration order: TworzPola, SaZmiany,
+// ZapiszZmiany, PolaWypelnione, WypelnijPola, IstniejeKluczSQL when the form
+// has a key condition, its extra methods, INIT handed on to OknoEdycji,
+// initClass, and PoZmianieNazwy when it has pickers of a dictionary.
+std::vector<module::MethodEntry> formMethods(const FormSpec& form, const FormMethods& own = {});
+
+// The class function of a form: the class made once on OknoEdycji, after
+// the form is checked against its table.
+Class* formClass(module::ClassSlot& slot, std::string_view name, const FormSpec& form,
+                 std::span<const module::MethodEntry> methods);
 
 // Releases the lock of the current record when the writes are done, also
 // when one of them fails.

@@ -16,38 +16,24 @@ constexpr Label kSkutki[] = {{"Skutki naruszenia", 10, 130}};
 constexpr Label kAkcja[] = {{"Podjęte działania naprawcze", 10, 70}};
 
 const ControlSpec kControls[] = {
-    {kData, C::Date, 200, 370, 0, 0, 0, false, false, {}, "DATA", {}},
-    {kRodzaj, C::Text, 200, 340, 250, 20, 50, true, false, {}, "RODZAJ", "Pole rodzaju naruszenia nie zostało wypełnione"},
-    {{}, C::Check, 10, 310, 0, 0, 0, false, false, "Podlega obowiązkowi zgłoszenia organowi nadzorczemu", "OB_NAD", {}},
-    {{}, C::Check, 10, 280, 0, 0, 0, false, false, "Podlega obowiązkowi zawiadomienia osoby, której dane dotyczą", "OB_OS",
+    {kData, C::Date, 200, 370, 0, 0, false, false, {}, "DATA", {}},
+    {kRodzaj, C::Text, 200, 340, 250, 20, true, false, {}, "RODZAJ", "Pole rodzaju naruszenia nie zostało wypełnione"},
+    {{}, C::Check, 10, 310, 0, 0, false, false, "Podlega obowiązkowi zgłoszenia organowi nadzorczemu", "OB_NAD", {}},
+    {{}, C::Check, 10, 280, 0, 0, false, false, "Podlega obowiązkowi zawiadomienia osoby, której dane dotyczą", "OB_OS",
      {}},
-    {kOpis, C::Description, 200, 220, 250, 50, 0, true, false, {}, "OPIS",
+    {kOpis, C::Description, 200, 220, 250, 50, true, false, {}, "OPIS",
      "Pole okoliczności naruszenia nie zostało wypełnione"},
-    {kZakres, C::Description, 200, 160, 250, 50, 0, true, false, {}, "ZAKRES",
+    {kZakres, C::Description, 200, 160, 250, 50, true, false, {}, "ZAKRES",
      "Pole zakresu naruszenia nie zostało wypełnione"},
-    {kSkutki, C::Description, 200, 100, 250, 50, 0, true, false, {}, "SKUTKI",
+    {kSkutki, C::Description, 200, 100, 250, 50, true, false, {}, "SKUTKI",
      "Pole skutków naruszenia nie zostało wypełnione"},
-    {kAkcja, C::Description, 200, 40, 250, 50, 0, true, false, {}, "AKCJA",
+    {kAkcja, C::Description, 200, 40, 250, 50, true, false, {}, "AKCJA",
      "Pole podjętych działań naprawczych nie zostało wypełnione"},
 };
 
 const FormSpec kForm = {465, 425, "RNP", true, kControls, {}};
 
-Value TworzPola(const Value& self, Args) { return createControls(kForm, self); }
-Value SaZmiany(const Value& self, Args) { return hasChanges(kForm, self); }
-Value ZapiszZmiany(const Value& self, Args) { return saveLocked(kForm, self); }
-Value PolaWypelnione(const Value& self, Args) { return requiredFilled(kForm, self); }
-Value WypelnijPola(const Value& self, Args) { return fillControls(kForm, self); }
-
-const module::MethodEntry kMethods[] = {
-    {"TworzPola", MethodKind::Instance, TworzPola},
-    {"SaZmiany", MethodKind::Instance, SaZmiany},
-    {"ZapiszZmiany", MethodKind::Instance, ZapiszZmiany},
-    {"PolaWypelnione", MethodKind::Instance, PolaWypelnione},
-    {"WypelnijPola", MethodKind::Instance, WypelnijPola},
-    module::forwardToParent("INIT"),
-    module::initClassEntry(),
-};
+const std::vector<module::MethodEntry> kMethods = formMethods(kForm);
 
 module::ClassSlot slot;
 
@@ -55,7 +41,6 @@ module::ClassSlot slot;
 }  // namespace rodo::forms
 
 RODO_EXPORT rodo::Class* EDYCJANARUSZENIAPRZETWARZANIADANYCHOSOBOWYCH() {
-  using namespace rodo;
-  return module::classFunction(forms::slot,
-                               {"EdycjaNaruszeniaPrzetwarzaniaDanychOsobowych", "OknoEdycji", forms::kMethods});
+  using namespace rodo::forms;
+  return formClass(slot, "EdycjaNaruszeniaPrzetwarzaniaDanychOsobowych", kForm, kMethods);
 }

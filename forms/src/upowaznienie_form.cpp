@@ -19,34 +19,20 @@ constexpr Label kStanowisko[] = {{"Stanowisko", 10, 100}};
 constexpr Label kUwagi[] = {{"Uwagi", 10, 70}};
 
 const ControlSpec kControls[] = {
-    {kNazwisko, C::Text, 200, 340, 250, 20, 50, true, false, {}, "NAZWISKO", "Pole nazwiska nie zostało wypełnione"},
-    {kImie, C::Text, 200, 310, 250, 20, 50, true, false, {}, "IMIE", "Pole imienia nie zostało wypełnione"},
-    {kData, C::Date, 200, 280, 0, 0, 0, false, false, {}, "DATA", {}},
-    {kOd, C::Date, 200, 250, 0, 0, 0, false, false, {}, "UP_OD", {}},
-    {kDo, C::DateMayBeEmpty, 200, 220, 0, 0, 0, false, false, {}, "UP_DO", {}},
-    {kZakres, C::Description, 200, 160, 250, 50, 0, false, false, {}, "ZAKRES", {}},
-    {kUzytkownik, C::Text, 200, 130, 250, 20, 50, false, false, {}, "UZYTKOWNIK", {}},
-    {kStanowisko, C::Text, 200, 100, 250, 20, 50, false, false, {}, "STANOWISKO", {}},
-    {kUwagi, C::Description, 200, 40, 250, 50, 0, false, false, {}, "UWAGI", {}},
+    {kNazwisko, C::Text, 200, 340, 250, 20, true, false, {}, "NAZWISKO", "Pole nazwiska nie zostało wypełnione"},
+    {kImie, C::Text, 200, 310, 250, 20, true, false, {}, "IMIE", "Pole imienia nie zostało wypełnione"},
+    {kData, C::Date, 200, 280, 0, 0, false, false, {}, "DATA", {}},
+    {kOd, C::Date, 200, 250, 0, 0, false, false, {}, "UP_OD", {}},
+    {kDo, C::DateMayBeEmpty, 200, 220, 0, 0, false, false, {}, "UP_DO", {}},
+    {kZakres, C::Description, 200, 160, 250, 50, false, false, {}, "ZAKRES", {}},
+    {kUzytkownik, C::Text, 200, 130, 250, 20, false, false, {}, "UZYTKOWNIK", {}},
+    {kStanowisko, C::Text, 200, 100, 250, 20, false, false, {}, "STANOWISKO", {}},
+    {kUwagi, C::Description, 200, 40, 250, 50, false, false, {}, "UWAGI", {}},
 };
 
 const FormSpec kForm = {465, 395, "RUP", true, kControls, {}};
 
-Value TworzPola(const Value& self, Args) { return createControls(kForm, self); }
-Value SaZmiany(const Value& self, Args) { return hasChanges(kForm, self); }
-Value ZapiszZmiany(const Value& self, Args) { return saveLocked(kForm, self); }
-Value PolaWypelnione(const Value& self, Args) { return requiredFilled(kForm, self); }
-Value WypelnijPola(const Value& self, Args) { return fillControls(kForm, self); }
-
-const module::MethodEntry kMethods[] = {
-    {"TworzPola", MethodKind::Instance, TworzPola},
-    {"SaZmiany", MethodKind::Instance, SaZmiany},
-    {"ZapiszZmiany", MethodKind::Instance, ZapiszZmiany},
-    {"PolaWypelnione", MethodKind::Instance, PolaWypelnione},
-    {"WypelnijPola", MethodKind::Instance, WypelnijPola},
-    module::forwardToParent("INIT"),
-    module::initClassEntry(),
-};
+const std::vector<module::MethodEntry> kMethods = formMethods(kForm);
 
 module::ClassSlot slot;
 
@@ -54,7 +40,6 @@ module::ClassSlot slot;
 }  // namespace rodo::forms
 
 RODO_EXPORT rodo::Class* EDYCJAUPOWAZNIENIAPRZETWARZANIADANYCHOSOBOWYCH() {
-  using namespace rodo;
-  return module::classFunction(forms::slot,
-                               {"EdycjaUpowaznieniaPrzetwarzaniaDanychOsobowych", "OknoEdycji", forms::kMethods});
+  using namespace rodo::forms;
+  return formClass(slot, "EdycjaUpowaznieniaPrzetwarzaniaDanychOsobowych", kForm, kMethods);
 }

@@ -5,6 +5,7 @@
 #include "rodo/module/class_functions.h"
 #include "rodo/runtime/functions.h"
 #include "rodo/runtime/host.h"
+#include "rodo/runtime/protocol.h"
 
 namespace rodo::forms {
 namespace {
@@ -23,15 +24,15 @@ constexpr Label kPowodW[] = {{"Powód wycofania", 10, 70}};
 constexpr std::size_t kBox = 6, kDateW = 7, kSourceW = 8, kReasonW = 9;
 
 const ControlSpec kControls[] = {
-    {kData, C::Date, 200, 310, 0, 0, 0, false, false, {}, "DATA", {}},
-    {kNazwisko, C::Text, 200, 280, 250, 20, 50, true, false, {}, "NAZWISKO", "Pole nazwiska nie zostało wypełnione"},
-    {kImie, C::Text, 200, 250, 250, 20, 50, true, false, {}, "IMIE", "Pole imienia nie zostało wypełnione"},
-    {kZrodlo, C::SourcePicker, 200, 220, 230, 20, 0, true, false, {}, "ZRODLO", "Pole źródła nie zostało wypełnione"},
-    {kZgoda, C::KindPicker, 200, 190, 230, 20, 0, true, false, {}, "ZGODA", "Pole zgody nie zostało wypełnione"},
-    {{}, C::Check, 200, 160, 0, 0, 0, false, false, "Wycofana", {}, {}},
-    {kDataW, C::Date, 200, 130, 0, 0, 0, false, true, {}, "DATA_W", {}},
-    {kZrodloW, C::SourcePicker, 200, 100, 230, 20, 0, false, true, {}, "ZRODLO_W", {}},
-    {kPowodW, C::Description, 200, 40, 250, 50, 0, false, true, {}, "POWOD_W", {}},
+    {kData, C::Date, 200, 310, 0, 0, false, false, {}, "DATA", {}},
+    {kNazwisko, C::Text, 200, 280, 250, 20, true, false, {}, "NAZWISKO", "Pole nazwiska nie zostało wypełnione"},
+    {kImie, C::Text, 200, 250, 250, 20, true, false, {}, "IMIE", "Pole imienia nie zostało wypełnione"},
+    {kZrodlo, C::SourcePicker, 200, 220, 230, 20, true, false, {}, "ZRODLO", "Pole źródła nie zostało wypełnione"},
+    {kZgoda, C::KindPicker, 200, 190, 230, 20, true, false, {}, "ZGODA", "Pole zgody nie zostało wypełnione"},
+    {{}, C::Check, 200, 160, 0, 0, false, false, "Wycofana", {}, {}},
+    {kDataW, C::Date, 200, 130, 0, 0, false, true, {}, "DATA_W", {}},
+    {kZrodloW, C::SourcePicker, 200, 100, 230, 20, false, true, {}, "ZRODLO_W", {}},
+    {kPowodW, C::Description, 200, 40, 250, 50, false, true, {}, "POWOD_W", {}},
 };
 
 const FormSpec kForm = {465, 365, "RZP", false, kControls, {}};
@@ -45,13 +46,10 @@ Value TworzPola(const Value& self, Args) {
   return self;
 }
 
-Value SaZmiany(const Value& self, Args) { return hasChanges(kForm, self); }
-Value ZapiszZmiany(const Value& self, Args) { return saveLocked(kForm, self); }
-
 Value PolaWypelnione(const Value& self, Args) {
   if (!requiredFilled(kForm, self)) return false;
   if (control(self, kBox).send("PobierzDana").asLogical() && isEmpty(control(self, kSourceW).send("PobierzDana"))) {
-    self.send("NieprawidlowePole", "Pole źródła wycofania nie zostało wypełnione", static_cast<int>(kSourceW));
+    self.send(protocol::kNieprawidlowePole, "Pole źródła wycofania nie zostało wypełnione", static_cast<int>(kSourceW));
     return false;
   }
   return true;
@@ -93,19 +91,8 @@ Value zmianaWycofania(const Value& self, Args) {
   return self;
 }
 
-Value PoZmianieNazwy(const Value& self, Args args) { return followRename(kForm, self, args); }
-
-const module::MethodEntry kMethods[] = {
-    {"TworzPola", MethodKind::Instance, TworzPola},
-    {"SaZmiany", MethodKind::Instance, SaZmiany},
-    {"ZapiszZmiany", MethodKind::Instance, ZapiszZmiany},
-    {"PolaWypelnione", MethodKind::Instance, PolaWypelnione},
-    {"WypelnijPola", MethodKind::Instance, WypelnijPola},
-    {"zmianaWycofania", MethodKind::Instance, zmianaWycofania},
-    module::forwardToParent("INIT"),
-    module::initClassEntry(),
-    {"PoZmianieNazwy", MethodKind::Instance, PoZmianieNazwy},
-};
+const module::MethodEntry kOwn[] = {{"zmianaWycofania", MethodKind::Instance, zmianaWycofania}};
+const std::vector<module::MethodEntry> kMethods = formMethods(kForm, {TworzPola, {}, PolaWypelnione, WypelnijPola, kOwn});
 
 module::ClassSlot slot;
 
@@ -113,7 +100,6 @@ module::ClassSlot slot;
 }  // namespace rodo::forms
 
 RODO_EXPORT rodo::Class* EDYCJAZGODYPRZETWARZANIADANYCHOSOBOWYCH() {
-  using namespace rodo;
-  return module::classFunction(forms::slot,
-                               {"EdycjaZgodyPrzetwarzaniaDanychOsobowych", "OknoEdycji", forms::kMethods});
+  using namespace rodo::forms;
+  return formClass(slot, "EdycjaZgodyPrzetwarzaniaDanychOsobowych", kForm, kMethods);
 }

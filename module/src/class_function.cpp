@@ -9,6 +9,8 @@ namespace rodo::module {
 Class* classFunction(ClassSlot& slot, const ClassSpec& spec) {
   std::lock_guard lock(classLock());
   if (slot.cls) return slot.cls.get();
+  if (spec.disagreement)
+    if (const std::string fault = spec.disagreement(); !fault.empty()) throw Error(fault);
   const ClassPtr parent = call(spec.parentFunction).asClass();
   ClassPtr cls = Class::create(std::string(spec.name), parent);
   for (const MethodEntry& m : spec.methods) cls->addMethod(std::string(m.name), m.kind, m.fn);

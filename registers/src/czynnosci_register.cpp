@@ -24,11 +24,11 @@ constexpr std::string_view h13[] = {"Ogólny opis"sv, "techniczny i organizacyjn
 constexpr std::string_view h14[] = {"Ocena skutków"sv, "dla ochrony danych"sv};
 
 const Column kColumns[] = {
-    {"NAZWA", "C", 25, h1, 1},   {"CEL", "C", 25, h2, {}},      {"PRZE_OD", "D", 10, h3, 2},
-    {"PRZE_DO", "D", 10, h4, 3}, {"KAT_OSOB", "C", 25, h5, {}}, {"KAT_DANYCH", "C", 25, h6, {}},
-    {"ZRODLO", "C", 25, h7, {}}, {"P_USUN", "C", 25, h8, {}},   {"WSP_ADM", "C", 25, h9, {}},
-    {"POD_PRZ", "C", 25, h10, {}}, {"KAT_ODB", "C", 25, h11, {}}, {"SYSTEM", "C", 20, h12, {}},
-    {"OPIS_T", "C", 20, h13, {}}, {"DPIA", "C", 20, h14, {}},
+    {"NAZWA", 25, h1},   {"CEL", 25, h2},      {"PRZE_OD", 10, h3},
+    {"PRZE_DO", 10, h4}, {"KAT_OSOB", 25, h5}, {"KAT_DANYCH", 25, h6},
+    {"ZRODLO", 25, h7}, {"P_USUN", 25, h8},   {"WSP_ADM", 25, h9},
+    {"POD_PRZ", 25, h10}, {"KAT_ODB", 25, h11}, {"SYSTEM", 20, h12},
+    {"OPIS_T", 20, h13}, {"DPIA", 20, h14},
 };
 constexpr std::string_view kQuestionFields[] = {"NAZWA"sv};
 
@@ -48,19 +48,7 @@ const RegisterSpec kRegister = {
     true,
 };
 
-Value initMethod(const Value& self, Args args) { return init(kRegister, self, args); }
-Value usunMethod(const Value& self, Args) { return usun(kRegister, self); }
-Value drukujMethod(const Value& self, Args) { return drukuj(kRegister, self); }
-// Every processing activity keeps the browser's default colours.
-Value colorBlockMethod(const Value&, Args) { return {}; }
-
-const module::MethodEntry kMethods[] = {
-    {"init", MethodKind::Instance, initMethod},
-    {"usun", MethodKind::Instance, usunMethod},
-    {"Drukuj", MethodKind::Instance, drukujMethod},
-    {"colorBlock", MethodKind::Instance, colorBlockMethod},
-    module::initClassEntry(),
-};
+const std::vector<module::MethodEntry> kMethods = registerMethods(kRegister);
 
 module::ClassSlot slot;
 
@@ -68,7 +56,6 @@ module::ClassSlot slot;
 }  // namespace rodo::registers
 
 RODO_EXPORT rodo::Class* REJESTRCZYNNOSCIPRZETWARZANIADANYCHOSOBOWYCH() {
-  using namespace rodo;
-  return module::classFunction(registers::slot,
-                               {"RejestrCzynnosciPrzetwarzaniaDanychOsobowych", "Plan", registers::kMethods});
+  using namespace rodo::registers;
+  return registerClass(slot, "RejestrCzynnosciPrzetwarzaniaDanychOsobowych", kRegister, kMethods);
 }

@@ -14,10 +14,10 @@ constexpr std::string_view h3[] = {"Obowiązek zgłoszenia"sv, "organowi nadzorc
 constexpr std::string_view h4[] = {"Obowiązek zawiadomienia osoby,"sv, "której dane dotyczą"sv};
 
 const Column kColumns[] = {
-    {"DATA", "D", 10, h1, 1},
-    {"RODZAJ", "C", 25, h2, {}},
-    {"OB_NAD", "L", 25, h3, {}, true},
-    {"OB_OS", "L", 25, h4, {}, true},
+    {"DATA", 10, h1},
+    {"RODZAJ", 25, h2},
+    {"OB_NAD", 25, h3},
+    {"OB_OS", 25, h4},
 };
 // The breach table has no name field: a breach is named by its kind.
 constexpr std::string_view kQuestionFields[] = {"RODZAJ"sv};
@@ -38,19 +38,7 @@ const RegisterSpec kRegister = {
     false,
 };
 
-Value initMethod(const Value& self, Args args) { return init(kRegister, self, args); }
-Value usunMethod(const Value& self, Args) { return usun(kRegister, self); }
-Value drukujMethod(const Value& self, Args) { return drukuj(kRegister, self); }
-// Every breach keeps the default colours, whatever its duties.
-Value colorBlockMethod(const Value&, Args) { return {}; }
-
-const module::MethodEntry kMethods[] = {
-    {"init", MethodKind::Instance, initMethod},
-    {"usun", MethodKind::Instance, usunMethod},
-    {"Drukuj", MethodKind::Instance, drukujMethod},
-    {"colorBlock", MethodKind::Instance, colorBlockMethod},
-    module::initClassEntry(),
-};
+const std::vector<module::MethodEntry> kMethods = registerMethods(kRegister);
 
 module::ClassSlot slot;
 
@@ -58,7 +46,6 @@ module::ClassSlot slot;
 }  // namespace rodo::registers
 
 RODO_EXPORT rodo::Class* REJESTRNARUSZENPRZETWARZANIADANYCHOSOBOWYCH() {
-  using namespace rodo;
-  return module::classFunction(registers::slot,
-                               {"RejestrNaruszenPrzetwarzaniaDanychOsobowych", "Plan", registers::kMethods});
+  using namespace rodo::registers;
+  return registerClass(slot, "RejestrNaruszenPrzetwarzaniaDanychOsobowych", kRegister, kMethods);
 }

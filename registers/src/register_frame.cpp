@@ -2,6 +2,8 @@
 
 #include "rodo/runtime/functions.h"
 #include "rodo/runtime/host.h"
+#include "rodo/runtime/protocol.h"
+#include "rodo/tables/tables.h"
 
 namespace rodo::registers {
 namespace {
@@ -27,7 +29,36 @@ Value plainAction(const Value& self, std::string_view message) {
 
 const ClassPtr& parentOf(const RegisterSpec& spec) { return spec.own()->parent(); }
 
+// The browser's type letter of a field: "D" dates, "L" logical values, "C"
+// every text.
+std::string_view typeLetter(tables::Kind kind) {
+  if (kind == tables::Kind::Date) return "D";
+  if (kind == tables::Kind::Logical) return "L";
+  return "C";
+}
+
+// The sort number of a field: its place among the table's sort fields,
+// from 1; none for a field the browser does not sort by.
+Value sortNumber(const tables::Table& table, std::string_view field) {
+  for (std::size_t i = 0; i < table.sortFields.size(); ++i)
+    if (tables::findField(table, table.sortFields[i]) == tables::findField(table, field)) return static_cast<int>(i + 1);
+  return {};
+}
+
 }  // namespace
+
+std::string disagreement(const RegisterSpec& spec) {
+  const tables::Table* table = tables::find(spec.table);
+  if (!table) return "Rejestr: nie ma tabeli " + std::string(spec.table) + ".";
+  const auto missing = [&](std::string_view field) {
+    return "Rejestr tabeli " + std::string(spec.table) + ": pole " + std::string(field) + " nie należy do tabeli.";
+  };
+  for (const Column& c : spec.columns)
+    if (!tables::findField(*table, c.field)) return missing(c.field);
+  for (std::string_view f : spec.questionFields)
+    if (!tables::findField(*table, f)) return missing(f);
+  return {};
+}
 
 Value init(const RegisterSpec& spec, const Value& self, Args args) {
   const Value parent = args.empty() ? Value() : args[0];
@@ -47,13 +78,16 @@ Value init(const RegisterSpec& spec, const Value& self, Args args) {
   browser.set("wiersze", spec.rows);
   self.set("WorkSpace", host::currentArea());
   // 7. The columns.
+  const tables::Table& table = *tables::find(spec.table);
   for (const Column& c : spec.columns) {
-    const Value accessor = host::fieldAccessor(c.field, c.type);
-    const Value sort = c.sort ? Value(*c.sort) : Value();
-    if (c.logical)
-      browser.send("addColumn", accessor, c.width, joinedHeader(c.header), c.type, Value(), sort, true);
+    const tables::Field& field = *tables::findField(table, c.field);
+    const std::string_view type = typeLetter(field.kind);
+    const Value accessor = host::fieldAccessor(c.field, type);
+    const Value sort = sortNumber(table, c.field);
+    if (field.kind == tables::Kind::Logical)
+      browser.send("addColumn", accessor, c.width, joinedHeader(c.header), type, Value(), sort, true);
     else
-      browser.send("addColumn", accessor, c.width, joinedHeader(c.header), c.type, Value(), sort);
+      browser.send("addColumn", accessor, c.width, joinedHeader(c.header), type, Value(), sort);
   }
   // 8.-10. Row colours, row choice, and focus doing what marking a row does.
   browser.set("ColorBlock", plainAction(self, "ColorBlock"));
@@ -66,14 +100,14 @@ Value init(const RegisterSpec& spec, const Value& self, Args args) {
     const char* caption;
     int image;
     Value action;
-    int key;
+    long long key;
   };
   const Button buttons[] = {
-      {"Nowy", 6, titledAction(self, "nowy", spec.titleNew), 65649},
-      {"Klonuj", 119, titledAction(self, "klonuj", spec.titleClone), 65650},
-      {"Edytuj", 8, browser.get("itemSelected"), 65651},
-      {"Drukuj", 4, plainAction(self, "drukuj"), 65652},
-      {"Usuń", 12, plainAction(self, "usun"), 65655},
+      {"Nowy", 6, titledAction(self, "nowy", spec.titleNew), keys::kF2},
+      {"Klonuj", 119, titledAction(self, "klonuj", spec.titleClone), keys::kF3},
+      {"Edytuj", 8, browser.get("itemSelected"), keys::kF4},
+      {"Drukuj", 4, plainAction(self, "drukuj"), keys::kF5},
+      {"Usuń", 12, plainAction(self, "usun"), keys::kF8},
   };
   for (const Button& b : buttons)
     frame.send("dodaj", b.caption, b.image, Value(), b.action).send("skrotKlawiszowy", b.key);
@@ -108,6 +142,22 @@ Value drukuj(const RegisterSpec& spec, const Value& self) {
   parameters = parameters.send("WysokoscCzcionki", 35).send("WartosciWWieluLiniach");
   sendSuper(parentOf(spec), self, "drukuj", Value(), parameters);
   return self;
+}
+
+std::vector<module::MethodEntry> registerMethods(const RegisterSpec& spec, MethodFn colorBlock) {
+  using K = MethodKind;
+  return {
+      {"init", K::Instance, [&spec](const Value& self, Args args) { return init(spec, self, args); }},
+      {"usun", K::Instance, [&spec](const Value& self, Args) { return usun(spec, self); }},
+      {"Drukuj", K::Instance, [&spec](const Value& self, Args) { return drukuj(spec, self); }},
+      {"colorBlock", K::Instance, colorBlock ? colorBlock : [](const Value&, Args) { return Value(); }},
+      module::initClassEntry(),
+  };
+}
+
+Class* registerClass(module::ClassSlot& slot, std::string_view name, const RegisterSpec& spec,
+                     std::span<const module::MethodEntry> methods) {
+  return module::classFunction(slot, {name, "Plan", methods, [&spec] { return disagreement(spec); }});
 }
 
 }  // namespace rodo::registers

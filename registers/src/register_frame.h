@@ -2,23 +2,24 @@
 // is the constant RegisterSpec each of them hands to these functions.
 #pragma once
 
-#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "rodo/module/class_function.h"
 #include "rodo/runtime/object.h"
 
 namespace rodo::registers {
 
 using ClassFunction = Class* (*)();
 
+// A column of the browser; its type letter and sort number come from the
+// field in tables/ (a sort field of the table sorts by its number there).
 struct Column {
   std::string_view field;
-  std::string_view type;  // "C", "D" or "L"
   int width;
   std::span<const std::string_view> header;  // lines, joined by character 13
-  std::optional<int> sort;                   // sort number, or none
-  bool logical = false;                      // added with the seventh argument true
 };
 
 struct RegisterSpec {
@@ -26,7 +27,7 @@ struct RegisterSpec {
   ClassFunction form;  // its edit form's class function
   std::string_view title;
   int windowNumber;
-  std::string_view table;
+  std::string_view table;  // a table of tables/
   int rows;  // the browser's wiersze
   std::span<const Column> columns;
   std::string_view titleNew, titleClone, titleEdit;
@@ -35,6 +36,11 @@ struct RegisterSpec {
   bool landscape;
 };
 
+// What in the register disagrees with its table in tables/ (a column or a
+// field of the delete question the table does not have); empty when all
+// agree.
+std::string disagreement(const RegisterSpec& spec);
+
 // init(parent): the window, browser, columns, actions and buttons; answers
 // the register, or empty when Plan refuses the window.
 Value init(const RegisterSpec& spec, const Value& self, Args args);
@@ -42,6 +48,16 @@ Value init(const RegisterSpec& spec, const Value& self, Args args);
 Value usun(const RegisterSpec& spec, const Value& self);
 // Drukuj(): prints the browser with the register's print parameters.
 Value drukuj(const RegisterSpec& spec, const Value& self);
+
+// The register's method table in registration order: init, usun, Drukuj,
+// colorBlock (the register's own; empty: every row in the browser's default
+// colours), initClass.
+std::vector<module::MethodEntry> registerMethods(const RegisterSpec& spec, MethodFn colorBlock = {});
+
+// The class function of a register: the class made once on Plan, after the
+// register is checked against its table.
+Class* registerClass(module::ClassSlot& slot, std::string_view name, const RegisterSpec& spec,
+                     std::span<const module::MethodEntry> methods);
 
 // The text of the delete question for the current record.
 std::string deleteQuestion(const RegisterSpec& spec);

@@ -18,9 +18,9 @@ constexpr std::string_view h7[] = {"Stanowisko"sv};
 constexpr std::string_view h8[] = {"Zakres"sv};
 
 const Column kColumns[] = {
-    {"NAZWISKO", "C", 25, h1, 1}, {"IMIE", "C", 25, h2, {}},       {"DATA", "D", 10, h3, 2},
-    {"UP_OD", "D", 10, h4, 3},    {"UP_DO", "D", 10, h5, 4},       {"UZYTKOWNIK", "C", 25, h6, {}},
-    {"STANOWISKO", "C", 25, h7, {}}, {"ZAKRES", "C", 50, h8, {}},
+    {"NAZWISKO", 25, h1}, {"IMIE", 25, h2},       {"DATA", 10, h3},
+    {"UP_OD", 10, h4},    {"UP_DO", 10, h5},       {"UZYTKOWNIK", 25, h6},
+    {"STANOWISKO", 25, h7}, {"ZAKRES", 50, h8},
 };
 constexpr std::string_view kQuestionFields[] = {"NAZWISKO"sv, "IMIE"sv};
 
@@ -40,19 +40,7 @@ const RegisterSpec kRegister = {
     false,
 };
 
-Value initMethod(const Value& self, Args args) { return init(kRegister, self, args); }
-Value usunMethod(const Value& self, Args) { return usun(kRegister, self); }
-Value drukujMethod(const Value& self, Args) { return drukuj(kRegister, self); }
-// Every authorization, also one that has ended, keeps the default colours.
-Value colorBlockMethod(const Value&, Args) { return {}; }
-
-const module::MethodEntry kMethods[] = {
-    {"init", MethodKind::Instance, initMethod},
-    {"usun", MethodKind::Instance, usunMethod},
-    {"Drukuj", MethodKind::Instance, drukujMethod},
-    {"colorBlock", MethodKind::Instance, colorBlockMethod},
-    module::initClassEntry(),
-};
+const std::vector<module::MethodEntry> kMethods = registerMethods(kRegister);
 
 module::ClassSlot slot;
 
@@ -60,7 +48,6 @@ module::ClassSlot slot;
 }  // namespace rodo::registers
 
 RODO_EXPORT rodo::Class* REJESTRUPOWAZNIENPRZETWARZANIADANYCHOSOBOWYCH() {
-  using namespace rodo;
-  return module::classFunction(registers::slot,
-                               {"RejestrUpowaznienPrzetwarzaniaDanychOsobowych", "Plan", registers::kMethods});
+  using namespace rodo::registers;
+  return registerClass(slot, "RejestrUpowaznienPrzetwarzaniaDanychOsobowych", kRegister, kMethods);
 }

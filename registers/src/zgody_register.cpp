@@ -18,9 +18,9 @@ constexpr std::string_view h6[] = {"Data"sv, "wycofania"sv};
 constexpr std::string_view h7[] = {"Źródło"sv, "wycofania"sv};
 
 const Column kColumns[] = {
-    {"DATA", "D", 10, h1, 2},      {"NAZWISKO", "C", 25, h2, 1}, {"IMIE", "C", 25, h3, {}},
-    {"ZRODLO", "C", 25, h4, {}},   {"ZGODA", "C", 25, h5, {}},   {"DATA_W", "D", 10, h6, 3},
-    {"ZRODLO_W", "C", 25, h7, {}},
+    {"DATA", 10, h1},      {"NAZWISKO", 25, h2}, {"IMIE", 25, h3},
+    {"ZRODLO", 25, h4},   {"ZGODA", 25, h5},   {"DATA_W", 10, h6},
+    {"ZRODLO_W", 25, h7},
 };
 constexpr std::string_view kQuestionFields[] = {"NAZWISKO"sv, "IMIE"sv};
 
@@ -40,10 +40,6 @@ const RegisterSpec kRegister = {
     false,
 };
 
-Value initMethod(const Value& self, Args args) { return init(kRegister, self, args); }
-Value usunMethod(const Value& self, Args) { return usun(kRegister, self); }
-Value drukujMethod(const Value& self, Args) { return drukuj(kRegister, self); }
-
 // Runs for every painted row, with that row's record current: a withdrawn
 // consent (a withdrawal date stored) gets the withdrawal colour as its
 // second colour; the rest keep the defaults.
@@ -53,13 +49,7 @@ Value colorBlockMethod(const Value&, Args) {
   return Value::array({Value(), withdrawal});
 }
 
-const module::MethodEntry kMethods[] = {
-    {"init", MethodKind::Instance, initMethod},
-    {"usun", MethodKind::Instance, usunMethod},
-    {"Drukuj", MethodKind::Instance, drukujMethod},
-    {"colorBlock", MethodKind::Instance, colorBlockMethod},
-    module::initClassEntry(),
-};
+const std::vector<module::MethodEntry> kMethods = registerMethods(kRegister, colorBlockMethod);
 
 module::ClassSlot slot;
 
@@ -67,7 +57,6 @@ module::ClassSlot slot;
 }  // namespace rodo::registers
 
 RODO_EXPORT rodo::Class* REJESTRZGODPRZETWARZANIADANYCHOSOBOWYCH() {
-  using namespace rodo;
-  return module::classFunction(registers::slot,
-                               {"RejestrZgodPrzetwarzaniaDanychOsobowych", "Plan", registers::kMethods});
+  using namespace rodo::registers;
+  return registerClass(slot, "RejestrZgodPrzetwarzaniaDanychOsobowych", kRegister, kMethods);
 }

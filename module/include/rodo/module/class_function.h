@@ -2,7 +2,9 @@
 // the host class that its class function names.
 #pragma once
 
+#include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "rodo/runtime/object.h"
@@ -20,7 +22,10 @@ struct MethodEntry {
 struct ClassSpec {
   std::string_view name;            // mixed case, as the class is known
   std::string_view parentFunction;  // host class function of the parent
-  std::span<const MethodEntry> methods;  // in registration order, initClass last
+  std::span<const MethodEntry> methods;  // in registration order
+  // What in the class's data disagrees with tables/; the class is not
+  // created while it answers anything.
+  std::function<std::string()> disagreement = {};
 };
 
 // The cache slot of one class function; empty until the class is created.
@@ -29,7 +34,8 @@ struct ClassSlot {
 };
 
 // Answers the class of the slot, creating it on the first call: take the
-// class lock, look at the slot, obtain the parent from the host, create the
+// class lock, look at the slot, check the class's data against tables/ (an
+// error naming the disagreement), obtain the parent from the host, create the
 // class, register the methods in order, fill the slot, close the class, run
 // its initClass. An error is passed on unchanged; when it comes before the
 // slot is filled, the next call tries the whole creation again.

@@ -1,0 +1,111 @@
+// Forms, registers and dictionaries against tables/: the check each class
+// function makes before its class is created (so that the real plugin's
+// classes, all created by classes_test, agree with their tables), shown on
+// small specs that agree and that disagree in each way.
+#include <gtest/gtest.h>
+
+#include "dictionary.h"
+#include "form_protocol.h"
+#include "register_frame.h"
+
+namespace rodo::test {
+namespace {
+
+using forms::Control;
+using namespace std::string_view_literals;
+
+struct FormCase {
+  const char* what;
+  std::string_view table;
+  Control control;
+  std::string_view field;
+  std::string_view keyCondition;
+  bool agrees;
+};
+
+TEST(TablesAgreement, FormControlsShowFieldsOfTheirTableOfTheirKind) {
+  const FormCase cases[] = {
+      {"text box on a text field", "RCP", Control::Text, "NAZWA", "NAZWA = {1}", true},
+      {"field of any case", "rcp", Control::Text, "nazwa", {}, true},
+      {"a field the table does not have", "RCP", Control::Text, "NAZWX", {}, false},
+      {"a field of another table", "RUP", Control::Text, "NAZWA", {}, false},
+      {"no such table", "RCX", Control::Text, "NAZWA", {}, false},
+      {"date box on a text field", "RCP", Control::Date, "NAZWA", {}, false},
+      {"text box on a description", "RCP", Control::Text, "CEL", {}, false},
+      {"text box on a date", "RUP", Control::Text, "DATA", {}, false},
+      {"empty date on a date", "RCP", Control::DateMayBeEmpty, "PRZE_OD", {}, true},
+      {"check box on a logical field", "RNP", Control::Check, "OB_NAD", {}, true},
+      {"check box on a text field", "RNP", Control::Check, "RODZAJ", {}, false},
+      {"client picker on a client field", "RCP", Control::Client, "WSP_ADM", {}, true},
+      {"text box on a client field", "RCP", Control::Text, "WSP_ADM", {}, false},
+      {"source picker on the source", "RZP", Control::SourcePicker, "ZRODLO", {}, true},
+      {"kind picker on the source", "RZP", Control::KindPicker, "ZRODLO", {}, false},
+      {"source picker on the kind", "RZP", Control::SourcePicker, "ZGODA", {}, false},
+      {"source picker on the withdrawal source", "RZP", Control::SourcePicker, "ZRODLO_W", {}, true},
+      {"text box on a dictionary field", "RZP", Control::Text, "ZGODA", {}, false},
+      {"key condition on a field the table lacks", "RCP", Control::Text, "NAZWA", "NAZWX = {1}", false},
+  };
+  for (const FormCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const forms::ControlSpec controls[] = {
+        {{}, Control::Check, 10, 10, 0, 0, false, false, "Bez pola", {}, {}},  // a control not stored
+        {{}, c.control, 10, 40, 100, 20, false, false, {}, c.field, {}},
+    };
+    const forms::FormSpec form = {100, 100, c.table, false, controls, c.keyCondition};
+    const std::string fault = forms::disagreement(form);
+    EXPECT_EQ(fault.empty(), c.agrees) << fault;
+  }
+}
+
+TEST(TablesAgreement, RegisterColumnsAndQuestionNameFieldsOfTheirTable) {
+  struct Case {
+    const char* what;
+    std::string_view table, column, question;
+    bool agrees;
+  };
+  const Case cases[] = {
+      {"columns and question of the table", "RNP", "OB_NAD", "RODZAJ", true},
+      {"a column the table lacks", "RNP", "NAZWA", "RODZAJ", false},
+      {"a question field the table lacks", "RNP", "DATA", "NAZWISKO", false},
+      {"no such table", "RNX", "DATA", "RODZAJ", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string_view header[] = {"Nagłówek"sv};
+    const registers::Column columns[] = {{"DATA", 10, header}, {c.column, 25, header}};
+    const std::string_view question[] = {c.question};
+    const registers::RegisterSpec spec = {
+        nullptr, nullptr, "Rejestr", 1, c.table, 3, columns, "Nowy", "Klon", "Edycja", "Usunąć ", question, false};
+    const std::string fault = registers::disagreement(spec);
+    EXPECT_EQ(fault.empty(), c.agrees) << fault;
+  }
+}
+
+TEST(TablesAgreement, PickersAndRenamesNameFieldsThatFollowTheirDictionary) {
+  struct Case {
+    const char* what;
+    std::string_view table, second, keyField, consentField;
+    bool agrees;
+  };
+  const Case cases[] = {
+      {"kinds and the consent kind", "ZGODA", "TRESC", "ZGODA", "ZGODA", true},
+      {"sources and the consent source", "ZRODLO", "ZRODLO", "ZRODLO", "ZRODLO", true},
+      {"a picker field the table lacks", "ZGODA", "OPIS", "ZGODA", "ZGODA", false},
+      {"a name field the table lacks", "ZRODLO", "ZRODLO", "NAZWA", "ZRODLO", false},
+      {"a consent field that keeps its name", "ZRODLO", "ZRODLO", "ZRODLO", "ZRODLO_W", false},
+      {"a consent field of the other dictionary", "ZRODLO", "ZRODLO", "ZRODLO", "ZGODA", false},
+      {"a consent field RZP lacks", "ZGODA", "TRESC", "ZGODA", "RODZAJ", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const dictionaries::PickerSpec picker = {
+        nullptr, nullptr, c.table, {c.keyField == "NAZWA" ? c.table : c.keyField, c.second}, {"", ""}, {25, 0},
+        "Nowy", "Edycja", "Usunąć ", {}};
+    const dictionaries::RenameSpec rename = {c.keyField, "FROM RZP WHERE X={1}", c.consentField};
+    const std::string fault = dictionaries::disagreement(picker, rename);
+    EXPECT_EQ(fault.empty(), c.agrees) << fault;
+  }
+}
+
+}  // namespace
+}  // namespace rodo::test
