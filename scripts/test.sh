@@ -5,6 +5,7 @@
 # again under the address and undefined-behaviour sanitizers (build-asan/,
 # preset ci-sanitize). The cluster is stopped however the run ends.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/postgres.sh"
 install_missing
 # The server is for the tests only; without it the PostgreSQL cases are
 # skipped (and say so), never counted as passed.
