@@ -1,6 +1,7 @@
 # Shared by run.sh and test.sh: installs the Debian 12 packages that are
 # missing (as root, or through sudo) and builds everything with CMake and
-# Ninja into build/ (or $RODO_BUILD_DIR).
+# Ninja into build/ (or $RODO_BUILD_DIR), as CMakePresets.json's preset ci
+# says.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -33,7 +34,9 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
+# build [PRESET [FOLDER]]: configures with the preset into the folder, builds.
 build() {
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  cmake --build "$BUILD" --parallel "$(nproc)"
+  local preset="${1:-ci}" dir="${2:-$BUILD}"
+  (cd "$ROOT" && cmake --preset "$preset" -B "$dir")
+  cmake --build "$dir" --parallel "$(nproc)"
 }

@@ -10,7 +10,13 @@ std::filesystem::path pluginFile() {
   if (const char* env = std::getenv("RODO_PLUGIN"); env && *env) return env;
   std::error_code ec;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return (ec ? std::filesystem::current_path(ec) : self.parent_path()) / "librodo.so";
+  const std::filesystem::path folder = ec ? std::filesystem::current_path(ec) : self.parent_path();
+  // Beside the executable in the build tree; an installed rodo has it in a
+  // folder of its own.
+  const std::filesystem::path beside = folder / "librodo.so";
+  const std::filesystem::path installed = folder / RODO_INSTALLED_PLUGIN_DIR / "librodo.so";
+  if (!std::filesystem::exists(beside, ec) && std::filesystem::exists(installed, ec)) return installed.lexically_normal();
+  return beside;
 }
 
 std::unique_ptr<Plugin> Plugin::load(const std::filesystem::path& file, std::string* error) {

@@ -9,7 +9,8 @@
 namespace rodo::app {
 
 // The module to load: the file named by the environment variable
-// RODO_PLUGIN when set, else librodo.so beside the running executable.
+// RODO_PLUGIN when set, else librodo.so beside the running executable or,
+// installed, in the plugin folder relative to it (lib/rodo/).
 std::filesystem::path pluginFile();
 
 // A loaded module. It stays loaded until the process ends: the windows and

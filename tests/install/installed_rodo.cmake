@@ -1,0 +1,37 @@
+# Run by ctest: installs the build into PREFIX (emptied first) and prints the
+# activities register with the installed program, with nothing pointing it
+# at the build tree.
+function(fail)
+  message(FATAL_ERROR ${ARGN})
+endfunction()
+
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  fail("cmake --install failed (${rc}): ${err}")
+endif()
+
+foreach(file ${BINDIR}/rodo ${LIBDIR}/${RUNTIME_SONAME} ${PLUGIN_DIR}/librodo.so)
+  if(NOT EXISTS ${PREFIX}/${file})
+    fail("not installed: ${file}")
+  endif()
+endforeach()
+
+# The build tree's run paths are relative to each file ($ORIGIN), so the
+# installed copies reach nothing of the build; no variable may point there
+# either.
+set(work ${PREFIX}/work)
+file(MAKE_DIRECTORY ${work})
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=RODO_PLUGIN --unset=LD_LIBRARY_PATH
+    HOME=${work} QT_QPA_PLATFORM=offscreen
+    ${PREFIX}/${BINDIR}/rodo --db ${work}/rodo.sqlite --print RCP --pdf ${work}/rcp.pdf
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  fail("the installed rodo failed (${rc}): ${out}${err}")
+endif()
+file(READ ${work}/rcp.pdf head LIMIT 5)
+if(NOT head MATCHES "^%PDF-" OR NOT out MATCHES "Rejestr czynności przetwarzania danych osobowych")
+  fail("the installed rodo wrote no printout of the register: ${out}${err}")
+endif()
+message(STATUS "installed rodo: ${out}")
