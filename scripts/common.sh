@@ -18,6 +18,8 @@ PACKAGES=(
   poppler-utils         # pdftotext and pdfinfo, read by the printing tests
   sqlite3               # the shell: another program on a database file in the tests
   fonts-dejavu-core     # built into the printout for its Polish letters
+  libharfbuzz-dev pkgconf # hb-subset (found with pkg-config): the fonts a PDF embeds, cut to the glyphs used
+  fonts-freefont-otf    # CFF-flavoured OpenType fonts, embedded by the printing tests
 )
 
 install_missing() {

@@ -3,7 +3,10 @@
 // register's print action asks for it (landscape, font height 35, values over
 // several lines) and cut to one line; and over several lines when one
 // activity in a hundred has a purpose of some 1,600 characters, longer than
-// a page holds.
+// a page holds. Each through the direct PDF writer, as rodo --print writes,
+// and through Qt's PDF writer (QPdfWriter and QPainter, the way of the
+// preview and of printers), which the direct one replaced for being several
+// times slower.
 //   QT_QPA_PLATFORM=offscreen ./rodo_print_bench
 // The whole command, for comparison: rodo --db FILE --print RCP --pdf OUT
 // under /usr/bin/time -v on a database of as many activities.
@@ -11,11 +14,13 @@
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "pdf_output.h"
 #include "rodo/data/database.h"
 #include "rodo/print/print.h"
 #include "rodo/runtime/functions.h"
@@ -23,6 +28,7 @@
 namespace {
 
 using rodo::Value;
+using rodo::print::PdfWriter;
 
 double peakMegabytes() {
   rusage usage{};
@@ -113,18 +119,33 @@ struct Register {
   }
 };
 
-void printRegister(benchmark::State& state, Register& reg, bool wrap) {
+void printRegister(benchmark::State& state, Register& reg, bool wrap, PdfWriter writer = PdfWriter::Direct) {
   rodo::print::install();
   Value parameters =
       rodo::evaluate("ParametryWydruku()").send("new").send("OrientacjaPozioma").send("WysokoscCzcionki", 35);
   if (wrap) parameters.send("WartosciWWieluLiniach");
   const rodo::print::PrintJob job{"Rejestr czynności przetwarzania danych osobowych", reg.columns, reg.area,
                                   parameters};
-  const std::string file = reg.dir.filePath(wrap ? "wrapped.pdf" : "cut.pdf").toStdString();
+  const QString name = QStringLiteral("%1-%2.pdf").arg(wrap ? "wrapped" : "cut", writer == PdfWriter::Qt ? "qt" : "direct");
+  const std::string file = reg.dir.filePath(name).toStdString();
+  const rodo::print::PageSettings settings = rodo::print::settingsFrom(parameters);
   const double before = peakMegabytes();
   for (auto _ : state) {
-    std::string error;
-    if (!rodo::print::printPdf(job, file, &error)) state.SkipWithError(error.c_str());
+    if (writer == PdfWriter::Direct) {  // the whole command's way, with its fallback
+      std::string error;
+      if (!rodo::print::printPdf(job, file, &error)) state.SkipWithError(error.c_str());
+      continue;
+    }
+    QFile out(QString::fromStdString(file));
+    if (!out.open(QIODevice::WriteOnly)) {
+      state.SkipWithError("cannot write the PDF");
+      break;
+    }
+    try {
+      rodo::print::writePdf(out, job, settings, PdfWriter::Qt);
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+    }
   }
   state.counters["rows"] = 10000;
   state.counters["pdf_MB"] = QFileInfo(QString::fromStdString(file)).size() / 1048576.0;
@@ -139,15 +160,25 @@ Register& plainRegister() {
   return reg;
 }
 
+Register& longPurposesRegister() {
+  static Register reg(10000, 100);
+  return reg;
+}
+
 void BM_PrintPdfWrapped(benchmark::State& state) { printRegister(state, plainRegister(), true); }
 void BM_PrintPdfCut(benchmark::State& state) { printRegister(state, plainRegister(), false); }
-void BM_PrintPdfWrappedLongPurposes(benchmark::State& state) {
-  static Register reg(10000, 100);
-  printRegister(state, reg, true);
+void BM_PrintPdfWrappedLongPurposes(benchmark::State& state) { printRegister(state, longPurposesRegister(), true); }
+void BM_PrintQtPdfWrapped(benchmark::State& state) { printRegister(state, plainRegister(), true, PdfWriter::Qt); }
+void BM_PrintQtPdfCut(benchmark::State& state) { printRegister(state, plainRegister(), false, PdfWriter::Qt); }
+void BM_PrintQtPdfWrappedLongPurposes(benchmark::State& state) {
+  printRegister(state, longPurposesRegister(), true, PdfWriter::Qt);
 }
 BENCHMARK(BM_PrintPdfWrapped)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PrintPdfCut)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PrintPdfWrappedLongPurposes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PrintQtPdfWrapped)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PrintQtPdfCut)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PrintQtPdfWrappedLongPurposes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

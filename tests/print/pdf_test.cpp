@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -389,6 +390,59 @@ TEST_F(PdfTest, FontsAreEmbeddedAsSubsetsThatMapBackToTheText) {
     EXPECT_TRUE(font.contains(QRegularExpression(R"(^[A-Z]{6}\+)"))) << font.toStdString();
   }
   EXPECT_LT(QFileInfo(QString::fromStdString(path("out.pdf"))).size(), 200 * 1024);  // subsets, not whole fonts
+}
+
+// Fonts whose outlines are not TrueType (CFF-flavoured OpenType, here from
+// Debian's fonts-freefont-otf) are embedded by the direct writer as well,
+// as subsets with their Unicode map, instead of the printout going to Qt.
+TEST_F(PdfTest, FontsOfEitherOutlineFlavourAreEmbeddedByTheDirectWriter) {
+  if (QStandardPaths::findExecutable("pdffonts").isEmpty()) GTEST_SKIP() << "pdffonts (poppler-utils) is needed";
+  const struct {
+    const char* file;
+    const char* outlines;  // the font table that holds them
+    const char* type;      // as pdffonts names the embedded font
+  } cases[] = {
+      {":/rodo/print/DejaVuSans.ttf", "glyf", "CID TrueType"},
+      {"/usr/share/fonts/opentype/freefont/FreeSans.otf", "CFF ", "CID Type 0C (OT)"},
+      {"/usr/share/fonts/opentype/freefont/FreeSerifBold.otf", "CFF ", "CID Type 0C (OT)"},
+  };
+  const QString line = QStringLiteral("Zażółć gęślą jaźń – ĄĆĘŁŃÓŚŹŻ (1/2) \\ „cytat”");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const int id = QFontDatabase::addApplicationFont(QString::fromUtf8(c.file));
+    ASSERT_GE(id, 0) << "font file missing (scripts/common.sh installs it)";
+    QFont qfont(QFontDatabase::applicationFontFamilies(id).first());
+    qfont.setBold(QString::fromUtf8(c.file).contains(QStringLiteral("Bold")));
+    qfont.setKerning(false);
+    GlyphFont font(qfont, 12);
+    ASSERT_FALSE(font.rawFont().fontTable(c.outlines).isEmpty()) << "not the font meant";
+    std::vector<quint32> glyphs;
+    ASSERT_TRUE(font.glyphIndexes(line, glyphs));
+
+    const std::string file = path("flavour.pdf");
+    QFile out(QString::fromStdString(file));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    PdfCanvas canvas(out, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
+                                      QPageLayout::Millimeter),
+                     QStringLiteral("Rejestr"), QStringLiteral("test"));
+    canvas.text(font, QPointF(20, 40), line);
+    canvas.newPage();
+    canvas.text(font, QPointF(20, 40), QStringLiteral("Strona 2 z 2"));
+    canvas.finish();
+    out.close();
+    EXPECT_FALSE(canvas.lacksGlyphs());
+
+    const QString text = run("pdftotext", {"-raw", QString::fromStdString(file), "-"}).value_or(QString());
+    EXPECT_TRUE(text.contains(line)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Strona 2 z 2"))) << text.toStdString();
+    const QStringList fonts = linesOf(run("pdffonts", {QString::fromStdString(file)}).value_or(QString()));
+    ASSERT_EQ(fonts.size(), 3) << "one font listed";
+    EXPECT_TRUE(fonts[2].contains(QRegularExpression(R"(^[A-Z]{6}\+\S+\s+)" +
+                                                     QRegularExpression::escape(QString::fromUtf8(c.type)) +
+                                                     R"(\s+Identity-H\s+yes\s+yes\s+yes)")))
+        << fonts[2].toStdString();
+    EXPECT_LT(QFileInfo(QString::fromStdString(file)).size(), 60 * 1024);  // a subset, not the whole font
+  }
 }
 
 TEST_F(PdfTest, CharactersTheBuiltInFontsLackArePrintedThroughQt) {

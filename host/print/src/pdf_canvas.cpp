@@ -6,7 +6,7 @@
 #include <cmath>
 #include <optional>
 
-#include "font_subset.h"
+#include "font_program.h"
 #include "rodo/runtime/value.h"
 
 namespace rodo::print {
@@ -71,7 +71,7 @@ struct PdfCanvas::Font {
   QByteArray resource;  // "/F1"
   int object = 0;       // its Type0 font dictionary
   QRawFont raw;
-  std::optional<TrueTypeFont> program;
+  std::optional<FontProgram> program;
   std::vector<char16_t> used;  // by glyph: the character it shows, 0 when unused
 };
 
@@ -107,7 +107,7 @@ PdfCanvas::Font& PdfCanvas::fontOf(const GlyphFont& font) {
   f->resource = "/F" + QByteArray::number(fonts_.size() + 1);
   f->object = file_.reserve();
   f->raw = raw;
-  f->program = TrueTypeFont::of(raw);
+  f->program = FontProgram::of(raw);
   if (!f->program) lacksGlyphs_ = true;  // nothing to embed: let Qt print it
   return *(lastFont_ = fonts_.emplace(key, std::move(f)).first->second.get());
 }
@@ -197,9 +197,7 @@ void PdfCanvas::endPage() {
 
 void PdfCanvas::newPage() { endPage(); }
 
-void PdfCanvas::writeFont(const Font& f) {
-  const int descendant = file_.reserve(), descriptor = file_.reserve(), program = file_.reserve(),
-            toUnicode = file_.reserve();
+bool PdfCanvas::writeFont(const Font& f) {
   std::set<quint32> glyphs;
   std::vector<std::pair<quint32, char16_t>> entries;
   for (quint32 g = 0; g < f.used.size(); ++g)
@@ -207,13 +205,18 @@ void PdfCanvas::writeFont(const Font& f) {
       glyphs.insert(g);
       entries.emplace_back(g, f.used[g]);
     }
+  const FontProgram& t = *f.program;
+  const QByteArray subset = t.subset(glyphs);
+  if (subset.isEmpty()) return false;
+  const bool trueType = t.outlines() == FontProgram::Outlines::TrueType;
+  const int descendant = file_.reserve(), descriptor = file_.reserve(), program = file_.reserve(),
+            toUnicode = file_.reserve();
   // The subset's tag: six capital letters that differ with the glyphs in it.
   quint32 hash = 2166136261u;
   for (quint32 g : glyphs) hash = (hash ^ g) * 16777619u;
   QByteArray tag;
   for (int i = 0; i < 6; ++i, hash /= 26) tag += static_cast<char>('A' + hash % 26);
   const QByteArray base = "/" + tag + "+" + fontName(f.raw);
-  const TrueTypeFont& t = *f.program;
   const double scale = 1000.0 / t.unitsPerEm();
 
   file_.object(f.object, "<< /Type /Font /Subtype /Type0 /BaseFont " + base +
@@ -223,21 +226,25 @@ void PdfCanvas::writeFont(const Font& f) {
   QByteArray widths;
   for (quint32 g : glyphs)
     widths += QByteArray::number(g) + " [" + QByteArray::number(std::lround(t.advance(g) * scale)) + "] ";
-  file_.object(descendant, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont " + base +
+  // A TrueType font's glyphs are chosen by the map from CIDs; CFF outlines
+  // that are not CID-keyed take the CIDs as glyph numbers.
+  file_.object(descendant, QByteArray("<< /Type /Font /Subtype ") + (trueType ? "/CIDFontType2" : "/CIDFontType0") +
+                               " /BaseFont " + base +
                                " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
                                " /FontDescriptor " +
-                               QByteArray::number(descriptor) + " 0 R /CIDToGIDMap /Identity /W [" + widths + "] >>");
+                               QByteArray::number(descriptor) + " 0 R" + (trueType ? " /CIDToGIDMap /Identity" : "") +
+                               " /W [" + widths + "] >>");
 
   file_.object(descriptor, "<< /Type /FontDescriptor /FontName " + base + " /Flags 4 /FontBBox [" +
                                numbers({std::round(t.xMin() * scale), std::round(t.yMin() * scale),
                                         std::round(t.xMax() * scale), std::round(t.yMax() * scale)}) +
                                "] /ItalicAngle 0 /Ascent " + QByteArray::number(std::lround(t.ascent() * scale)) +
                                " /Descent " + QByteArray::number(std::lround(t.descent() * scale)) + " /CapHeight " +
-                               QByteArray::number(std::lround(t.ascent() * scale)) + " /StemV 80 /FontFile2 " +
+                               QByteArray::number(std::lround(t.ascent() * scale)) + " /StemV 80 " +
+                               (trueType ? "/FontFile2 " : "/FontFile3 ") +
                                QByteArray::number(program) + " 0 R >>");
 
-  const QByteArray subset = t.subset(glyphs);
-  file_.stream(program, subset, " /Length1 " + QByteArray::number(subset.size()));
+  file_.stream(program, subset, trueType ? " /Length1 " + QByteArray::number(subset.size()) : " /Subtype /OpenType");
 
   QByteArray cmap =
       "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
@@ -253,6 +260,7 @@ void PdfCanvas::writeFont(const Font& f) {
   }
   cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
   file_.stream(toUnicode, cmap);
+  return true;
 }
 
 void PdfCanvas::finish() {
@@ -260,8 +268,10 @@ void PdfCanvas::finish() {
   finished_ = true;
   endPage();
   QByteArray fonts;
+  bool openType = false;
   for (const auto& [key, f] : fonts_) {
-    if (f->program) writeFont(*f);
+    if (f->program && !writeFont(*f)) lacksGlyphs_ = true;
+    openType = openType || (f->program && f->program->outlines() == FontProgram::Outlines::Cff);
     fonts += f->resource + " " + QByteArray::number(f->object) + " 0 R ";
   }
   file_.object(kResources, "<< /Font << " + fonts + ">> /ProcSet [/PDF /Text] >>");
@@ -270,7 +280,9 @@ void PdfCanvas::finish() {
   for (int p : pageObjects_) kids += QByteArray::number(p) + " 0 R ";
   file_.object(kPages,
                "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pageObjects_.size()) + " >>");
-  file_.object(kCatalog, "<< /Type /Catalog /Pages 2 0 R >>");
+  // An OpenType font program is of PDF 1.6; the header, written first, says 1.4.
+  file_.object(kCatalog,
+               QByteArray("<< /Type /Catalog /Pages 2 0 R") + (openType ? " /Version /1.6" : "") + " >>");
   file_.object(kInfo, "<< /Title " + textString(title_) + " /Creator " + textString(creator_) + " /Producer " +
                           textString(creator_) + " /CreationDate (D:" +
                           QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() +

@@ -3,8 +3,8 @@
 // where Qt's PDF writer places every glyph with an operator of its own. That
 // makes the page content several times smaller, and a register of ten
 // thousand activities prints in a fraction of the time. The fonts are
-// embedded once, cut down to the glyphs used, with a map back to Unicode so
-// that the text can be searched and copied.
+// embedded once, cut down to the glyphs used (TrueType or CFF outlines), with
+// a map back to Unicode so that the text can be searched and copied.
 #pragma once
 
 #include <QByteArray>
@@ -37,14 +37,17 @@ class PdfCanvas final : public Canvas {
   void finish() override;
 
   // True when a text had characters the printout's fonts lack (they show as
-  // empty boxes): the caller then prints through Qt, which finds other fonts.
+  // empty boxes) or a font has no program this writer can embed (see
+  // FontProgram): the caller then prints through Qt, which finds other fonts
+  // and draws any font.
   bool lacksGlyphs() const { return lacksGlyphs_; }
 
  private:
   struct Font;
   Font& fontOf(const GlyphFont& font);
   void endPage();
-  void writeFont(const Font& font);
+  // False when the font program could not be cut down: nothing is written.
+  bool writeFont(const Font& font);
   // Page coordinates (points, from the bottom left) of a device position.
   double pdfX(double x) const { return left_ + x; }
   double pdfY(double y) const { return top_ - y; }

@@ -15,6 +15,7 @@
 #include "fonts.h"
 #include "painter_canvas.h"
 #include "pdf_canvas.h"
+#include "pdf_output.h"
 #include "rodo/print/parameters.h"
 #include "rodo/runtime/functions.h"
 #include "table_printer.h"
@@ -42,7 +43,26 @@ std::string cannotWrite(const QString& path) {
          ": brak uprawnień do zapisu albo nośnik tylko do odczytu";
 }
 
+const QString kCreator = QStringLiteral("Rejestry RODO");
+
 }  // namespace
+
+bool writePdf(QIODevice& out, const PrintJob& job, const PageSettings& settings, PdfWriter writer) {
+  const QString title = QString::fromStdString(job.title);
+  if (writer == PdfWriter::Direct) {
+    PdfCanvas canvas(out, pageLayout(settings), title, kCreator);
+    TablePrinter(job, settings).print(canvas);
+    return !canvas.lacksGlyphs();
+  }
+  QPdfWriter pdf(&out);
+  pdf.setPageLayout(pageLayout(settings));
+  pdf.setResolution(600);
+  pdf.setTitle(title);
+  pdf.setCreator(kCreator);
+  PainterCanvas canvas(pdf);
+  TablePrinter(job, settings).print(canvas);
+  return true;
+}
 
 bool printPdf(const PrintJob& job, const std::string& file, std::string* error) {
   auto fail = [error](std::string message) {
@@ -63,32 +83,18 @@ bool printPdf(const PrintJob& job, const std::string& file, std::string* error) 
 
   // Written beside the target and renamed at the end: a failed print leaves
   // an existing file of that name as it was. The printout is written
-  // directly; only when a text has characters the built-in fonts lack is it
-  // written again through Qt, which takes them from other fonts.
-  const QString title = QString::fromStdString(job.title);
-  const QString creator = QStringLiteral("Rejestry RODO");
-  for (const bool direct : {true, false}) {
+  // directly; only when a text has characters the built-in fonts lack (or a
+  // font has no program it can embed) is it written again through Qt.
+  for (const PdfWriter writer : {PdfWriter::Direct, PdfWriter::Qt}) {
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) return fail(cannotWrite(path));
     // A printout holds personal data: readable by its owner only, also where
     // it replaces a file that others could read.
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     try {
-      if (direct) {
-        PdfCanvas canvas(out, pageLayout(settings), title, creator);
-        TablePrinter(job, settings).print(canvas);
-        if (canvas.lacksGlyphs()) {
-          out.cancelWriting();
-          continue;
-        }
-      } else {
-        QPdfWriter writer(&out);
-        writer.setPageLayout(pageLayout(settings));
-        writer.setResolution(600);
-        writer.setTitle(title);
-        writer.setCreator(creator);
-        PainterCanvas canvas(writer);
-        TablePrinter(job, settings).print(canvas);
+      if (!writePdf(out, job, settings, writer)) {
+        out.cancelWriting();
+        continue;
       }
     } catch (const std::exception& e) {
       out.cancelWriting();
@@ -122,7 +128,7 @@ void preview(const PrintJob& job, QWidget* parent) {
   QPrinter printer(QPrinter::HighResolution);
   printer.setPageLayout(pageLayout(settings));
   printer.setDocName(title);
-  printer.setCreator(QStringLiteral("Rejestry RODO"));
+  printer.setCreator(kCreator);
   QPrintPreviewDialog dialog(&printer, parent);
   dialog.setWindowTitle(QStringLiteral("Podgląd wydruku – %1").arg(title));
   QString fault;
