@@ -1,7 +1,8 @@
 #include "rodo/tables/tables.h"
 
 #include <array>
-#include <cctype>
+
+#include "rodo/runtime/text.h"
 
 namespace rodo::tables {
 namespace {
@@ -57,14 +58,6 @@ const std::array<Table, 6> kTables = {{
     {"ZGODA", kZgoda, kZgodaSort, kZgodaSearch, "Rodzaj zgody"},
     {"ZRODLO", kZrodlo, kZrodloSort, kZrodloSearch, "Źródło danych"},
 }};
-
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 }  // namespace
 

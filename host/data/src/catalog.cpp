@@ -26,15 +26,6 @@ const std::array<const tables::Table*, 7>& tablesInSlotOrder() {
 
 }  // namespace
 
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-    if (up(a[i]) != up(b[i])) return false;
-  }
-  return true;
-}
-
 std::span<const tables::Table* const> catalog() { return tablesInSlotOrder(); }
 
 const tables::Table* findTable(std::string_view name) {
