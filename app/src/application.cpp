@@ -21,6 +21,7 @@
 #include "rodo/data/database.h"
 #include "rodo/print/print.h"
 #include "rodo/runtime/functions.h"
+#include "rodo/runtime/text.h"
 #include "rodo/ui/ui.h"
 
 #ifndef RODO_VERSION
@@ -31,8 +32,6 @@ namespace rodo::app {
 namespace {
 
 void complain(const std::string& text) { std::cerr << "rodo: " << text << std::endl; }
-
-std::string quoted(const std::string& s) { return "„" + s + "”"; }
 
 bool hasDisplay() {
   for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
@@ -70,7 +69,7 @@ std::string loadModule(std::unique_ptr<Plugin>& plugin, Value& module) {
   plugin = Plugin::load(pluginFile(), &error);
   if (!plugin) return error;
   try {
-    if (!isAnnounced("RODO")) return "Moduł " + quoted(plugin->file().string()) + " nie udostępnia klasy RODO.";
+    if (!isAnnounced("RODO")) return "Moduł " + quote(plugin->file().string()) + " nie udostępnia klasy RODO.";
     module = call("RODO").send("new");
   } catch (const std::exception& e) {
     return std::string("Nie można utworzyć obiektu modułu rejestrów: ") + e.what();
@@ -107,7 +106,7 @@ int printToPdf(MainWindow& window, const Options& options) {
     complain(redirect.error());
     return kExitFailure;
   }
-  std::cout << "Zapisano wydruk: " << info.title << " – plik " << quoted(*options.pdf) << "." << std::endl;
+  std::cout << "Zapisano wydruk: " << info.title << " – plik " << quote(*options.pdf) << "." << std::endl;
   return kExitOk;
 }
 
@@ -122,7 +121,7 @@ void screenshotLater(QWidget* context, const Value& opened, const std::string& f
     if (!target && !opened.isNil()) target = ui::windowOf(opened);
     if (!target) target = context;
     if (!target->grab().save(QString::fromStdString(file), "PNG")) {
-      complain("Nie można zapisać obrazu okna do pliku " + quoted(file) + ".");
+      complain("Nie można zapisać obrazu okna do pliku " + quote(file) + ".");
       exitCode = kExitFailure;
     }
     if (box)
@@ -198,8 +197,6 @@ int run(int argc, char** argv) {
   // is made as on any first start).
   std::error_code ec;
   const bool readOnly = options.mode == Options::Mode::Print && !file.empty() && std::filesystem::exists(file, ec);
-  if (options.database)
-    if (const std::string problem = checkDatabaseFile(file, readOnly); !problem.empty()) return stop(problem);
 
   std::unique_ptr<data::Database> db;
   try {

@@ -2,10 +2,10 @@
 
 #include <string_view>
 
+#include "rodo/runtime/text.h"
+
 namespace rodo::app {
 namespace {
-
-std::string quoted(std::string_view s) { return "„" + std::string(s) + "”"; }
 
 const char* const kHint = " Użyj --help, aby zobaczyć dostępne opcje.";
 
@@ -40,8 +40,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     }
     const bool known = name == "--db" || name == "--pg" || name == "--open" || name == "--screenshot" || name == "--print" || name == "--pdf";
     if (!known) {
-      if (name.rfind("-", 0) == 0) return fail("Nieznana opcja " + quoted(name) + "." + kHint);
-      return fail("Nieoczekiwany argument " + quoted(name) + "." + kHint);
+      if (name.rfind("-", 0) == 0) return fail("Nieznana opcja " + quote(name) + "." + kHint);
+      return fail("Nieoczekiwany argument " + quote(name) + "." + kHint);
     }
     std::string value;
     if (inlineValue) {
@@ -57,7 +57,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     auto findOrFail = [&](const RegisterInfo*& slot) {
       slot = findRegister(value);
       if (!slot)
-        result.error = "Nieznany rejestr " + quoted(value) + ". Dostępne rejestry: " + std::string(registerCodes()) + ".";
+        result.error = "Nieznany rejestr " + quote(value) + ". Dostępne rejestry: " + std::string(registerCodes()) + ".";
       return slot != nullptr;
     };
     if (name == "--db") {

@@ -4,6 +4,7 @@
 
 #include "rodo/runtime/functions.h"
 #include "rodo/runtime/object.h"
+#include "rodo/runtime/text.h"
 
 namespace rodo::app {
 namespace {
@@ -15,19 +16,24 @@ constexpr RegisterInfo kRegisters[] = {
     {"RZP", "REJESTRZGODPRZETWARZANIADANYCHOSOBOWYCH", "Rejestr zgód przetwarzania danych osobowych"},
 };
 
-bool sameCode(std::string_view a, std::string_view b) { return a.size() == b.size() && foldName(a) == foldName(b); }
-
 }  // namespace
 
 std::span<const RegisterInfo> registers() { return kRegisters; }
 
 const RegisterInfo* findRegister(std::string_view code) {
   for (const RegisterInfo& r : kRegisters)
-    if (sameCode(r.code, code)) return &r;
+    if (sameName(r.code, code)) return &r;
   return nullptr;
 }
 
-std::string_view registerCodes() { return "RCP, RUP, RNP, RZP"; }
+std::string_view registerCodes() {
+  static const std::string codes = [] {
+    std::string out;
+    for (const RegisterInfo& r : kRegisters) out += (out.empty() ? "" : ", ") + std::string(r.code);
+    return out;
+  }();
+  return codes;
+}
 
 bool isAvailable(const RegisterInfo& info) { return isAnnounced(info.classFunction); }
 

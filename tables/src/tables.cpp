@@ -1,8 +1,9 @@
 #include "rodo/tables/tables.h"
 
 #include <array>
-#include <cctype>
 #include <limits>
+
+#include "rodo/runtime/text.h"
 
 namespace rodo::tables {
 namespace {
@@ -71,14 +72,6 @@ constexpr bool inSlotOrder() {
   return kTables.size() <= static_cast<std::size_t>(kSlots);
 }
 static_assert(inSlotOrder(), "each table at its own slot, in slot order, at most kSlots of them");
-
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 }  // namespace
 

@@ -142,7 +142,7 @@ TEST_F(RodoBinary, UnreadableDatabaseIsRefused) {
   locked.setPermissions({});
   const Result r = run({"--db", path("zamknieta.sqlite"), "--screenshot", path("out/x.png")}, Module::Real, As::AnotherUser);
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(r.err.contains("Brak uprawnień")) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains("Brak prawa odczytu")) << r.err.toStdString();
 }
 
 // What a file looks like from outside: its bytes (SHA-256), mode and
@@ -196,7 +196,7 @@ TEST_F(RodoBinary, ABadDatabaseIsToldInAMessageBoxAndLeftAsItWas) {
       {"another program's", path("obca.sqlite"), "innego programu", As::Self},
       {"newer version", path("nowsza.sqlite"), "nowszej wersji", As::Self},
       {"missing folder", path("brak/rodo.sqlite"), "nie istnieje", As::Self},
-      {"no permission", path("zamknieta.sqlite"), "Brak uprawnień", As::AnotherUser},
+      {"no permission", path("zamknieta.sqlite"), "Brak prawa odczytu", As::AnotherUser},
   };
   for (const auto& c : cases) {
     const QString before = look(c.file);

@@ -10,16 +10,11 @@
 
 #include "catalog.h"
 #include "pg_connection.h"
+#include "rodo/runtime/text.h"
 #include "test_support.h"
 
 namespace rodo::data::testing {
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return out;
-}
 
 // A fresh database on the test server with nothing in it yet.
 class PgStoreTest : public ::testing::Test {
@@ -63,7 +58,7 @@ class PgSchemaTest : public DataTest {
 TEST_F(PgSchemaTest, EveryFieldIsAColumnOfItsKind) {
   EXPECT_EQ(store_->number("SELECT version FROM rodo_schema_version"), latestPgSchemaVersion());
   for (const tables::Table* t : catalog()) {
-    const std::string table = lower(t->name);
+    const std::string table = foldName(t->name);
     const std::string where =
         "FROM information_schema.columns WHERE table_schema = current_schema() AND "
         "table_name = '" +
@@ -71,7 +66,7 @@ TEST_F(PgSchemaTest, EveryFieldIsAColumnOfItsKind) {
     EXPECT_EQ(store_->text("SELECT is_identity " + where + "'recno'"), "YES") << table;
     EXPECT_EQ(store_->text("SELECT data_type " + where + "'recno'"), "bigint") << table;
     for (const tables::Field& f : t->fields) {
-      const std::string column = where + "'" + lower(f.name) + "'";
+      const std::string column = where + "'" + foldName(f.name) + "'";
       const std::string at = table + "." + std::string(f.name);
       std::string type = "text";
       if (f.kind == tables::Kind::Date) type = "date";
@@ -98,7 +93,7 @@ TEST_F(PgSchemaTest, OrdersAndSearchesUseTheirIndexes) {
       EXPECT_EQ(walk.find("Sort"), std::string::npos) << table << " order " << order << ":\n" << walk;
       const std::string seek = plan("SELECT RECNO FROM " + table + " WHERE (" + e + ", RECNO) > ((SELECT " + e +
                                     " FROM " + table + " WHERE RECNO = 1), 1) ORDER BY " + e + ", RECNO LIMIT 1");
-      EXPECT_NE(seek.find(lower(table) + "_order" + std::to_string(order)), std::string::npos)
+      EXPECT_NE(seek.find(foldName(table) + "_order" + std::to_string(order)), std::string::npos)
           << table << " order " << order << ":\n"
           << seek;
       EXPECT_EQ(seek.find("Sort"), std::string::npos) << seek;
@@ -107,7 +102,7 @@ TEST_F(PgSchemaTest, OrdersAndSearchesUseTheirIndexes) {
       const std::string p =
           plan("SELECT RECNO FROM " + table + " WHERE " + pgSearchExpression(*tables::findField(*t, name)) +
                " = 'x' AND RECNO <> 0 ORDER BY RECNO LIMIT 1");
-      EXPECT_NE(p.find(lower(table) + "_key_" + lower(name)), std::string::npos) << table << "." << name << ":\n" << p;
+      EXPECT_NE(p.find(foldName(table) + "_key_" + foldName(name)), std::string::npos) << table << "." << name << ":\n" << p;
     }
   }
 }

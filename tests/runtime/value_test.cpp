@@ -1,12 +1,44 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <type_traits>
 
 #include "comma_locale.h"
+#include "rodo/runtime/object.h"
 #include "rodo/runtime/value.h"
 
 namespace rodo {
 namespace {
+
+// A pointer does not silently become a logical true; a text still converts.
+static_assert(!std::is_constructible_v<Value, int*>);
+static_assert(!std::is_constructible_v<Value, const Object*>);
+static_assert(!std::is_convertible_v<Value*, Value>);
+static_assert(std::is_convertible_v<const char*, Value>);
+static_assert(std::is_convertible_v<char*, Value>);
+
+TEST(Kinds, EachConstructorGivesItsKindAndEqualityFollowsIt) {
+  char name[] = "Nazwa";
+  const struct {
+    Value value;
+    Value::Kind kind;
+  } cases[] = {
+      {Value(), Value::Kind::Nil},          {Value(false), Value::Kind::Logical},
+      {Value(3), Value::Kind::Number},      {Value(2.5), Value::Kind::Number},
+      {Value("tekst"), Value::Kind::Text},  {Value(name), Value::Kind::Text},
+      {Value(Date::fromYmd(2024, 2, 29)), Value::Kind::Date},
+      {Value::array({Value(1)}), Value::Kind::Array},
+      {Value(ObjectPtr()), Value::Kind::Nil},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.value.kind(), c.kind) << c.value.kindName();
+  EXPECT_EQ(Value(name).asText(), "Nazwa");
+  EXPECT_EQ(Value(3), Value(3.0));
+  EXPECT_FALSE(Value(1) == Value(true));
+  EXPECT_EQ(Value(std::string("a")), Value("a"));
+  const Value shared = Value::array({Value(1)});
+  EXPECT_EQ(shared, shared);
+  EXPECT_FALSE(shared == Value::array({Value(1)}));  // arrays by identity
+}
 
 struct EmptyCase {
   const char* what;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -88,6 +89,15 @@ int ModalDriver::closeAll() {
     if (closed > 20) break;
   }
   return closed;
+}
+
+std::vector<QWidget*> controlsOf(QWidget* form) {
+  std::vector<QWidget*> controls;
+  QWidget* area = form ? form->findChild<QWidget*>(QStringLiteral("drawingArea")) : nullptr;
+  if (!area) return controls;
+  for (QWidget* w : area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (!qobject_cast<QLabel*>(w)) controls.push_back(w);
+  return controls;
 }
 
 }  // namespace rodo::test

@@ -34,6 +34,10 @@ class ModalDriver {
   std::vector<QPointer<QTimer>> pending_;
 };
 
+// The field controls of a form's drawing area, in creation order (labels
+// left out); none for no form.
+std::vector<QWidget*> controlsOf(QWidget* form);
+
 // The first child of `parent` of type T with that object name, or (for an
 // empty name) the first of type T.
 template <class T>

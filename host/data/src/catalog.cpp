@@ -13,15 +13,6 @@ std::vector<const tables::Table*> tablesInSlotOrder() {
 
 }  // namespace
 
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-    if (up(a[i]) != up(b[i])) return false;
-  }
-  return true;
-}
-
 std::span<const tables::Table* const> catalog() {
   static const std::vector<const tables::Table*> all = tablesInSlotOrder();
   return all;

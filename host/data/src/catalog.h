@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "rodo/runtime/text.h"  // sameName: names of tables and fields in any case
 #include "rodo/tables/tables.h"
 
 namespace rodo::data {
@@ -21,8 +22,6 @@ const tables::Table* findTable(std::string_view name);
 int tableSlot(const tables::Table& table);
 // Index of the field of that name (any case) in the table's field list.
 std::optional<std::size_t> fieldIndex(const tables::Table& table, std::string_view name);
-// Names of tables and fields compare without regard to (ASCII) case.
-bool sameName(std::string_view a, std::string_view b);
 // True for the kinds stored as text.
 bool isTextKind(tables::Kind kind);
 

@@ -3,14 +3,13 @@
 #include <string>
 
 #include "catalog.h"
+#include "rodo/runtime/text.h"
 
 namespace rodo::data {
 namespace {
 
-std::string fieldName(const tables::Field& f) { return "„" + std::string(f.name) + "”"; }
-
 [[noreturn]] void wrongKind(const tables::Field& f, const char* wanted, const Value& v) {
-  throw Error("Pole " + fieldName(f) + " przyjmuje " + wanted + ", a nie: " + v.kindName() + ".");
+  throw Error("Pole " + quote(f.name) + " przyjmuje " + wanted + ", a nie: " + v.kindName() + ".");
 }
 
 }  // namespace
@@ -34,7 +33,7 @@ Value toStored(const tables::Field& field, const Value& value) {
       if (value.isText()) {
         if (trimBlanks(value.asText()).empty()) return Value(Date());
         if (auto d = Date::fromIso(trimBlanks(value.asText()))) return Value(*d);
-        throw Error("Pole " + fieldName(field) + " przyjmuje datę, a „" + value.asText().substr(0, 40) +
+        throw Error("Pole " + quote(field.name) + " przyjmuje datę, a „" + value.asText().substr(0, 40) +
                     "” nie jest datą.");
       }
       wrongKind(field, "datę", value);
@@ -57,7 +56,7 @@ Value toStored(const tables::Field& field, const Value& value) {
   if (field.kind == tables::Kind::Text && field.limit > 0) {
     const std::size_t n = characterCount(text.asText());
     if (n > static_cast<std::size_t>(field.limit))
-      throw Error("Pole " + fieldName(field) + " może mieć najwyżej " + std::to_string(field.limit) +
+      throw Error("Pole " + quote(field.name) + " może mieć najwyżej " + std::to_string(field.limit) +
                   " znaków (wpisano " + std::to_string(n) + ").");
   }
   return text;

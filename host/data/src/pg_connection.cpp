@@ -9,11 +9,10 @@
 #include <memory>
 
 #include "rodo/runtime/value.h"
+#include "rodo/runtime/text.h"
 
 namespace rodo::data {
 namespace {
-
-std::string quoted(const std::string& s) { return "„" + s + "”"; }
 
 // The first line of a libpq or server message, without "FATAL:" and the like.
 std::string firstLine(const char* message) {
@@ -112,9 +111,9 @@ std::string target(const std::string& conninfo) {
   }
   PQconninfoFree(options);
   std::string out;
-  if (!service.empty()) out = "(usługa " + quoted(service) + ")";
-  if (!db.empty()) out += std::string(out.empty() ? "" : " ") + "dla bazy " + quoted(db);
-  if (!host.empty()) out += std::string(out.empty() ? "" : " ") + "na serwerze " + quoted(host);
+  if (!service.empty()) out = "(usługa " + quote(service) + ")";
+  if (!db.empty()) out += std::string(out.empty() ? "" : " ") + "dla bazy " + quote(db);
+  if (!host.empty()) out += std::string(out.empty() ? "" : " ") + "na serwerze " + quote(host);
   return out.empty() ? "(domyślny)" : out;
 }
 
@@ -206,7 +205,7 @@ void PgConnection::setUpSession() {
     throw Error("Serwer PostgreSQL " + describe() + " jest w zbyt starej wersji; potrzebna jest wersja 10 lub nowsza.");
   const char* encoding = PQparameterStatus(conn_, "server_encoding");
   if (!encoding || std::strcmp(encoding, "UTF8") != 0)
-    throw Error("Baza danych " + describe() + " nie używa kodowania UTF-8 (używa " + quoted(encoding ? encoding : "?") +
+    throw Error("Baza danych " + describe() + " nie używa kodowania UTF-8 (używa " + quote(encoding ? encoding : "?") +
                 "), więc nie przechowa polskich liter. Administrator musi utworzyć ją z kodowaniem UTF8.");
   if (PQsetClientEncoding(conn_, "UTF8") != 0) fail(nullptr);
   // Dates always travel as ISO text; a save never waits for another user's

@@ -4,6 +4,7 @@
 #include "database_file.h"
 #include "sqlite_schema.h"
 #include "sqlite_vfs.h"
+#include "rodo/runtime/text.h"
 
 #include <cctype>
 #include <chrono>
@@ -18,8 +19,6 @@ namespace {
 struct Closer {
   void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 };
-
-std::string quoted(const fs::path& p) { return "„" + p.string() + "”"; }
 
 // A file name as an SQLite URI: every byte outside the unreserved set and
 // "/" percent-encoded.
@@ -62,15 +61,15 @@ int openForReading(const fs::path& file, sqlite3** db) {
 void probe(sqlite3* db, const fs::path& file) {
   const int rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) return;
-  if ((rc & 0xFF) == SQLITE_NOTADB) throw Error("Plik " + quoted(file) + " nie jest bazą danych.");
-  if ((rc & 0xFF) == SQLITE_CORRUPT) throw Error("Plik bazy danych " + quoted(file) + " jest uszkodzony.");
-  throw Error("Nie można odczytać bazy danych " + quoted(file) + ": " + sqlite3_errmsg(db) + ".");
+  if ((rc & 0xFF) == SQLITE_NOTADB) throw Error("Plik " + quote(file.string()) + " nie jest bazą danych.");
+  if ((rc & 0xFF) == SQLITE_CORRUPT) throw Error("Plik bazy danych " + quote(file.string()) + " jest uszkodzony.");
+  throw Error("Nie można odczytać bazy danych " + quote(file.string()) + ": " + sqlite3_errmsg(db) + ".");
 }
 
 void pragma(sqlite3* db, const fs::path& file, const char* sql) {
   const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK)
-    throw Error("Nie można przygotować bazy danych " + quoted(file) + ": " + sqlite3_errmsg(db) + ".");
+    throw Error("Nie można przygotować bazy danych " + quote(file.string()) + ": " + sqlite3_errmsg(db) + ".");
 }
 
 // The change of journal mode takes no busy handler: another process making
@@ -80,7 +79,7 @@ void toWal(sqlite3* db, const fs::path& file) {
     const int rc = sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) return;
     if ((rc & 0xFF) != SQLITE_BUSY || attempt == 500)
-      throw Error("Nie można przygotować bazy danych " + quoted(file) + ": " + sqlite3_errmsg(db) + ".");
+      throw Error("Nie można przygotować bazy danych " + quote(file.string()) + ": " + sqlite3_errmsg(db) + ".");
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
@@ -98,7 +97,7 @@ std::unique_ptr<Engine> SqliteEngine::open(const fs::path& file, bool readOnly) 
                           : sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                                             lockKeepingVfs());
   std::unique_ptr<sqlite3, Closer> db(raw);
-  if (rc != SQLITE_OK) throw Error("Nie można otworzyć bazy danych " + quoted(file) + ".");
+  if (rc != SQLITE_OK) throw Error("Nie można otworzyć bazy danych " + quote(file.string()) + ".");
   sqlite3_extended_result_codes(db.get(), 1);
   sqlite3_busy_timeout(db.get(), static_cast<int>(BusyWait::kBound.count()));
   // Only read until the file is known to be this program's database (or a
@@ -107,7 +106,7 @@ std::unique_ptr<Engine> SqliteEngine::open(const fs::path& file, bool readOnly) 
   const int version = acceptedVersion(db.get(), file);
   if (readOnly) {
     if (version != latestSchemaVersion())
-      throw Error("Baza danych " + quoted(file) + " jest w starszej wersji (wersja " + std::to_string(version) +
+      throw Error("Baza danych " + quote(file.string()) + " jest w starszej wersji (wersja " + std::to_string(version) +
                   ") i trzeba ją zaktualizować, a do tego potrzebne jest prawo zapisu. Uruchom raz program z "
                   "prawem zapisu tej bazy, a potem powtórz wydruk.");
   } else {

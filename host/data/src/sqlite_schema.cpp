@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "catalog.h"
+#include "rodo/runtime/text.h"
 #include "rodo/runtime/value.h"
 
 namespace rodo::data {
@@ -183,7 +184,7 @@ int acceptedVersion(sqlite3* db, const std::filesystem::path& file) {
       throw;
     }
   }
-  const std::string where = "„" + file.string() + "”";
+  const std::string where = quote(file.string());
   const long long version = pragmaNumber(db, "PRAGMA user_version");
   if (version > latestSchemaVersion())
     throw Error("Baza danych " + where + " pochodzi z nowszej wersji programu (wersja " + std::to_string(version) +

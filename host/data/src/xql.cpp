@@ -3,6 +3,8 @@
 #include <cmath>
 #include <optional>
 
+#include "rodo/runtime/text.h"
+
 namespace rodo::data::xql {
 namespace {
 
@@ -44,23 +46,21 @@ class Parser {
 
  private:
   [[noreturn]] void fail(const std::string& what) const {
-    throw Error("Nieprawidłowe zapytanie „" + excerpt(text_) + "”: " + what + ".");
+    throw Error("Nieprawidłowe zapytanie " + rodo::quote(excerpt(text_)) + ": " + what + ".");
   }
 
   bool atEnd() const { return pos_ >= text_.size(); }
   char peek() const { return atEnd() ? '\0' : text_[pos_]; }
-  static bool isBlankChar(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
   static bool isWordStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
   static bool isWordChar(char c) { return isWordStart(c) || (c >= '0' && c <= '9'); }
-  static char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
   void blanks() {
-    while (!atEnd() && isBlankChar(text_[pos_])) ++pos_;
+    while (!atEnd() && isBlank(text_[pos_])) ++pos_;
   }
 
   std::string word() {
     std::string w;
-    while (!atEnd() && isWordChar(text_[pos_])) w += upper(text_[pos_++]);
+    while (!atEnd() && isWordChar(text_[pos_])) w += upperAscii(text_[pos_++]);
     return w;
   }
 

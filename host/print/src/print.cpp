@@ -18,6 +18,7 @@
 #include "pdf_output.h"
 #include "rodo/print/parameters.h"
 #include "rodo/runtime/functions.h"
+#include "rodo/runtime/text.h"
 #include "table_printer.h"
 
 namespace rodo::print {
@@ -30,16 +31,17 @@ QPageLayout pageLayout(const PageSettings& s) {
                      QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
 }
 
-QString quoted(const QString& path) { return QStringLiteral("„%1”").arg(QDir::toNativeSeparators(path)); }
+// A file named in a message, with the platform's separators.
+std::string quotedFile(const QString& path) { return quote(QDir::toNativeSeparators(path).toStdString()); }
 
 // Why a PDF cannot be written there, in words a user understands.
 std::string cannotWrite(const QString& path) {
   const QFileInfo info(path);
-  if (info.isDir()) return "Nie można zapisać pliku PDF " + quoted(path).toStdString() + ": to jest folder";
+  if (info.isDir()) return "Nie można zapisać pliku PDF " + quotedFile(path) + ": to jest folder";
   if (!info.absoluteDir().exists())
-    return "Nie można zapisać pliku PDF " + quoted(path).toStdString() + ": folder " +
-           quoted(info.absolutePath()).toStdString() + " nie istnieje";
-  return "Nie można zapisać pliku PDF " + quoted(path).toStdString() +
+    return "Nie można zapisać pliku PDF " + quotedFile(path) + ": folder " +
+           quotedFile(info.absolutePath()) + " nie istnieje";
+  return "Nie można zapisać pliku PDF " + quotedFile(path) +
          ": brak uprawnień do zapisu albo nośnik tylko do odczytu";
 }
 
@@ -101,7 +103,7 @@ bool printPdf(const PrintJob& job, const std::string& file, std::string* error) 
       return fail(std::string("Nie udało się przygotować wydruku: ") + e.what());
     }
     if (!out.commit())
-      return fail("Nie można zapisać pliku PDF " + quoted(path).toStdString() + ": zapis się nie powiódł (" +
+      return fail("Nie można zapisać pliku PDF " + quotedFile(path) + ": zapis się nie powiódł (" +
                   out.errorString().toStdString() + ")");
     return true;
   }

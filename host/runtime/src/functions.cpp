@@ -1,21 +1,15 @@
 #include "rodo/runtime/functions.h"
 
 #include <algorithm>
-#include <cctype>
 #include <ctime>
 #include <map>
 #include <shared_mutex>
 
 #include "rodo/runtime/object.h"
+#include "rodo/runtime/text.h"
 
 namespace rodo {
 namespace {
-
-std::string upper(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 Value rgbFunction(Args args) {
   if (args.size() != 3) throw Error("RGB wymaga trzech składowych: czerwonej, zielonej i niebieskiej");
@@ -53,25 +47,33 @@ void announce(std::string_view name, Function fn) {
   if (name.empty()) throw Error("Funkcja musi mieć nazwę");
   auto& t = table();
   std::unique_lock lock(t.mutex);
-  t.functions.insert_or_assign(upper(name), std::make_shared<const Function>(std::move(fn)));
+  t.functions.insert_or_assign(upperName(name), std::make_shared<const Function>(std::move(fn)));
 }
 
 void withdraw(std::string_view name) {
   auto& t = table();
   std::unique_lock lock(t.mutex);
-  t.functions.erase(upper(name));
+  t.functions.erase(upperName(name));
+}
+
+void announce(std::span<const NamedFunction> functions) {
+  for (const NamedFunction& f : functions) announce(f.name, f.fn);
+}
+
+void withdraw(std::span<const NamedFunction> functions) {
+  for (const NamedFunction& f : functions) withdraw(f.name);
 }
 
 bool isAnnounced(std::string_view name) {
   auto& t = table();
   std::shared_lock lock(t.mutex);
-  return t.functions.count(upper(name)) != 0;
+  return t.functions.count(upperName(name)) != 0;
 }
 
 Function announced(std::string_view name) {
   auto& t = table();
   std::shared_lock lock(t.mutex);
-  auto it = t.functions.find(upper(name));
+  auto it = t.functions.find(upperName(name));
   if (it == t.functions.end()) return {};
   return *it->second;
 }
@@ -89,7 +91,7 @@ Value callArgs(std::string_view name, Args args) {
   {
     auto& t = table();
     std::shared_lock lock(t.mutex);
-    auto it = t.functions.find(upper(name));
+    auto it = t.functions.find(upperName(name));
     if (it == t.functions.end()) throw Error("Nieznana funkcja " + std::string(name));
     fn = it->second;  // kept alive for the call even if withdrawn meanwhile
   }

@@ -1,14 +1,6 @@
 #include "rodo/runtime/object.h"
 
-#include <cctype>
-
 namespace rodo {
-
-std::string foldName(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // --- Class -------------------------------------------------------------------
 

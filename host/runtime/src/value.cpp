@@ -7,16 +7,17 @@
 
 namespace rodo {
 
-Value::Value(ArrayPtr a) : kind_(Kind::Array), ref_(std::move(a)) {}
-Value::Value(ObjectPtr o) : kind_(o ? Kind::Object : Kind::Nil), ref_(std::move(o)) {}
-Value::Value(ClassPtr c) : kind_(c ? Kind::Class : Kind::Nil), ref_(std::move(c)) {}
-Value::Value(BlockPtr b) : kind_(b ? Kind::Block : Kind::Nil), ref_(std::move(b)) {}
+// A null array stays an array, as before; a null object, class or block is no value.
+Value::Value(ArrayPtr a) : v_(std::move(a)) {}
+Value::Value(ObjectPtr o) { if (o) v_ = std::move(o); }
+Value::Value(ClassPtr c) { if (c) v_ = std::move(c); }
+Value::Value(BlockPtr b) { if (b) v_ = std::move(b); }
 
 Value Value::array(std::initializer_list<Value> items) { return Value(std::make_shared<Array>(items)); }
 Value Value::array(std::size_t n) { return Value(std::make_shared<Array>(n)); }
 
 std::string Value::kindName() const {
-  switch (kind_) {
+  switch (kind()) {
     case Kind::Nil: return "pusta wartość";
     case Kind::Logical: return "wartość logiczna";
     case Kind::Number: return "liczba";
@@ -37,46 +38,46 @@ namespace {
 }  // namespace
 
 bool Value::asLogical() const {
-  if (kind_ != Kind::Logical) wrongKind(*this, "wartość logiczna");
-  return logical_;
+  if (!isLogical()) wrongKind(*this, "wartość logiczna");
+  return *std::get_if<bool>(&v_);
 }
 double Value::asNumber() const {
-  if (kind_ != Kind::Number) wrongKind(*this, "liczba");
-  return number_;
+  if (!isNumber()) wrongKind(*this, "liczba");
+  return *std::get_if<double>(&v_);
 }
 long long Value::asInt() const { return std::llround(asNumber()); }
 const std::string& Value::asText() const {
-  if (kind_ != Kind::Text) wrongKind(*this, "tekst");
-  return *text_;
+  if (!isText()) wrongKind(*this, "tekst");
+  return **std::get_if<std::shared_ptr<const std::string>>(&v_);
 }
 Date Value::asDate() const {
-  if (kind_ != Kind::Date) wrongKind(*this, "data");
-  return date_;
+  if (!isDate()) wrongKind(*this, "data");
+  return *std::get_if<Date>(&v_);
 }
 Array& Value::asArray() const {
-  if (kind_ != Kind::Array) wrongKind(*this, "tablica");
-  return *std::get<ArrayPtr>(ref_);
+  if (!isArray()) wrongKind(*this, "tablica");
+  return **std::get_if<ArrayPtr>(&v_);
 }
 const ObjectPtr& Value::asObject() const {
-  if (kind_ != Kind::Object) wrongKind(*this, "obiekt");
-  return std::get<ObjectPtr>(ref_);
+  if (!isObject()) wrongKind(*this, "obiekt");
+  return *std::get_if<ObjectPtr>(&v_);
 }
 const ClassPtr& Value::asClass() const {
-  if (kind_ != Kind::Class) wrongKind(*this, "klasa");
-  return std::get<ClassPtr>(ref_);
+  if (!isClass()) wrongKind(*this, "klasa");
+  return *std::get_if<ClassPtr>(&v_);
 }
 const BlockPtr& Value::asBlock() const {
-  if (kind_ != Kind::Block) wrongKind(*this, "blok");
-  return std::get<BlockPtr>(ref_);
+  if (!isBlock()) wrongKind(*this, "blok");
+  return *std::get_if<BlockPtr>(&v_);
 }
 
 std::string Value::toText() const {
-  switch (kind_) {
+  switch (kind()) {
     case Kind::Nil: return {};
-    case Kind::Logical: return logical_ ? "T" : "N";
-    case Kind::Number: return numberText(number_, 10);
-    case Kind::Text: return *text_;
-    case Kind::Date: return date_.display();
+    case Kind::Logical: return asLogical() ? "T" : "N";
+    case Kind::Number: return numberText(asNumber(), 10);
+    case Kind::Text: return asText();
+    case Kind::Date: return asDate().display();
     default: return kindName();
   }
 }
@@ -93,15 +94,10 @@ std::size_t Value::size() const { return asArray().size(); }
 Value Value::callArgs(Args args) const { return asBlock()->call(args); }
 
 bool operator==(const Value& a, const Value& b) {
-  if (a.kind_ != b.kind_) return false;
-  switch (a.kind_) {
-    case Value::Kind::Nil: return true;
-    case Value::Kind::Logical: return a.logical_ == b.logical_;
-    case Value::Kind::Number: return a.number_ == b.number_;
-    case Value::Kind::Text: return *a.text_ == *b.text_;
-    case Value::Kind::Date: return a.date_ == b.date_;
-    default: return a.ref_ == b.ref_;
-  }
+  // Texts by their characters; the shared alternatives (arrays, objects,
+  // classes, blocks) by identity, as the variant compares their pointers.
+  if (a.isText() && b.isText()) return a.asText() == b.asText();
+  return a.v_ == b.v_;
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }

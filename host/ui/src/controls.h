@@ -1,12 +1,27 @@
 // Shared steps of the field controls' methods.
 #pragma once
 
+#include <QPointer>
 #include <memory>
 
 #include "host_class.h"
 #include "rodo/ui/area.h"
 
 namespace rodo::ui::detail {
+
+// Deletes a dialog made for one modal run when the run's function returns,
+// however it returns; the pointer is empty when something else deleted it.
+template <class Dialog>
+class DeleteOnReturn {
+ public:
+  explicit DeleteOnReturn(const QPointer<Dialog>& dialog) : dialog_(dialog) {}
+  ~DeleteOnReturn() { delete dialog_.data(); }
+  DeleteOnReturn(const DeleteOnReturn&) = delete;
+  DeleteOnReturn& operator=(const DeleteOnReturn&) = delete;
+
+ private:
+  const QPointer<Dialog>& dialog_;
+};
 
 // Reads new(area, {x, y}[, {w, h}]) into a fresh state of type S and sets it
 // as the object's native state; answers the state.

@@ -322,10 +322,7 @@ void run(const Value& self, Args args) {
   QPointer<EditDialog> dialog = new EditDialog(parent);
   s.dialog = dialog;
   dialog->setWindowTitle(qs(arg(args, 0).toText()));
-  struct Cleanup {
-    QPointer<EditDialog>& d;
-    ~Cleanup() { delete d.data(); }
-  } cleanup{dialog};
+  const DeleteOnReturn cleanup(dialog);
 
   o.setVariable("drawingArea", wrapArea(dialog->drawingArea()));
   self.send(protocol::kTworzPola);

@@ -192,10 +192,7 @@ void openList(const Value& self) {
   rodo::data::WorkArea& area = pickerArea(self);
 
   QPointer<QDialog> dialog = new QDialog(s.widget ? s.widget->window() : dialogParent());
-  struct Cleanup {
-    QPointer<QDialog>& d;
-    ~Cleanup() { delete d.data(); }
-  } cleanup{dialog};
+  const DeleteOnReturn cleanup(dialog);
   s.list = dialog;
   dialog->setWindowTitle(QStringLiteral("Wybór pozycji"));
   auto* layout = new QVBoxLayout(dialog);

@@ -19,24 +19,11 @@ std::function<bool(const std::string&)> gAnswerer;
 std::function<void(const std::string&)> gSink;
 QPointer<QWidget> gMainParent;
 
-struct Announced {
-  const char* name;
-  ClassPtr (*fn)();
-};
-
-constexpr Announced kClasses[] = {
-    {"Modul", detail::modulClass},
-    {"Plan", detail::planClass},
-    {"OknoEdycji", detail::editFormClass},
-    {"PolePrzegladarki", detail::pickerClass},
-    {"PROSTAPRZEGLADARKA", detail::browserClass},
-    {"RAMKAPRZYCISKOW", detail::buttonFrameClass},
-    {"NAPIS", detail::labelClass},
-    {"POLETEKSTOWE", detail::textFieldClass},
-    {"POLEOPISU", detail::memoFieldClass},
-    {"POLEDATY", detail::dateFieldClass},
-    {"POLEZAZNACZENIA", detail::checkFieldClass},
-};
+// A host class's function: it answers the class.
+template <ClassPtr (*make)()>
+Value classFunction(Args) {
+  return Value(make());
+}
 
 bool defaultAnswerer(const std::string& question) {
   QMessageBox box(QMessageBox::Question, QStringLiteral("Pytanie"), detail::qs(question), QMessageBox::NoButton,
@@ -56,28 +43,43 @@ void defaultSink(const std::string& text) {
   box.exec();
 }
 
+// Every function the framework announces: the host classes, the question and
+// the message.
+std::span<const NamedFunction> functions() {
+  static const NamedFunction table[] = {
+      {"Modul", classFunction<detail::modulClass>},
+      {"Plan", classFunction<detail::planClass>},
+      {"OknoEdycji", classFunction<detail::editFormClass>},
+      {"PolePrzegladarki", classFunction<detail::pickerClass>},
+      {"PROSTAPRZEGLADARKA", classFunction<detail::browserClass>},
+      {"RAMKAPRZYCISKOW", classFunction<detail::buttonFrameClass>},
+      {"NAPIS", classFunction<detail::labelClass>},
+      {"POLETEKSTOWE", classFunction<detail::textFieldClass>},
+      {"POLEOPISU", classFunction<detail::memoFieldClass>},
+      {"POLEDATY", classFunction<detail::dateFieldClass>},
+      {"POLEZAZNACZENIA", classFunction<detail::checkFieldClass>},
+      {"Pytanie", [](Args args) { return Value(ask(detail::arg(args, 0).toText())); }},
+      // Komunikat(text): tells the user a message, as the host's own messages are told.
+      {"Komunikat",
+       [](Args args) {
+         tell(detail::arg(args, 0).toText());
+         return Value();
+       }},
+  };
+  return table;
+}
+
 }  // namespace
 
 void install(rodo::data::Database& db) {
   gDatabase = &db;
   db.setWaitHook(detail::waitHook());
-  for (const Announced& c : kClasses) {
-    auto fn = c.fn;
-    announce(c.name, [fn](Args) { return Value(fn()); });
-  }
-  announce("Pytanie", [](Args args) { return Value(ask(detail::arg(args, 0).toText())); });
-  // Komunikat(text): tells the user a message, as the host's own messages are told.
-  announce("Komunikat", [](Args args) {
-    tell(detail::arg(args, 0).toText());
-    return Value();
-  });
+  announce(functions());
 }
 
 void uninstall() {
   detail::closeAllPlanWindows();
-  for (const Announced& c : kClasses) withdraw(c.name);
-  withdraw("Pytanie");
-  withdraw("Komunikat");
+  withdraw(functions());
   if (gDatabase) gDatabase->setWaitHook({});
   gDatabase = nullptr;
 }

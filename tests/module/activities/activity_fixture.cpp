@@ -104,15 +104,6 @@ void Activities::clickButton(const QString& caption, std::function<void(QDialog*
   QTest::mouseClick(button, Qt::LeftButton);
 }
 
-std::vector<QWidget*> Activities::controls(QDialog* form) {
-  std::vector<QWidget*> out;
-  QWidget* area = form->findChild<QWidget*>(QStringLiteral("drawingArea"));
-  if (!area) return out;
-  for (QObject* child : area->children())
-    if (auto* w = qobject_cast<QWidget*>(child); w && !qobject_cast<QLabel*>(w)) out.push_back(w);
-  return out;
-}
-
 QString Activities::shown(QWidget* control) {
   if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text();
   if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) return memo->toPlainText();
@@ -150,7 +141,7 @@ QString Activities::typed(const Value& value) {
 }
 
 void Activities::fillByKeys(QDialog* form, const Activity& activity) {
-  const std::vector<QWidget*> pole = controls(form);
+  const std::vector<QWidget*> pole = controlsOf(form);
   ASSERT_EQ(pole.size(), 14u);
   for (std::size_t i = 0; i < pole.size(); ++i) {
     QWidget* focused = QApplication::focusWidget();

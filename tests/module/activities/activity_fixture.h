@@ -49,8 +49,6 @@ class Activities : public ModuleTest {
   void clickButton(const QString& caption, std::function<void(QDialog*)> inForm);
   void expectForm(std::function<void(QDialog*)> inForm);
 
-  // The form's controls Pole[1] to Pole[14], in creation order.
-  static std::vector<QWidget*> controls(QDialog* form);
   // What a control shows, as the person reads it.
   static QString shown(QWidget* control);
   // Replaces what a control holds by keys: focus, select all, type (or

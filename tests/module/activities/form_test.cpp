@@ -38,7 +38,7 @@ TEST_F(Activities, OnlyTheFirstEmptyRequiredControlIsReportedAndNothingIsSaved) 
     messages.clear();
     press(Qt::Key_F2, [&](QDialog* form) {
       fillByKeys(form, sampleActivity("Kadry"));
-      const std::vector<QWidget*> pole = controls(form);
+      const std::vector<QWidget*> pole = controlsOf(form);
       for (int n : c.emptied) retype(pole[n - 1], QString::fromUtf8(c.blank));
       save(form);
       EXPECT_TRUE(form->isVisible());
@@ -57,7 +57,7 @@ TEST_F(Activities, EnterMovesOnAndTextBoxesTakeAtMostOneHundredCharacters) {
   const QString long120 = QString(QStringLiteral("Ź")).repeated(20) + QString(QLatin1Char('a')).repeated(100);
   Activity expected = sampleActivity("");
   press(Qt::Key_F2, [&](QDialog* form) {
-    const std::vector<QWidget*> pole = controls(form);
+    const std::vector<QWidget*> pole = controlsOf(form);
     ASSERT_EQ(QApplication::focusWidget(), pole[0]);
     QTest::keyClick(pole[0], Qt::Key_Return);  // Poruszanie: Enter goes to the next control
     EXPECT_EQ(QApplication::focusWidget(), pole[1]);
@@ -141,7 +141,7 @@ TEST_F(Activities, AFormLeftAsFilledIsUnchangedAndAClientPickerAloneIsAChange) {
     SCOPED_TRACE(c.name);
     questions.clear();
     press(Qt::Key_F4, [&](QDialog* form) {
-      if (c.control) retype(controls(form)[c.control - 1], QString::fromUtf8(c.typed));
+      if (c.control) retype(controlsOf(form)[c.control - 1], QString::fromUtf8(c.typed));
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // answered "Tak": discard
       EXPECT_FALSE(form->isVisible());
       if (form->isVisible()) cancel(form);
@@ -182,7 +182,7 @@ TEST_F(Activities, ANewActivityMayNotTakeAnExistingNameTrailingBlanksAside) {
       if (c.refused) {
         EXPECT_EQ(messages,
                   std::vector<std::string>{"Pozycja o takim kluczu już istnieje. Wprowadź inną wartość klucza."});
-        EXPECT_EQ(shown(controls(form)[0]), QString::fromUtf8(c.typed));  // kept for correcting
+        EXPECT_EQ(shown(controlsOf(form)[0]), QString::fromUtf8(c.typed));  // kept for correcting
         cancel(form);
       }
     });
@@ -199,7 +199,7 @@ TEST_F(Activities, AnEditKeepingItsNameIsSavedAndOneTakingAnothersIsRefused) {
   openRegister();
   highlight(1);
   press(Qt::Key_F4, [&](QDialog* form) {
-    retype(controls(form)[1], QStringLiteral("Wysyłka ofert"));
+    retype(controlsOf(form)[1], QStringLiteral("Wysyłka ofert"));
     save(form);
     EXPECT_FALSE(form->isVisible());
   });
@@ -207,8 +207,8 @@ TEST_F(Activities, AnEditKeepingItsNameIsSavedAndOneTakingAnothersIsRefused) {
   EXPECT_EQ(stored(newsletter).at("CEL"), Value("Wysyłka ofert"));
   highlight(1);
   press(Qt::Key_F4, [&](QDialog* form) {
-    retype(controls(form)[0], QStringLiteral("Monitoring "));
-    retype(controls(form)[1], QStringLiteral("Inny cel"));
+    retype(controlsOf(form)[0], QStringLiteral("Monitoring "));
+    retype(controlsOf(form)[1], QStringLiteral("Inny cel"));
     save(form);
     EXPECT_TRUE(form->isVisible());
     cancel(form);

@@ -56,7 +56,7 @@ TEST_F(OtherPrograms, WhatAnotherProcessCommitsShowsWithinASecondAndADeletedHigh
   // The current record is the one highlighted, so F4 opens it.
   QString name;
   press(Qt::Key_F4, [&](QDialog* form) {
-    name = shown(controls(form).at(0));
+    name = shown(controlsOf(form).at(0));
     QTest::keyClick(form, Qt::Key_Escape);
   });
   EXPECT_EQ(name, QStringLiteral("Newsletter"));
@@ -133,7 +133,7 @@ TEST_F(WaitingSave, ASaveWaitingForAnotherWriterKeepsTheWindowAliveShowsWhyAndTh
   OtherWriter other(databaseArguments());
   Seen seen;
   press(Qt::Key_F4, [&](QDialog* form) {
-    retype(controls(form).at(0), QStringLiteral("Kadry i płace"));
+    retype(controlsOf(form).at(0), QStringLiteral("Kadry i płace"));
     seen = saveWhileHeld(form, other, 1500);
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("databaseWaitNote")), nullptr);
@@ -152,11 +152,11 @@ TEST_F(WaitingSave, AHoldLongerThanTheWaitEndsInTheBusyMessageWithWhatWasTypedKe
   openRegister();
   OtherWriter other(databaseArguments());
   press(Qt::Key_F4, [&](QDialog* form) {
-    retype(controls(form).at(0), QStringLiteral("Kadry i płace"));
+    retype(controlsOf(form).at(0), QStringLiteral("Kadry i płace"));
     const Seen seen = saveWhileHeld(form, other, 7000);
     EXPECT_GT(seen.ticks, 0);
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(shown(controls(form).at(0)), QStringLiteral("Kadry i płace"));
+    EXPECT_EQ(shown(controlsOf(form).at(0)), QStringLiteral("Kadry i płace"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     cancel(form);
   });

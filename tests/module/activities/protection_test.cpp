@@ -55,7 +55,7 @@ TEST_F(Activities, ALockHeldByAnotherProcessRefusesTheSaveAndKeepsWhatWasTyped) 
         EXPECT_TRUE(stored(target).empty());
       }
       // Everything typed is still in the form.
-      const std::vector<QWidget*> pole = controls(form);
+      const std::vector<QWidget*> pole = controlsOf(form);
       for (std::size_t i = 0; i < pole.size(); ++i)
         EXPECT_EQ(shown(pole[i]).toStdString(), typedIn.at(kFields[i]).toText()) << kFields[i];
       // Once the other process lets go (or dies), the same form saves.
@@ -99,7 +99,7 @@ TEST_F(Activities, ARecordDeletedByAnotherUserWhileItIsEditedIsNotSaved) {
     save(form);
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(messages, std::vector<std::string>{"Rekord został w międzyczasie usunięty; zmian nie można zapisać."});
-    const std::vector<QWidget*> pole = controls(form);
+    const std::vector<QWidget*> pole = controlsOf(form);
     for (std::size_t i = 0; i < pole.size(); ++i)
       EXPECT_EQ(shown(pole[i]).toStdString(), typedIn.at(kFields[i]).toText()) << kFields[i];
     cancel(form);
@@ -127,7 +127,7 @@ TEST_F(PgActivities, AServerThatGoesAwayWhileTheFormIsOpenKeepsWhatWasTyped) {
     save(form);
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(messages, std::vector<std::string>{kLostConnection});
-    const std::vector<QWidget*> pole = controls(form);
+    const std::vector<QWidget*> pole = controlsOf(form);
     for (std::size_t i = 0; i < pole.size(); ++i)
       EXPECT_EQ(shown(pole[i]).toStdString(), typedIn.at(kFields[i]).toText()) << kFields[i];
 
@@ -175,7 +175,7 @@ TEST_F(Activities, TheFormShowsEveryLabelBesideItsControlAndNoneOverAnother) {
       std::vector<QLabel*> labels;
       for (QObject* child : area->children())
         if (auto* l = qobject_cast<QLabel*>(child)) labels.push_back(l);
-      const std::vector<QWidget*> pole = controls(form);
+      const std::vector<QWidget*> pole = controlsOf(form);
       ASSERT_EQ(labels.size(), 15u);  // row 13 has two label lines
       ASSERT_EQ(pole.size(), 14u);
       QStringList texts;

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "activity_fixture.h"
+#include "recording_browser.h"
 #include "rodo/print/print.h"
 #include "rodo/ui/ui.h"
 
@@ -25,7 +26,7 @@ TEST_F(Activities, F2OpensAnEmptyFormAndTheActivityTypedIsInTheFile) {
   const Activity typedIn = sampleActivity("Ewidencja kadrowa – zażółć gęślą jaźń");
   press(Qt::Key_F2, [&](QDialog* form) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Nowa czynność przetwarzania danych osobowych"));
-    const std::vector<QWidget*> pole = controls(form);
+    const std::vector<QWidget*> pole = controlsOf(form);
     ASSERT_EQ(pole.size(), 14u);
     EXPECT_EQ(shown(pole[2]).remove(QRegularExpression("[._ ]")), QString());  // both dates empty
     EXPECT_EQ(shown(pole[3]).remove(QRegularExpression("[._ ]")), QString());
@@ -56,7 +57,7 @@ TEST_F(Activities, EveryWayOfEditingOpensTheHighlightedActivityUnderTheEditTitle
     QString title, name;
     const auto inForm = [&](QDialog* form) {
       title = form->windowTitle();
-      name = shown(controls(form).at(0));
+      name = shown(controlsOf(form).at(0));
       QTest::keyClick(form, Qt::Key_Escape);  // untouched: closes without a question
     };
     switch (way) {
@@ -92,7 +93,7 @@ TEST_F(Activities, EditSavesEveryFieldIntoTheSameRecord) {
   changed["PRZE_DO"] = Value(Date());
   changed["POD_PRZ"] = Value("Poczta Śląska S.A.");
   press(Qt::Key_F4, [&](QDialog* form) {
-    const std::vector<QWidget*> pole = controls(form);
+    const std::vector<QWidget*> pole = controlsOf(form);
     for (std::size_t i = 0; i < pole.size(); ++i)
       EXPECT_EQ(shown(pole[i]).toStdString(), stored(record).at(kFields[i]).toText()) << kFields[i];
     retype(pole[1], QStringLiteral("Wysyłka informacji handlowych"));
@@ -112,7 +113,7 @@ TEST_F(Activities, ACloneMustGetANewNameBeforeItIsSaved) {
   openRegister();
   press(Qt::Key_F3, [&](QDialog* form) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Klonowanie czynności przetwarzania danych osobowych"));
-    const std::vector<QWidget*> pole = controls(form);
+    const std::vector<QWidget*> pole = controlsOf(form);
     EXPECT_EQ(shown(pole[0]), QStringLiteral("Rekrutacja"));
     EXPECT_EQ(shown(pole[9]), QStringLiteral("Biuro Rachunkowe Łukasz Gęślak"));
     save(form);
@@ -279,29 +280,6 @@ TEST_F(Activities, ASecondRegisterWindowIsRefusedAndBuildsNothing) {
   // The first window still works.
   press(Qt::Key_F2, [](QDialog* form) { cancel(form); });
 }
-
-// Puts a subclass in place of PROSTAPRZEGLADARKA that notes the arguments of
-// every addColumn before the real browser takes them.
-class RecordingBrowser {
- public:
-  RecordingBrowser() : real_(call("PROSTAPRZEGLADARKA")) {
-    ClassPtr cls = Class::create(real_.asClass()->name(), real_.asClass());
-    cls->addMethod("addColumn", MethodKind::Instance, [this](const Value& self, Args args) {
-      columns.emplace_back(args.begin(), args.end());
-      return sendFrom(real_.asClass(), self, "addColumn", args);
-    });
-    cls->close();
-    announce("PROSTAPRZEGLADARKA", [cls](Args) { return Value(cls); });
-  }
-  ~RecordingBrowser() {
-    const Value real = real_;
-    announce("PROSTAPRZEGLADARKA", [real](Args) { return real; });
-  }
-  std::vector<std::vector<Value>> columns;
-
- private:
-  Value real_;
-};
 
 TEST_F(Activities, TheBrowserGetsFourteenColumnsWithTheirHeadersWidthsAndSortNumbers) {
   const long long record = addActivity(sampleActivity("Ewidencja"));

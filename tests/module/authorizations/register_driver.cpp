@@ -58,15 +58,6 @@ long long RegisterTest::add(const std::string& table, const Fields& fields) {
   return record;
 }
 
-std::vector<QWidget*> controlsOf(QDialog* form) {
-  std::vector<QWidget*> controls;
-  QWidget* area = form ? form->findChild<QWidget*>(QStringLiteral("drawingArea")) : nullptr;
-  if (!area) return controls;
-  for (QWidget* w : area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-    if (!qobject_cast<QLabel*>(w)) controls.push_back(w);
-  return controls;
-}
-
 void enter(QWidget* control, const QString& text) {
   control->setFocus(Qt::TabFocusReason);
   if (auto* line = qobject_cast<QLineEdit*>(control)) {

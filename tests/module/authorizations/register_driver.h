@@ -43,9 +43,6 @@ class RegisterTest : public ModuleTest {
   QTableView* view = nullptr;
 };
 
-// The field controls of a form in the order of Pole (Pole[1] first): the
-// widgets of its drawing area other than the labels, in creation order.
-std::vector<QWidget*> controlsOf(QDialog* form);
 // Replaces what a text, description or date box shows by typing (an empty
 // text clears it), then leaves the box with Tab.
 void enter(QWidget* control, const QString& text);

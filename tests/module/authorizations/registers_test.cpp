@@ -9,6 +9,7 @@
 #include <QTest>
 #include <optional>
 
+#include "recording_browser.h"
 #include "register_driver.h"
 #include "rodo/app/main_window.h"
 #include "rodo/app/registers.h"
@@ -123,30 +124,6 @@ TEST_F(Registers, BreachDutiesAreShownAsYesOrNo) {
   EXPECT_EQ(cell(1, 3), QStringLiteral("Tak"));
 }
 
-// Puts a subclass in place of the host's browser class for as long as it
-// lives; the subclass records the arguments of every addColumn and forwards
-// them to the real browser.
-class RecordingBrowserClass {
- public:
-  RecordingBrowserClass() : real_(call("PROSTAPRZEGLADARKA")) {
-    ClassPtr recording = Class::create(real_.asClass()->name(), real_.asClass());
-    recording->addMethod("addColumn", MethodKind::Instance, [this](const Value& self, Args args) {
-      calls.emplace_back(args.begin(), args.end());
-      return sendFrom(real_.asClass(), self, "addColumn", args);
-    });
-    recording->close();
-    announce("PROSTAPRZEGLADARKA", [recording](Args) { return Value(recording); });
-  }
-  ~RecordingBrowserClass() {
-    const Value real = real_;
-    announce("PROSTAPRZEGLADARKA", [real](Args) { return real; });
-  }
-  std::vector<std::vector<Value>> calls;
-
- private:
-  Value real_;
-};
-
 struct ColumnCase {
   const char* header;
   int width;
@@ -175,9 +152,9 @@ void expectColumns(const std::vector<std::vector<Value>>& calls, const std::vect
 }
 
 TEST_F(Registers, AuthorizationsAndBreachesAddTheirColumns) {
-  RecordingBrowserClass browser;
+  RecordingBrowser browser;
   open(kAuthorizations);
-  expectColumns(browser.calls, {
+  expectColumns(browser.columns, {
                                    {"Nazwisko", 25, "C", 1, false},
                                    {"Imię", 25, "C", {}, false},
                                    {"Data\rnadania", 10, "D", 2, false},
@@ -188,9 +165,9 @@ TEST_F(Registers, AuthorizationsAndBreachesAddTheirColumns) {
                                    {"Zakres", 50, "C", {}, false},
                                });
   EXPECT_EQ(reg.get("Przegladarka").get("wiersze"), Value(2));
-  browser.calls.clear();
+  browser.columns.clear();
   open(kBreaches);
-  expectColumns(browser.calls, {
+  expectColumns(browser.columns, {
                                    {"Data\rnaruszenia", 10, "D", 1, false},
                                    {"Rodzaj\rnaruszenia", 25, "C", {}, false},
                                    {"Obowiązek zgłoszenia\rorganowi nadzorczemu", 25, "L", {}, true},
@@ -201,17 +178,17 @@ TEST_F(Registers, AuthorizationsAndBreachesAddTheirColumns) {
 
 // Only the breaches' two logical columns pass a seventh argument.
 TEST_F(Registers, NoOtherColumnOfAnyRegisterPassesASeventhArgument) {
-  RecordingBrowserClass browser;
+  RecordingBrowser browser;
   for (const app::RegisterInfo& info : app::registers()) {
     SCOPED_TRACE(std::string(info.code));
-    browser.calls.clear();
+    browser.columns.clear();
     open(std::string(info.classFunction).c_str());
-    ASSERT_FALSE(browser.calls.empty());
+    ASSERT_FALSE(browser.columns.empty());
     std::vector<std::size_t> seventh;
-    for (std::size_t i = 0; i < browser.calls.size(); ++i) {
-      ASSERT_GE(browser.calls[i].size(), 6u);
-      ASSERT_LE(browser.calls[i].size(), 7u);
-      if (browser.calls[i].size() == 7) seventh.push_back(i + 1);
+    for (std::size_t i = 0; i < browser.columns.size(); ++i) {
+      ASSERT_GE(browser.columns[i].size(), 6u);
+      ASSERT_LE(browser.columns[i].size(), 7u);
+      if (browser.columns[i].size() == 7) seventh.push_back(i + 1);
     }
     const std::vector<std::size_t> expected = info.code == "RNP" ? std::vector<std::size_t>{3, 4} : std::vector<std::size_t>{};
     EXPECT_EQ(seventh, expected);

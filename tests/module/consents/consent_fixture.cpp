@@ -156,15 +156,6 @@ bool Consents::highlightName(QTableView* listView, const QString& text) {
   return false;
 }
 
-std::vector<QWidget*> Consents::controls(QDialog* form) {
-  std::vector<QWidget*> out;
-  QWidget* area = form->findChild<QWidget*>(QStringLiteral("drawingArea"));
-  if (!area) return out;
-  for (QObject* child : area->children())
-    if (auto* w = qobject_cast<QWidget*>(child); w && !qobject_cast<QLabel*>(w)) out.push_back(w);
-  return out;
-}
-
 QString Consents::shown(QWidget* control) {
   if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) return memo->toPlainText();
   auto* line = qobject_cast<QLineEdit*>(control);

@@ -89,9 +89,6 @@ class Consents : public ModuleTest {
   // Highlights the row whose first column shows the text; false when none.
   static bool highlightName(QTableView* view, const QString& text);
 
-  // The field controls of a form's drawing area, in creation order (labels
-  // left out); a picker is its box.
-  static std::vector<QWidget*> controls(QDialog* form);
   // What a control shows: a line, a description, a picker's line, a date
   // ("" for the empty date).
   static QString shown(QWidget* control);

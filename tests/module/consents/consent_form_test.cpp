@@ -57,7 +57,7 @@ class ConsentForm : public Consents {
     openList(opener, [&](QDialog* list, QTableView* listView) {
       ASSERT_TRUE(highlightName(listView, from)) << from.toStdString();
       listForm(list, Qt::Key_F4, [&](QDialog* entryForm) {
-        retype(controls(entryForm)[0], to);
+        retype(controlsOf(entryForm)[0], to);
         save(entryForm);
         EXPECT_FALSE(entryForm->isVisible());
       });
@@ -76,7 +76,7 @@ class ConsentForm : public Consents {
     highlight(row);
     press(Qt::Key_F4, [&](QDialog* form) {
       EXPECT_EQ(form->windowTitle(), QStringLiteral("Edycja zgody przetwarzania danych osobowych"));
-      inForm(form, controls(form));
+      inForm(form, controlsOf(form));
     });
   }
 };
@@ -85,7 +85,7 @@ TEST_F(ConsentForm, TickingWithdrawsWithTodaysDateAndUntickingEmptiesTheWithdraw
   openRegister();
   press(Qt::Key_F2, [&](QDialog* form) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Nowa zgoda przetwarzania danych osobowych"));
-    const std::vector<QWidget*> pole = controls(form);
+    const std::vector<QWidget*> pole = controlsOf(form);
     ASSERT_EQ(pole.size(), 9u);
     ASSERT_NE(box(pole), nullptr);
     EXPECT_EQ(box(pole)->text(), QStringLiteral("Wycofana"));
@@ -147,7 +147,7 @@ TEST_F(ConsentForm, TheFiveChecksReportTheFirstMissingFieldAndOnlyTheTickedBoxNe
     SCOPED_TRACE(c.name);
     messages.clear();
     press(Qt::Key_F2, [&](QDialog* form) {
-      const std::vector<QWidget*> pole = controls(form);
+      const std::vector<QWidget*> pole = controlsOf(form);
       fill(pole, c.surname, c.firstName, c.source, c.kind);
       if (c.withdrawn) toggle(pole);
       if (*c.withdrawalSource) choose(pole[kSourceW], QString::fromUtf8(c.withdrawalSource));
@@ -182,7 +182,7 @@ TEST_F(ConsentForm, TheFiveChecksReportTheFirstMissingFieldAndOnlyTheTickedBoxNe
 TEST_F(ConsentForm, AWithdrawalIsSavedWithTheDateShownAndTheReasonAsTyped) {
   openRegister();
   press(Qt::Key_F2, [&](QDialog* form) {
-    const std::vector<QWidget*> pole = controls(form);
+    const std::vector<QWidget*> pole = controlsOf(form);
     fill(pole, "Wiśniewska", "Ewa", "Telefon", "Newsletter");
     toggle(pole);
     retype(pole[kDateW], QStringLiteral("28052024"));
@@ -202,7 +202,7 @@ TEST_F(ConsentForm, AnImpossibleConsentDateIsRefusedAndNothingIsSaved) {
   constexpr const char* kRefused = "W polu „Data zgody” wpisano datę, której nie ma w kalendarzu: „31.02.2024”.";
   openRegister();
   press(Qt::Key_F2, [&](QDialog* form) {
-    const std::vector<QWidget*> pole = controls(form);
+    const std::vector<QWidget*> pole = controlsOf(form);
     fill(pole, "Kowalski", "Jan", "Telefon", "Marketing");
     // The form is the active window again once the pickers' lists are
     // closed, as a window manager makes it.
@@ -301,7 +301,7 @@ TEST_F(ConsentForm, TheWithdrawalSourceIsMarkedRequiredExactlyWhileTheBoxIsTicke
   addConsent({"Nowak", "Anna", "Telefon", "Marketing", Date::fromYmd(2024, 2, 10), "Poczta", "Rezygnacja"});
   openRegister();
   press(Qt::Key_F2, [&](QDialog* form) {
-    const std::vector<QWidget*> pole = controls(form);
+    const std::vector<QWidget*> pole = controlsOf(form);
     const std::string required = background(pole[kSource]), plain = background(pole[kDate]);
     ASSERT_NE(required, plain);
     toggle(pole);
@@ -402,7 +402,7 @@ TEST_F(ConsentForm, ARenameInsideAPickerIsShownAsTheConsentTakesItAndIsNoChangeO
 TEST_F(ConsentForm, InANewConsentEveryChoiceOfARenamedEntryFollowsIt) {
   openRegister();
   press(Qt::Key_F2, [&](QDialog* form) {
-    const std::vector<QWidget*> pole = controls(form);
+    const std::vector<QWidget*> pole = controlsOf(form);
     fill(pole, "Zielińska", "Maria", "Telefon", "Marketing");
     toggle(pole);
     choose(pole[kSourceW], QStringLiteral("Telefon"));
@@ -451,12 +451,12 @@ TEST_F(ConsentForm, ARefusedConsentLockKeepsTheStoredConsent) {
 TEST_F(ConsentForm, AMissingSourceAndKindAreAddedFromInsideThePickersAndChosenWithEnter) {
   openRegister();
   press(Qt::Key_F2, [&](QDialog* form) {
-    const std::vector<QWidget*> pole = controls(form);
+    const std::vector<QWidget*> pole = controlsOf(form);
     fill(pole, "Zieliński", "Piotr", "", "");
     openList(pole[kSource], [&](QDialog* list, QTableView* listView) {
       listForm(list, Qt::Key_F2, [&](QDialog* sourceForm) {
         EXPECT_EQ(sourceForm->windowTitle(), QStringLiteral("Nowe źródło"));
-        retype(controls(sourceForm)[0], QStringLiteral("Sklep internetowy"));
+        retype(controlsOf(sourceForm)[0], QStringLiteral("Sklep internetowy"));
         save(sourceForm);
       });
       QTest::keyClick(listView, Qt::Key_Return);
@@ -465,7 +465,7 @@ TEST_F(ConsentForm, AMissingSourceAndKindAreAddedFromInsideThePickersAndChosenWi
       listForm(list, Qt::Key_F2, [&](QDialog* kindForm) {
         EXPECT_EQ(kindForm->windowTitle(), QStringLiteral("Nowa zgoda"));
         shot(kindForm, "zgody-edycja-zgody");
-        const std::vector<QWidget*> kindPole = controls(kindForm);
+        const std::vector<QWidget*> kindPole = controlsOf(kindForm);
         retype(kindPole[0], QStringLiteral("Profilowanie"));
         retype(kindPole[1], QStringLiteral("Wyrażam zgodę na profilowanie\nw celach marketingowych."));
         save(kindForm);

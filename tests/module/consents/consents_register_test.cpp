@@ -130,7 +130,7 @@ TEST_F(ConsentsRegister, WithdrawnConsentsArePaintedInTheWithdrawalColourAndStan
   const int row = rowOf(QStringLiteral("Kowalski"));
   highlight(row);
   press(Qt::Key_F4, [](QDialog* form) {
-    QTest::mouseClick(qobject_cast<QCheckBox*>(controls(form)[5]), Qt::LeftButton);
+    QTest::mouseClick(qobject_cast<QCheckBox*>(controlsOf(form)[5]), Qt::LeftButton);
     save(form);
   });
   highlight(rowOf(QStringLiteral("Adamska")));

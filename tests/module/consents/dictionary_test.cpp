@@ -44,7 +44,7 @@ class DictionaryTest : public Consents, public ::testing::WithParamInterface<Dic
   }
   // Types a name (and a wording) into an entry form.
   static void fill(QDialog* form, const Dictionary& d, const QString& name, const QString& wording) {
-    const std::vector<QWidget*> pole = controls(form);
+    const std::vector<QWidget*> pole = controlsOf(form);
     ASSERT_EQ(pole.size(), d.hasWording ? 2u : 1u);
     retype(pole[0], name);
     if (d.hasWording) retype(pole[1], wording);
@@ -262,7 +262,7 @@ TEST_P(DictionaryTest, EntryFormRefusesEmptyFieldsAndDuplicateNames) {
         EXPECT_TRUE(form->isVisible());
         EXPECT_EQ(messages, std::vector<std::string>{c.message});
         if (c.reported) {
-          QWidget* control = controls(form)[static_cast<std::size_t>(c.reported - 1)];
+          QWidget* control = controlsOf(form)[static_cast<std::size_t>(c.reported - 1)];
           EXPECT_TRUE(control->hasFocus());
         }
       });
@@ -294,7 +294,7 @@ TEST_F(Consents, KindFormReportsTheNameBeforeTheWordingAndBlankLinesAreNoWording
     messages.clear();
     openList(pickerBox, [&](QDialog* list, QTableView*) {
       listForm(list, Qt::Key_F2, [&](QDialog* form) {
-        const std::vector<QWidget*> pole = controls(form);
+        const std::vector<QWidget*> pole = controlsOf(form);
         retype(pole[0], QString::fromUtf8(c.typedName));
         retype(pole[1], QString::fromUtf8(c.wording));
         save(form);

@@ -85,7 +85,7 @@ TEST_F(Office, ASaveOverAnotherUsersChangeIsRefusedAndTheFormKeepsWhatWasTyped) 
   addConsent({"Nowak", "Anna", "Telefon", "Marketing"});
   openRegister();
   press(Qt::Key_F4, [&](QDialog* form) {
-    const auto pole = controls(form);
+    const auto pole = controlsOf(form);
     retype(pole[1], QStringLiteral("Nowakowska"));
     auto other = start({"put", "RZP", "1", "IMIE", "Joanna"});
     finish(*other, "put");
@@ -99,7 +99,7 @@ TEST_F(Office, ASaveOverAnotherUsersChangeIsRefusedAndTheFormKeepsWhatWasTyped) 
     EXPECT_EQ(stored("RZP", 1, "IMIE").asText(), "Joanna");
   });
   press(Qt::Key_F4, [&](QDialog* form) {
-    const auto pole = controls(form);
+    const auto pole = controlsOf(form);
     EXPECT_EQ(shown(pole[1]), QStringLiteral("Nowak"));
     EXPECT_EQ(shown(pole[2]), QStringLiteral("Joanna"));
     retype(pole[1], QStringLiteral("Nowakowska"));
@@ -121,7 +121,7 @@ TEST_F(Office, ASaveOfARecordNobodyElseChangedIsNotRefused) {
   addConsent({"Nowak", "Anna", "Telefon", "Marketing"});
   openRegister();
   press(Qt::Key_F4, [&](QDialog* form) {
-    retype(controls(form)[1], QStringLiteral("Nowakowska"));
+    retype(controlsOf(form)[1], QStringLiteral("Nowakowska"));
     save(form);
     EXPECT_FALSE(form->isVisible()) << (messages.empty() ? "" : messages.back());
   });
@@ -137,7 +137,7 @@ TEST_F(Office, AConsentNamingASourceRenamedMeanwhileIsRefused) {
   addSource("Poczta");
   openRegister();
   press(Qt::Key_F4, [&](QDialog* form) {
-    const auto pole = controls(form);
+    const auto pole = controlsOf(form);
     choose(pole[3], QStringLiteral("Poczta"));
     auto other = start({"put", "ZRODLO", "2", "ZRODLO", "List polecony"});
     finish(*other, "put");

@@ -20,7 +20,7 @@ class Rename : public Consents {
     makePicker(picker);
     openList(pickerBox, [&](QDialog* list, QTableView* listView) {
       ASSERT_TRUE(highlightName(listView, from)) << from.toStdString();
-      listForm(list, Qt::Key_F4, [&](QDialog* form) { change(form, controls(form)); });
+      listForm(list, Qt::Key_F4, [&](QDialog* form) { change(form, controlsOf(form)); });
     });
   }
   // Renames and saves; the form must close.
@@ -175,7 +175,7 @@ TEST_P(RenameEither, ANewEntryOrAnUnchangedNameRewritesNoConsent) {
         ASSERT_TRUE(highlightName(listView, QStringLiteral("Telefon")));
       }
       listForm(list, c.newEntry ? Qt::Key_F2 : Qt::Key_F4, [&](QDialog* form) {
-        const std::vector<QWidget*> pole = controls(form);
+        const std::vector<QWidget*> pole = controlsOf(form);
         retype(pole[0], QString::fromUtf8(c.typed));
         if (kinds() && c.newEntry) retype(pole[1], QStringLiteral("Zgoda na zakupy"));
         save(form);

@@ -19,7 +19,7 @@ struct RegisterInfo {
 std::span<const RegisterInfo> registers();
 // The register of that code (any case), or null.
 const RegisterInfo* findRegister(std::string_view code);
-// "RCP, RUP, RNP, RZP", for messages.
+// The codes of all four, "RCP, RUP, RNP, RZP", for messages.
 std::string_view registerCodes();
 
 // True when the module announces the register's class function.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,15 @@ void announce(std::string_view name, Function fn);
 // Withdraws a function; withdrawing an unknown name does nothing.
 void withdraw(std::string_view name);
 bool isAnnounced(std::string_view name);
+
+// A function with the name it is announced under. A layer keeps its functions
+// in one table of these, announces the table and withdraws it again.
+struct NamedFunction {
+  std::string_view name;
+  Function fn;
+};
+void announce(std::span<const NamedFunction> functions);
+void withdraw(std::span<const NamedFunction> functions);
 // The function announced under a name (any case), or an empty function; lets
 // a caller wrap a function and announce the wrapper in its place.
 Function announced(std::string_view name);

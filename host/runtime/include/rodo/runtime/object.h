@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rodo/runtime/text.h"
 #include "rodo/runtime/value.h"
 
 namespace rodo {
@@ -27,10 +28,6 @@ struct Method {
   MethodKind kind;
   MethodFn fn;
 };
-
-// Lower-case form of an ASCII name; names of messages, variables and functions
-// match without regard to case.
-std::string foldName(std::string_view name);
 
 class Class : public std::enable_shared_from_this<Class> {
  public:

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -68,21 +69,30 @@ class Date {
 using Array = std::vector<Value>;
 using ArrayPtr = std::shared_ptr<Array>;
 
+// Value is a handle: copies of a text share it, and copies of an array,
+// object, class or block refer to the same one. So the const methods that
+// reach into an array or object (asArray, operator[], set) change what every
+// copy sees.
 class Value {
  public:
+  // In the order of the alternatives of the representation below.
   enum class Kind { Nil, Logical, Number, Text, Date, Array, Object, Class, Block };
 
   Value() = default;
   Value(std::nullptr_t) {}
-  Value(bool b) : kind_(Kind::Logical), logical_(b) {}
-  Value(int n) : kind_(Kind::Number), number_(n) {}
-  Value(long n) : kind_(Kind::Number), number_(static_cast<double>(n)) {}
-  Value(long long n) : kind_(Kind::Number), number_(static_cast<double>(n)) {}
-  Value(double n) : kind_(Kind::Number), number_(n) {}
-  Value(std::string s) : kind_(Kind::Text), text_(std::make_shared<std::string>(std::move(s))) {}
+  Value(bool b) : v_(b) {}
+  Value(int n) : v_(static_cast<double>(n)) {}
+  Value(long n) : v_(static_cast<double>(n)) {}
+  Value(long long n) : v_(static_cast<double>(n)) {}
+  Value(double n) : v_(n) {}
+  Value(std::string s) : v_(std::make_shared<std::string>(std::move(s))) {}
   Value(std::string_view s) : Value(std::string(s)) {}
   Value(const char* s) : Value(std::string(s)) {}
-  Value(Date d) : kind_(Kind::Date), date_(d) {}
+  // Any other pointer would silently become a logical true.
+  template <class T>
+    requires(!std::is_same_v<std::remove_cv_t<T>, char>)
+  Value(T*) = delete;
+  Value(Date d) : v_(d) {}
   Value(ArrayPtr a);
   Value(ObjectPtr o);
   Value(ClassPtr c);
@@ -93,16 +103,16 @@ class Value {
   // An array of n empty elements.
   static Value array(std::size_t n);
 
-  Kind kind() const { return kind_; }
-  bool isNil() const { return kind_ == Kind::Nil; }
-  bool isLogical() const { return kind_ == Kind::Logical; }
-  bool isNumber() const { return kind_ == Kind::Number; }
-  bool isText() const { return kind_ == Kind::Text; }
-  bool isDate() const { return kind_ == Kind::Date; }
-  bool isArray() const { return kind_ == Kind::Array; }
-  bool isObject() const { return kind_ == Kind::Object; }
-  bool isClass() const { return kind_ == Kind::Class; }
-  bool isBlock() const { return kind_ == Kind::Block; }
+  Kind kind() const { return static_cast<Kind>(v_.index()); }
+  bool isNil() const { return kind() == Kind::Nil; }
+  bool isLogical() const { return kind() == Kind::Logical; }
+  bool isNumber() const { return kind() == Kind::Number; }
+  bool isText() const { return kind() == Kind::Text; }
+  bool isDate() const { return kind() == Kind::Date; }
+  bool isArray() const { return kind() == Kind::Array; }
+  bool isObject() const { return kind() == Kind::Object; }
+  bool isClass() const { return kind() == Kind::Class; }
+  bool isBlock() const { return kind() == Kind::Block; }
 
   // Typed reads; a value of another kind is an Error.
   bool asLogical() const;
@@ -148,12 +158,10 @@ class Value {
   std::string kindName() const;
 
  private:
-  Kind kind_ = Kind::Nil;
-  bool logical_ = false;
-  double number_ = 0;
-  Date date_;
-  std::shared_ptr<std::string> text_;
-  std::variant<std::monostate, ArrayPtr, ObjectPtr, ClassPtr, BlockPtr> ref_;
+  // One alternative per Kind, in its order; a text is shared between copies.
+  using Representation = std::variant<std::monostate, bool, double, std::shared_ptr<const std::string>, Date,
+                                      ArrayPtr, ObjectPtr, ClassPtr, BlockPtr>;
+  Representation v_;
 };
 
 // Blanks are space, tab, carriage return and line feed.
