@@ -1,10 +1,10 @@
 #include "rodo/app/application.h"
 
+#include <sys/stat.h>
 #include <QApplication>
 #include <QDialog>
 #include <QPixmap>
 #include <QTimer>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <iostream>
@@ -15,8 +15,8 @@
 #include "rodo/app/database_file.h"
 #include "rodo/app/main_window.h"
 #include "rodo/app/plugin.h"
-#include "rodo/app/quit_on_signals.h"
 #include "rodo/app/qt_texts.h"
+#include "rodo/app/quit_on_signals.h"
 #include "rodo/client/client.h"
 #include "rodo/data/database.h"
 #include "rodo/print/print.h"
@@ -161,8 +161,9 @@ int run(int argc, char** argv) {
   if (options.mode == Options::Mode::Print && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   if (!hasDisplay()) {
-    complain("Brak ekranu do pokazania okna (nie ustawiono DISPLAY ani WAYLAND_DISPLAY). "
-             "Bez ekranu można uruchomić program z QT_QPA_PLATFORM=offscreen.");
+    complain(
+        "Brak ekranu do pokazania okna (nie ustawiono DISPLAY ani WAYLAND_DISPLAY). "
+        "Bez ekranu można uruchomić program z QT_QPA_PLATFORM=offscreen.");
     return kExitFailure;
   }
 
@@ -171,7 +172,8 @@ int run(int argc, char** argv) {
   std::optional<QuitOnSignals> quitOnSignals;
   if (options.mode != Options::Mode::Print) quitOnSignals.emplace();
   const std::unique_ptr<QTranslator> qtTexts = installPolishQtTexts();
-  if (!qtTexts) complain("Brak polskich tłumaczeń Qt (pakiet qt6-translations-l10n): okna wydruku i plików będą po angielsku.");
+  if (!qtTexts)
+    complain("Brak polskich tłumaczeń Qt (pakiet qt6-translations-l10n): okna wydruku i plików będą po angielsku.");
   // Started from a menu, nobody reads stderr: what stops the start is shown
   // in a message box as well. A printout is automation: stderr only.
   const bool interactive = options.mode != Options::Mode::Print;

@@ -38,7 +38,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
       version = true;
       continue;
     }
-    const bool known = name == "--db" || name == "--pg" || name == "--open" || name == "--screenshot" || name == "--print" || name == "--pdf";
+    const bool known = name == "--db" || name == "--pg" || name == "--open" || name == "--screenshot" ||
+                       name == "--print" || name == "--pdf";
     if (!known) {
       if (name.rfind("-", 0) == 0) return fail("Nieznana opcja " + quote(name) + "." + kHint);
       return fail("Nieoczekiwany argument " + quote(name) + "." + kHint);
@@ -57,7 +58,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     auto findOrFail = [&](const RegisterInfo*& slot) {
       slot = findRegister(value);
       if (!slot)
-        result.error = "Nieznany rejestr " + quote(value) + ". Dostępne rejestry: " + std::string(registerCodes()) + ".";
+        result.error =
+            "Nieznany rejestr " + quote(value) + ". Dostępne rejestry: " + std::string(registerCodes()) + ".";
       return slot != nullptr;
     };
     if (name == "--db") {
@@ -108,7 +110,9 @@ std::string helpText(const std::string& defaultDatabase) {
       "\n"
       "Opcje:\n"
       "  --db PLIK              plik bazy danych SQLite; brakujący plik zostanie utworzony\n"
-      "                         (domyślnie: " + defaultDatabase + ")\n"
+      "                         (domyślnie: " +
+      defaultDatabase +
+      ")\n"
       "  --pg OPIS              rejestry na serwerze PostgreSQL biura: opis połączenia libpq\n"
       "                         (np. \"host=serwer dbname=rodo user=jan\") albo nazwa usługi\n"
       "                         z pg_service.conf; hasło tylko w ~/.pgpass, nigdy w opisie\n"

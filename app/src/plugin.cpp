@@ -1,7 +1,7 @@
 #include "rodo/app/plugin.h"
 
-#include <cstdlib>
 #include <dlfcn.h>
+#include <cstdlib>
 #include <system_error>
 
 namespace rodo::app {
@@ -15,7 +15,8 @@ std::filesystem::path pluginFile() {
   // folder of its own.
   const std::filesystem::path beside = folder / "librodo.so";
   const std::filesystem::path installed = folder / RODO_INSTALLED_PLUGIN_DIR / "librodo.so";
-  if (!std::filesystem::exists(beside, ec) && std::filesystem::exists(installed, ec)) return installed.lexically_normal();
+  if (!std::filesystem::exists(beside, ec) && std::filesystem::exists(installed, ec))
+    return installed.lexically_normal();
   return beside;
 }
 

@@ -7,7 +7,8 @@ namespace rodo::app {
 
 std::unique_ptr<QTranslator> installPolishQtTexts() {
   auto translator = std::make_unique<QTranslator>();
-  if (!translator->load(QStringLiteral("qtbase_pl"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) return nullptr;
+  if (!translator->load(QStringLiteral("qtbase_pl"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    return nullptr;
   if (!QCoreApplication::installTranslator(translator.get())) return nullptr;
   return translator;
 }

@@ -41,8 +41,7 @@ Value openRegister(const RegisterInfo& info, const Value& parent) {
   if (!isAvailable(info))
     throw Error(std::string(info.title) + " (" + std::string(info.code) + ") jest niedostępny w załadowanym module");
   const Value cls = call(info.classFunction);
-  if (!cls.isClass())
-    throw Error("Funkcja " + std::string(info.classFunction) + " nie zwróciła klasy rejestru");
+  if (!cls.isClass()) throw Error("Funkcja " + std::string(info.classFunction) + " nie zwróciła klasy rejestru");
   return cls.send("new", parent);
 }
 

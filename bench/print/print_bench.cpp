@@ -126,7 +126,8 @@ void printRegister(benchmark::State& state, Register& reg, bool wrap, PdfWriter 
   if (wrap) parameters.send("WartosciWWieluLiniach");
   const rodo::print::PrintJob job{"Rejestr czynności przetwarzania danych osobowych", reg.columns, reg.area,
                                   parameters};
-  const QString name = QStringLiteral("%1-%2.pdf").arg(wrap ? "wrapped" : "cut", writer == PdfWriter::Qt ? "qt" : "direct");
+  const QString name =
+      QStringLiteral("%1-%2.pdf").arg(wrap ? "wrapped" : "cut", writer == PdfWriter::Qt ? "qt" : "direct");
   const std::string file = reg.dir.filePath(name).toStdString();
   const rodo::print::PageSettings settings = rodo::print::settingsFrom(parameters);
   const double before = peakMegabytes();

@@ -58,22 +58,23 @@ Value initPicker(const PickerSpec& spec, const Value& self, Args args) {
   self.set("dlugosc", Value::array({spec.widths[0], spec.widths[1]}));
   self.set("Rekord", Value::array({"", ""}));
   const ClassFunction form = spec.form;
-  self.set("bNowy", makeBlock(self, [form, title = std::string(spec.titleNew)](const Value& picker, Args) {
-             return Value(form()->shared_from_this())
-                 .send("new", title, host::currentArea(), 0, picker.get("Przegladarka"));
-           }));
+  self.set(
+      "bNowy", makeBlock(self, [form, title = std::string(spec.titleNew)](const Value& picker, Args) {
+        return Value(form()->shared_from_this()).send("new", title, host::currentArea(), 0, picker.get("Przegladarka"));
+      }));
   self.set("bEdytuj", makeBlock(self, [form, title = std::string(spec.titleEdit)](const Value& picker, Args) {
              return Value(form()->shared_from_this())
                  .send("new", title, host::currentArea(), host::recordNumber(), picker.get("Przegladarka"));
            }));
-  self.set("bUsun", makeBlock(self, [question = std::string(spec.question), field = std::string(spec.fields[0]),
-                                     uses = spec.uses](const Value&, Args) -> Value {
-             const Value name = host::field(field);
-             const std::string text =
-                 question + std::string(trimBlanks(name.toText())) + "?" + keptByConsents(uses, name);
-             if (!host::question(text)) return {};
-             return host::deleteRecord();
-           }));
+  self.set("bUsun", makeBlock(self,
+                              [question = std::string(spec.question), field = std::string(spec.fields[0]),
+                               uses = spec.uses](const Value&, Args) -> Value {
+                                const Value name = host::field(field);
+                                const std::string text = question + std::string(trimBlanks(name.toText())) + "?" +
+                                                         keptByConsents(uses, name);
+                                if (!host::question(text)) return {};
+                                return host::deleteRecord();
+                              }));
   return self;
 }
 

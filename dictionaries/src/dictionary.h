@@ -40,8 +40,8 @@ Value initPicker(const PickerSpec& spec, const Value& self, Args args);
 Value chosen(const Value& self, std::size_t index1);
 
 struct RenameSpec {
-  std::string_view keyField;  // the dictionary's name field
-  std::string_view query;     // consents naming the old name: "FROM RZP WHERE ZGODA={1}"
+  std::string_view keyField;      // the dictionary's name field
+  std::string_view query;         // consents naming the old name: "FROM RZP WHERE ZGODA={1}"
   std::string_view consentField;  // the field of RZP the query searches and rewrites
 };
 

@@ -13,7 +13,16 @@ constexpr forms::Label kTresc[] = {{"Treść", 10, 130}};
 
 const forms::ControlSpec kControls[] = {
     {kNazwa, Control::Text, 100, 160, 450, 20, true, false, {}, "ZGODA", "Pole nazwy zgody nie zostało wypełnione"},
-    {kTresc, Control::Description, 100, 40, 450, 110, true, false, {}, "TRESC",
+    {kTresc,
+     Control::Description,
+     100,
+     40,
+     450,
+     110,
+     true,
+     false,
+     {},
+     "TRESC",
      "Pole treści zgody nie zostało wypełnione"},
 };
 const forms::FormSpec kForm = {565, 215, "ZGODA", false, kControls, "ZGODA = {1}"};
@@ -25,8 +34,16 @@ const std::vector<module::MethodEntry> kFormMethods = forms::formMethods(kForm, 
 
 const ConsentUse kUses[] = {{kRename.query, ""}};
 const PickerSpec kPicker = {
-    POLEZGODY, EDYCJAZGODY, "ZGODA", {"ZGODA", "TRESC"}, {"Zgoda", "Treść"}, {25, 50},
-    "Nowa zgoda", "Edycja zgody", "Czy jesteś pewien, że chcesz usunąć wybraną zgodę ", kUses,
+    POLEZGODY,
+    EDYCJAZGODY,
+    "ZGODA",
+    {"ZGODA", "TRESC"},
+    {"Zgoda", "Treść"},
+    {25, 50},
+    "Nowa zgoda",
+    "Edycja zgody",
+    "Czy jesteś pewien, że chcesz usunąć wybraną zgodę ",
+    kUses,
 };
 
 Value zgoda(const Value& self, Args) { return chosen(self, 1); }

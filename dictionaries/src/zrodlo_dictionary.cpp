@@ -27,8 +27,16 @@ const ConsentUse kUses[] = {
     {"FROM RZP WHERE ZRODLO_W={1}", " jako źródło wycofania"},
 };
 const PickerSpec kPicker = {
-    POLEZRODLA, EDYCJAZRODLA, "ZRODLO", {"ZRODLO", "ZRODLO"}, {"Źródło", ""}, {50, 0},
-    "Nowe źródło", "Edycja źródła", "Czy jesteś pewien, że chcesz usunąć wybrane źródło ", kUses,
+    POLEZRODLA,
+    EDYCJAZRODLA,
+    "ZRODLO",
+    {"ZRODLO", "ZRODLO"},
+    {"Źródło", ""},
+    {50, 0},
+    "Nowe źródło",
+    "Edycja źródła",
+    "Czy jesteś pewien, że chcesz usunąć wybrane źródło ",
+    kUses,
 };
 
 Value zrodlo(const Value& self, Args) { return chosen(self, 1); }

@@ -19,14 +19,21 @@ struct Shows {
 
 Shows showsOf(Control c) {
   switch (c) {
-    case Control::Text: return {Kind::Text};
-    case Control::Description: return {Kind::Description};
+    case Control::Text:
+      return {Kind::Text};
+    case Control::Description:
+      return {Kind::Description};
     case Control::Date:
-    case Control::DateMayBeEmpty: return {Kind::Date};
-    case Control::Check: return {Kind::Logical};
-    case Control::Client: return {Kind::Client};
-    case Control::SourcePicker: return {Kind::Dictionary, "ZRODLO"};
-    case Control::KindPicker: return {Kind::Dictionary, "ZGODA"};
+    case Control::DateMayBeEmpty:
+      return {Kind::Date};
+    case Control::Check:
+      return {Kind::Logical};
+    case Control::Client:
+      return {Kind::Client};
+    case Control::SourcePicker:
+      return {Kind::Dictionary, "ZRODLO"};
+    case Control::KindPicker:
+      return {Kind::Dictionary, "ZGODA"};
   }
   return {Kind::Text};
 }

@@ -12,14 +12,21 @@ Value point(int a, int b) { return Value::array({a, b}); }
 
 Value classFor(Control kind) {
   switch (kind) {
-    case Control::Text: return (host::hostClass("POLETEKSTOWE"));
-    case Control::Description: return (host::hostClass("POLEOPISU"));
+    case Control::Text:
+      return (host::hostClass("POLETEKSTOWE"));
+    case Control::Description:
+      return (host::hostClass("POLEOPISU"));
     case Control::Date:
-    case Control::DateMayBeEmpty: return (host::hostClass("POLEDATY"));
-    case Control::Check: return (host::hostClass("POLEZAZNACZENIA"));
-    case Control::Client: return (host::hostClass("POLEKLIENTA"));
-    case Control::SourcePicker: return Value(POLEZRODLA()->shared_from_this());
-    case Control::KindPicker: return Value(POLEZGODY()->shared_from_this());
+    case Control::DateMayBeEmpty:
+      return (host::hostClass("POLEDATY"));
+    case Control::Check:
+      return (host::hostClass("POLEZAZNACZENIA"));
+    case Control::Client:
+      return (host::hostClass("POLEKLIENTA"));
+    case Control::SourcePicker:
+      return Value(POLEZRODLA()->shared_from_this());
+    case Control::KindPicker:
+      return Value(POLEZGODY()->shared_from_this());
   }
   return {};
 }
@@ -95,8 +102,7 @@ Value createControls(const FormSpec& form, const Value& self) {
 Value fillControls(const FormSpec& form, const Value& self) {
   if (self.get("Rekord").asInt() == 0) return self;
   for (std::size_t i = 0; i < form.controls.size(); ++i)
-    if (!form.controls[i].field.empty())
-      control(self, i + 1).send("UstawDana", host::field(form.controls[i].field));
+    if (!form.controls[i].field.empty()) control(self, i + 1).send("UstawDana", host::field(form.controls[i].field));
   return self;
 }
 
@@ -162,8 +168,7 @@ std::vector<module::MethodEntry> formMethods(const FormSpec& form, const FormMet
   };
   std::vector<module::MethodEntry> methods = {
       {protocol::kTworzPola, K::Instance, own.tworzPola ? own.tworzPola : hook(createControls)},
-      {protocol::kSaZmiany, K::Instance,
-       [&form](const Value& self, Args) { return Value(hasChanges(form, self)); }},
+      {protocol::kSaZmiany, K::Instance, [&form](const Value& self, Args) { return Value(hasChanges(form, self)); }},
       {protocol::kZapiszZmiany, K::Instance, own.zapiszZmiany ? own.zapiszZmiany : hook(saveLocked)},
       {protocol::kPolaWypelnione, K::Instance,
        own.polaWypelnione ? own.polaWypelnione

@@ -43,7 +43,7 @@ struct ControlSpec {
 };
 
 struct FormSpec {
-  int width, height;  // Rozmiar
+  int width, height;       // Rozmiar
   std::string_view table;  // a table of tables/
   bool repeatableKey;
   std::span<const ControlSpec> controls;  // Pole[1] is controls[0]

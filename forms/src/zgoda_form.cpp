@@ -92,7 +92,8 @@ Value zmianaWycofania(const Value& self, Args) {
 }
 
 const module::MethodEntry kOwn[] = {{"zmianaWycofania", MethodKind::Instance, zmianaWycofania}};
-const std::vector<module::MethodEntry> kMethods = formMethods(kForm, {TworzPola, {}, PolaWypelnione, WypelnijPola, kOwn});
+const std::vector<module::MethodEntry> kMethods =
+    formMethods(kForm, {TworzPola, {}, PolaWypelnione, WypelnijPola, kOwn});
 
 module::ClassSlot slot;
 

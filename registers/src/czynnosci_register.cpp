@@ -24,11 +24,9 @@ constexpr std::string_view h13[] = {"Ogólny opis"sv, "techniczny i organizacyjn
 constexpr std::string_view h14[] = {"Ocena skutków"sv, "dla ochrony danych"sv};
 
 const Column kColumns[] = {
-    {"NAZWA", 25, h1},   {"CEL", 25, h2},      {"PRZE_OD", 10, h3},
-    {"PRZE_DO", 10, h4}, {"KAT_OSOB", 25, h5}, {"KAT_DANYCH", 25, h6},
-    {"ZRODLO", 25, h7}, {"P_USUN", 25, h8},   {"WSP_ADM", 25, h9},
-    {"POD_PRZ", 25, h10}, {"KAT_ODB", 25, h11}, {"SYSTEM", 20, h12},
-    {"OPIS_T", 20, h13}, {"DPIA", 20, h14},
+    {"NAZWA", 25, h1},      {"CEL", 25, h2},     {"PRZE_OD", 10, h3}, {"PRZE_DO", 10, h4}, {"KAT_OSOB", 25, h5},
+    {"KAT_DANYCH", 25, h6}, {"ZRODLO", 25, h7},  {"P_USUN", 25, h8},  {"WSP_ADM", 25, h9}, {"POD_PRZ", 25, h10},
+    {"KAT_ODB", 25, h11},   {"SYSTEM", 20, h12}, {"OPIS_T", 20, h13}, {"DPIA", 20, h14},
 };
 constexpr std::string_view kQuestionFields[] = {"NAZWA"sv};
 

@@ -41,7 +41,8 @@ std::string_view typeLetter(tables::Kind kind) {
 // from 1; none for a field the browser does not sort by.
 Value sortNumber(const tables::Table& table, std::string_view field) {
   for (std::size_t i = 0; i < table.sortFields.size(); ++i)
-    if (tables::findField(table, table.sortFields[i]) == tables::findField(table, field)) return static_cast<int>(i + 1);
+    if (tables::findField(table, table.sortFields[i]) == tables::findField(table, field))
+      return static_cast<int>(i + 1);
   return {};
 }
 
@@ -63,16 +64,15 @@ std::string disagreement(const RegisterSpec& spec) {
 Value init(const RegisterSpec& spec, const Value& self, Args args) {
   const Value parent = args.empty() ? Value() : args[0];
   // 1. The window; nothing else is built when Plan refuses it.
-  const Value made = sendSuper(parentOf(spec), self, "Init", parent, Value::array({780, 500}),
-                               spec.title, Value(), spec.windowNumber);
+  const Value made =
+      sendSuper(parentOf(spec), self, "Init", parent, Value::array({780, 500}), spec.title, Value(), spec.windowNumber);
   if (!made.isLogical() || !made.asLogical()) return {};
   // 2.-3. The edit form's class and the table.
   self.set("oOknoEdycji", Value(spec.form()->shared_from_this()));
   self.set("cTabela", spec.table);
   // 4.-6. The browser over the table; its creation makes the table's work area current.
   Value browser = host::hostClass("PROSTAPRZEGLADARKA")
-                      .send("new", self.get("drawingArea"), self, Value::array({5, 52}), Value(),
-                            self.get("cTabela"))
+                      .send("new", self.get("drawingArea"), self, Value::array({5, 52}), Value(), self.get("cTabela"))
                       .send("create");
   self.set("Przegladarka", browser);
   browser.set("wiersze", spec.rows);

@@ -28,10 +28,10 @@ struct RegisterSpec {
   std::string_view title;
   int windowNumber;
   std::string_view table;  // a table of tables/
-  int rows;  // the browser's wiersze
+  int rows;                // the browser's wiersze
   std::span<const Column> columns;
   std::string_view titleNew, titleClone, titleEdit;
-  std::string_view question;  // the delete question's fixed text, ending in a blank
+  std::string_view question;                         // the delete question's fixed text, ending in a blank
   std::span<const std::string_view> questionFields;  // trimmed, joined by one blank
   bool landscape;
 };

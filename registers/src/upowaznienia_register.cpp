@@ -18,9 +18,8 @@ constexpr std::string_view h7[] = {"Stanowisko"sv};
 constexpr std::string_view h8[] = {"Zakres"sv};
 
 const Column kColumns[] = {
-    {"NAZWISKO", 25, h1}, {"IMIE", 25, h2},       {"DATA", 10, h3},
-    {"UP_OD", 10, h4},    {"UP_DO", 10, h5},       {"UZYTKOWNIK", 25, h6},
-    {"STANOWISKO", 25, h7}, {"ZAKRES", 50, h8},
+    {"NAZWISKO", 25, h1}, {"IMIE", 25, h2},       {"DATA", 10, h3},       {"UP_OD", 10, h4},
+    {"UP_DO", 10, h5},    {"UZYTKOWNIK", 25, h6}, {"STANOWISKO", 25, h7}, {"ZAKRES", 50, h8},
 };
 constexpr std::string_view kQuestionFields[] = {"NAZWISKO"sv, "IMIE"sv};
 

@@ -18,9 +18,8 @@ constexpr std::string_view h6[] = {"Data"sv, "wycofania"sv};
 constexpr std::string_view h7[] = {"Źródło"sv, "wycofania"sv};
 
 const Column kColumns[] = {
-    {"DATA", 10, h1},      {"NAZWISKO", 25, h2}, {"IMIE", 25, h3},
-    {"ZRODLO", 25, h4},   {"ZGODA", 25, h5},   {"DATA_W", 10, h6},
-    {"ZRODLO_W", 25, h7},
+    {"DATA", 10, h1},  {"NAZWISKO", 25, h2}, {"IMIE", 25, h3},     {"ZRODLO", 25, h4},
+    {"ZGODA", 25, h5}, {"DATA_W", 10, h6},   {"ZRODLO_W", 25, h7},
 };
 constexpr std::string_view kQuestionFields[] = {"NAZWISKO"sv, "IMIE"sv};
 

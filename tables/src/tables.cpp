@@ -12,10 +12,10 @@ using K = Kind;
 using std::string_view_literals::operator""sv;
 
 constexpr Field kRcp[] = {
-    {"NAZWA", K::Text, 100},      {"CEL", K::Description, 0},   {"PRZE_OD", K::Date, 0},
-    {"PRZE_DO", K::Date, 0},      {"KAT_OSOB", K::Text, 100},   {"KAT_DANYCH", K::Description, 0},
-    {"ZRODLO", K::Text, 100},     {"P_USUN", K::Text, 100},     {"WSP_ADM", K::Client, 0},
-    {"POD_PRZ", K::Client, 0},    {"KAT_ODB", K::Text, 100},    {"SYSTEM", K::Text, 100},
+    {"NAZWA", K::Text, 100},       {"CEL", K::Description, 0},  {"PRZE_OD", K::Date, 0},
+    {"PRZE_DO", K::Date, 0},       {"KAT_OSOB", K::Text, 100},  {"KAT_DANYCH", K::Description, 0},
+    {"ZRODLO", K::Text, 100},      {"P_USUN", K::Text, 100},    {"WSP_ADM", K::Client, 0},
+    {"POD_PRZ", K::Client, 0},     {"KAT_ODB", K::Text, 100},   {"SYSTEM", K::Text, 100},
     {"OPIS_T", K::Description, 0}, {"DPIA", K::Description, 0},
 };
 constexpr std::string_view kRcpSort[] = {"NAZWA"sv, "PRZE_OD"sv, "PRZE_DO"sv};
@@ -29,16 +29,21 @@ constexpr Field kRup[] = {
 constexpr std::string_view kRupSort[] = {"NAZWISKO"sv, "DATA"sv, "UP_OD"sv, "UP_DO"sv};
 
 constexpr Field kRnp[] = {
-    {"DATA", K::Date, 0},          {"RODZAJ", K::Text, 50},       {"OB_NAD", K::Logical, 0},
-    {"OB_OS", K::Logical, 0},      {"OPIS", K::Description, 0},   {"ZAKRES", K::Description, 0},
+    {"DATA", K::Date, 0},          {"RODZAJ", K::Text, 50},      {"OB_NAD", K::Logical, 0},
+    {"OB_OS", K::Logical, 0},      {"OPIS", K::Description, 0},  {"ZAKRES", K::Description, 0},
     {"SKUTKI", K::Description, 0}, {"AKCJA", K::Description, 0},
 };
 constexpr std::string_view kRnpSort[] = {"DATA"sv};
 
 constexpr Field kRzp[] = {
-    {"DATA", K::Date, 0},          {"NAZWISKO", K::Text, 50},     {"IMIE", K::Text, 50},
-    {"ZRODLO", K::Dictionary, 0, "ZRODLO"}, {"ZGODA", K::Dictionary, 0, "ZGODA"},   {"DATA_W", K::Date, 0},
-    {"ZRODLO_W", K::Dictionary, 0}, {"POWOD_W", K::Description, 0},
+    {"DATA", K::Date, 0},
+    {"NAZWISKO", K::Text, 50},
+    {"IMIE", K::Text, 50},
+    {"ZRODLO", K::Dictionary, 0, "ZRODLO"},
+    {"ZGODA", K::Dictionary, 0, "ZGODA"},
+    {"DATA_W", K::Date, 0},
+    {"ZRODLO_W", K::Dictionary, 0},
+    {"POWOD_W", K::Description, 0},
 };
 constexpr std::string_view kRzpSort[] = {"NAZWISKO"sv, "DATA"sv, "DATA_W"sv};
 constexpr std::string_view kRzpSearch[] = {"ZRODLO"sv, "ZGODA"sv};

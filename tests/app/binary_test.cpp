@@ -2,6 +2,8 @@
 // fresh home folder: exit codes, messages, the screenshot and the PDF.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -9,8 +11,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -106,21 +106,55 @@ TEST_F(RodoBinary, AnswersEachCommandLineWithTheRightExitCodeAndMessage) {
       {"unknown register", {"--open", "XYZ"}, Module::Real, 2, false, "Nieznany rejestr „XYZ”"},
       {"missing value", {"--db"}, Module::Real, 2, false, "wymaga wartości"},
       {"pdf alone", {"--pdf", path("a.pdf")}, Module::Real, 2, false, "wymaga opcji --print"},
-      {"database in a missing folder", {"--db", path("brak/rodo.sqlite"), "--screenshot", path("x.png")}, Module::Real, 1, false, "nie istnieje"},
-      {"database is a folder", {"--db", home_.path(), "--screenshot", path("x.png")}, Module::Real, 1, false, "jest folderem"},
+      {"database in a missing folder",
+       {"--db", path("brak/rodo.sqlite"), "--screenshot", path("x.png")},
+       Module::Real,
+       1,
+       false,
+       "nie istnieje"},
+      {"database is a folder",
+       {"--db", home_.path(), "--screenshot", path("x.png")},
+       Module::Real,
+       1,
+       false,
+       "jest folderem"},
       {"not a database", {"--db", path("zwykly.txt"), "--screenshot", path("x.png")}, Module::Real, 1, false, "rodo: "},
-      {"register not available", {"--print", "RUP", "--pdf", path("a.pdf"), "--db", path("a.sqlite")}, Module::Fake, 2,
-       false, "niedostępny"},
+      {"register not available",
+       {"--print", "RUP", "--pdf", path("a.pdf"), "--db", path("a.sqlite")},
+       Module::Fake,
+       2,
+       false,
+       "niedostępny"},
       {"open not available", {"--open", "RZP", "--db", path("a.sqlite")}, Module::Fake, 2, false, "niedostępny"},
-      {"module missing", {"--print", "RCP", "--pdf", path("a.pdf"), "--db", path("a.sqlite")}, Module::Missing, 1,
-       false, "Nie można załadować modułu rejestrów"},
-      {"pdf in a missing folder", {"--print", "RCP", "--pdf", path("brak/a.pdf"), "--db", path("a.sqlite")},
-       Module::Fake, 1, false, "nie istnieje"},
-      {"no server there", {"--pg", "host=" + path("brak") + " dbname=rodo", "--screenshot", path("x.png")},
-       Module::Real, 1, false, "Nie można połączyć się z serwerem PostgreSQL"},
-      {"password in the description", {"--pg", "host=" + path("brak") + " dbname=rodo password=Tajne-123", "--screenshot", path("x.png")},
-       Module::Real, 1, false, "zawiera hasło"},
-      {"database and server", {"--db", path("a.sqlite"), "--pg", "service=biuro"}, Module::Real, 2, false,
+      {"module missing",
+       {"--print", "RCP", "--pdf", path("a.pdf"), "--db", path("a.sqlite")},
+       Module::Missing,
+       1,
+       false,
+       "Nie można załadować modułu rejestrów"},
+      {"pdf in a missing folder",
+       {"--print", "RCP", "--pdf", path("brak/a.pdf"), "--db", path("a.sqlite")},
+       Module::Fake,
+       1,
+       false,
+       "nie istnieje"},
+      {"no server there",
+       {"--pg", "host=" + path("brak") + " dbname=rodo", "--screenshot", path("x.png")},
+       Module::Real,
+       1,
+       false,
+       "Nie można połączyć się z serwerem PostgreSQL"},
+      {"password in the description",
+       {"--pg", "host=" + path("brak") + " dbname=rodo password=Tajne-123", "--screenshot", path("x.png")},
+       Module::Real,
+       1,
+       false,
+       "zawiera hasło"},
+      {"database and server",
+       {"--db", path("a.sqlite"), "--pg", "service=biuro"},
+       Module::Real,
+       2,
+       false,
        "nie można łączyć z --pg"},
   };
   for (const Case& c : cases) {
@@ -140,7 +174,8 @@ TEST_F(RodoBinary, UnreadableDatabaseIsRefused) {
   ASSERT_TRUE(locked.open(QIODevice::WriteOnly));
   locked.close();
   locked.setPermissions({});
-  const Result r = run({"--db", path("zamknieta.sqlite"), "--screenshot", path("out/x.png")}, Module::Real, As::AnotherUser);
+  const Result r =
+      run({"--db", path("zamknieta.sqlite"), "--screenshot", path("out/x.png")}, Module::Real, As::AnotherUser);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(r.err.contains("Brak prawa odczytu")) << r.err.toStdString();
 }
@@ -174,8 +209,9 @@ TEST_F(RodoBinary, ABadDatabaseIsToldInAMessageBoxAndLeftAsItWas) {
   ASSERT_TRUE(text.open(QIODevice::WriteOnly));
   text.write(QByteArray(5000, 'x'));
   text.close();
-  copyOfOurs("obcięta.sqlite", "CREATE TABLE duza (x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50) "
-                                 "INSERT INTO duza SELECT randomblob(900) FROM n");
+  copyOfOurs("obcięta.sqlite",
+             "CREATE TABLE duza (x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50) "
+             "INSERT INTO duza SELECT randomblob(900) FROM n");
   QFile::resize(path("obcięta.sqlite"), QFileInfo(path("obcięta.sqlite")).size() / 2);
   rodo::test::RawDb(path("obca.sqlite").toStdString(), true).exec("CREATE TABLE faktury (nr INTEGER)");
   copyOfOurs("nowsza.sqlite", "PRAGMA user_version = 99");
@@ -284,7 +320,8 @@ TEST_F(RodoBinary, PrintsARegisterKeptOnAPostgresServer) {
   const auto server = rodo::test::testServer();
   if (!server) GTEST_SKIP() << "PostgreSQL: brak serwera testów (RODO_TEST_PG) - przypadek pominięty, nie zaliczony.";
   rodo::test::PgTestDatabase database(*server, "rodo_app");
-  const Result r = run({"--pg", QString::fromStdString(database.conninfo()), "--print", "RZP", "--pdf", path("rzp.pdf")});
+  const Result r =
+      run({"--pg", QString::fromStdString(database.conninfo()), "--print", "RZP", "--pdf", path("rzp.pdf")});
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   QFile pdf(path("rzp.pdf"));
   ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));

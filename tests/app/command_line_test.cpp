@@ -36,10 +36,22 @@ TEST(CommandLine, ReadsEveryOption) {
       {{"--db", "x", "-h"}, Mode::Help, "x", nullptr, nullptr, nullptr, nullptr},
       {{"--version"}, Mode::Version, nullptr, nullptr, nullptr, nullptr, nullptr},
       {{"--pg", "service=biuro"}, Mode::Window, nullptr, nullptr, nullptr, nullptr, nullptr, "service=biuro"},
-      {{"--pg=host=serwer dbname=rodo user=jan", "--open", "RZP"}, Mode::Window, nullptr, "RZP", nullptr, nullptr,
-       nullptr, "host=serwer dbname=rodo user=jan"},
-      {{"--print", "RCP", "--pdf", "w.pdf", "--pg", "postgresql://serwer/rodo"}, Mode::Print, nullptr, nullptr, nullptr,
-       "RCP", "w.pdf", "postgresql://serwer/rodo"},
+      {{"--pg=host=serwer dbname=rodo user=jan", "--open", "RZP"},
+       Mode::Window,
+       nullptr,
+       "RZP",
+       nullptr,
+       nullptr,
+       nullptr,
+       "host=serwer dbname=rodo user=jan"},
+      {{"--print", "RCP", "--pdf", "w.pdf", "--pg", "postgresql://serwer/rodo"},
+       Mode::Print,
+       nullptr,
+       nullptr,
+       nullptr,
+       "RCP",
+       "w.pdf",
+       "postgresql://serwer/rodo"},
   };
   auto text = [](const std::optional<std::string>& v) { return v ? v->c_str() : nullptr; };
   auto code = [](const RegisterInfo* r) { return r ? std::string(r->code) : std::string(); };
@@ -88,8 +100,9 @@ TEST(CommandLine, RefusesBadInputWithAPolishMessage) {
 
 TEST(CommandLine, HelpNamesTheOptionsTheRegistersAndTheDefaultDatabase) {
   const std::string help = helpText("/dom/dane/rodo.sqlite");
-  for (const char* part : {"--db PLIK", "--pg OPIS", "~/.pgpass", "--open REJESTR", "--screenshot PLIK.png", "--print REJESTR --pdf PLIK.pdf",
-                           "--help", "--version", "/dom/dane/rodo.sqlite", "RZP  Rejestr zgód przetwarzania"})
+  for (const char* part : {"--db PLIK", "--pg OPIS", "~/.pgpass", "--open REJESTR", "--screenshot PLIK.png",
+                           "--print REJESTR --pdf PLIK.pdf", "--help", "--version", "/dom/dane/rodo.sqlite",
+                           "RZP  Rejestr zgód przetwarzania"})
     EXPECT_NE(help.find(part), std::string::npos) << part;
 }
 

@@ -151,9 +151,9 @@ TEST_F(DatabaseHold, OpeningAndClosingTheFilesInsideTheProgramLosesNothing) {
     EXPECT_TRUE(QFile::exists(db + "-wal"));
     EXPECT_TRUE(QFile::exists(db + "-shm"));
     // ... and writes into the same journal, seen by the writer's next commit.
-    const Finished change = run(
-        "sqlite3", {db, "UPDATE RCP SET NAZWA = 'Wpis-z-powloki' WHERE trim(NAZWA) = 'Wpis-przed';"},
-        QProcessEnvironment::systemEnvironment());
+    const Finished change =
+        run("sqlite3", {db, "UPDATE RCP SET NAZWA = 'Wpis-z-powloki' WHERE trim(NAZWA) = 'Wpis-przed';"},
+            QProcessEnvironment::systemEnvironment());
     EXPECT_EQ(change.exitCode, 0) << change.err.toStdString();
 
     ASSERT_EQ(writer.say("add Wpis-po"), "ok");
@@ -203,8 +203,7 @@ TEST_F(DatabaseHold, ASignalClosesTheDatabaseAsZakonczDoes) {
     rodo.start(RODO_BINARY, QStringList{"--db", db} + c.args);
     ASSERT_TRUE(rodo.waitForStarted(10000));
     // Up once it holds its database.
-    for (int i = 0; i < 200 && heldBy(db, kSharedFirst, kSharedSize, F_OFD_GETLK) != F_RDLCK; ++i)
-      QThread::msleep(50);
+    for (int i = 0; i < 200 && heldBy(db, kSharedFirst, kSharedSize, F_OFD_GETLK) != F_RDLCK; ++i) QThread::msleep(50);
     ASSERT_EQ(heldBy(db, kSharedFirst, kSharedSize, F_OFD_GETLK), F_RDLCK) << rodo.readAllStandardError().toStdString();
 
     {

@@ -30,7 +30,8 @@ TEST(QtTexts, TheTextBoxMenuIsPolish) {
     ASSERT_NE(polish, nullptr) << "Qt's Polish translations are not installed (qt6-translations-l10n)";
     const QStringList texts = menuTexts();
     for (const char* expected : {"&Cofnij", "&Wklej", "Zaznacz wszystko"})
-      EXPECT_TRUE(texts.contains(QString::fromUtf8(expected))) << expected << " in " << texts.join(QLatin1Char('|')).toStdString();
+      EXPECT_TRUE(texts.contains(QString::fromUtf8(expected)))
+          << expected << " in " << texts.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(texts.contains(QStringLiteral("&Paste")));
     EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print").toStdString(), "Drukowanie");
   }

@@ -58,7 +58,7 @@ TEST(LockOffsets, AreUniquePerTableAndRecord) {
 // database must compute the same key for the same record: a table keeps its
 // slot whatever tables are added after it.
 TEST(LockOffsets, EveryTableKeepsItsReleasedSlot) {
-  const std::pair<std::string_view, int> released[] = {{"RCP", 0},   {"RUP", 1},    {"RNP", 2},     {"RZP", 3},
+  const std::pair<std::string_view, int> released[] = {{"RCP", 0},   {"RUP", 1},    {"RNP", 2},    {"RZP", 3},
                                                        {"ZGODA", 4}, {"ZRODLO", 5}, {"KLIENCI", 6}};
   for (const auto& [name, slot] : released) {
     SCOPED_TRACE(std::string(name));

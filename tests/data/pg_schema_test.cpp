@@ -102,7 +102,8 @@ TEST_F(PgSchemaTest, OrdersAndSearchesUseTheirIndexes) {
       const std::string p =
           plan("SELECT RECNO FROM " + table + " WHERE " + pgSearchExpression(*tables::findField(*t, name)) +
                " = 'x' AND RECNO <> 0 ORDER BY RECNO LIMIT 1");
-      EXPECT_NE(p.find(foldName(table) + "_key_" + foldName(name)), std::string::npos) << table << "." << name << ":\n" << p;
+      EXPECT_NE(p.find(foldName(table) + "_key_" + foldName(name)), std::string::npos) << table << "." << name << ":\n"
+                                                                                       << p;
     }
   }
 }

@@ -267,12 +267,12 @@ TEST_P(SqliteDeniedTest, IsRefusedWithAPolishMessage) {
   EXPECT_NE(message.find(c.fragment), std::string::npos) << message;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, SqliteDeniedTest,
-    ::testing::Values(Denied{"unreadable_file", 0777, 0600, 0700, 0200, "Brak prawa odczytu"},
-                      Denied{"read_only_file", 0777, 0444, 0700, 0400, "tylko do odczytu"},
-                      Denied{"closed_folder", 0600, 0666, 0600, 0600, "Brak dostępu do folderu"},
-                      Denied{"read_only_folder", 0555, 0666, 0500, 0600, "Brak prawa zapisu w folderze"}));
+INSTANTIATE_TEST_SUITE_P(Modes, SqliteDeniedTest,
+                         ::testing::Values(Denied{"unreadable_file", 0777, 0600, 0700, 0200, "Brak prawa odczytu"},
+                                           Denied{"read_only_file", 0777, 0444, 0700, 0400, "tylko do odczytu"},
+                                           Denied{"closed_folder", 0600, 0666, 0600, 0600, "Brak dostępu do folderu"},
+                                           Denied{"read_only_folder", 0555, 0666, 0500, 0600,
+                                                  "Brak prawa zapisu w folderze"}));
 
 }  // namespace
 }  // namespace rodo::data::testing

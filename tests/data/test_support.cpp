@@ -16,7 +16,6 @@ EngineKind engineUnderTest() {
   return e && std::strcmp(e, "pg") == 0 ? EngineKind::Postgres : EngineKind::Sqlite;
 }
 
-
 TempDir::TempDir() {
   std::string templ = (std::filesystem::temp_directory_path() / "rodo-data-XXXXXX").string();
   if (!::mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");

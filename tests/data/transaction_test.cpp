@@ -136,8 +136,8 @@ TEST_F(PgTransactionTest, ALockLetGoInsideATransactionComesFreeOnlyWithItsEnd) {
     SCOPED_TRACE(commit ? "commit" : "rollback");
     {
       Database::Transaction t(db());
-      write(1, commit ? "Nowa nazwa" : "Wycofana nazwa");            // written and let go
-      write(2, "Drugie");                                            // written its own value, let go
+      write(1, commit ? "Nowa nazwa" : "Wycofana nazwa");           // written and let go
+      write(2, "Drugie");                                           // written its own value, let go
       EXPECT_TRUE(db().exists("ZRODLO", "ZRODLO = 'Trzecie'", 0));  // statements after the unlocks
       EXPECT_FALSE(other->tryLock("ZRODLO", 1));
       EXPECT_FALSE(other->tryLock("ZRODLO", 2));

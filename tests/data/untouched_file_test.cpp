@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 struct Seen {
   std::string bytes;
   unsigned mode = 0;
-  long long mtime = 0;  // nanoseconds
+  long long mtime = 0;             // nanoseconds
   std::vector<std::string> names;  // of its folder, and its own when it is one
 
   bool operator==(const Seen&) const = default;
@@ -111,9 +111,7 @@ const Refused kRefused[] = {
      },
      "nowszej wersji"},
     {"foreign_wal",
-     [](const fs::path& f) {
-       RawDb(f, true).exec("PRAGMA journal_mode = WAL; CREATE TABLE faktury (nr INTEGER)");
-     },
+     [](const fs::path& f) { RawDb(f, true).exec("PRAGMA journal_mode = WAL; CREATE TABLE faktury (nr INTEGER)"); },
      "innego programu"},
     {"folder", [](const fs::path& f) { fs::create_directory(f); }, "jest folderem"},
 };

@@ -86,11 +86,14 @@ TEST_F(ModuleTest, EveryClassHasItsNameParentAndMethodsInRegistrationOrder) {
     return m;
   };
   // The consent form answers a rename inside its pickers after its own.
-  auto consentForm = form({"TworzPola", "SaZmiany", "ZapiszZmiany", "PolaWypelnione", "WypelnijPola", "zmianaWycofania"});
+  auto consentForm =
+      form({"TworzPola", "SaZmiany", "ZapiszZmiany", "PolaWypelnione", "WypelnijPola", "zmianaWycofania"});
   consentForm.emplace_back("PoZmianieNazwy", K::Instance);
-  const std::vector<std::pair<std::string, MethodKind>> registerMethods = {
-      {"init", K::Instance}, {"usun", K::Instance}, {"Drukuj", K::Instance},
-      {"colorBlock", K::Instance}, {"initClass", K::ClassMethod}};
+  const std::vector<std::pair<std::string, MethodKind>> registerMethods = {{"init", K::Instance},
+                                                                           {"usun", K::Instance},
+                                                                           {"Drukuj", K::Instance},
+                                                                           {"colorBlock", K::Instance},
+                                                                           {"initClass", K::ClassMethod}};
   const ClassCase cases[] = {
       {"RODO", "Rodo", "Modul", {{"init", K::Instance}, {"menu", K::Instance}, {"initClass", K::ClassMethod}}},
       {"REJESTRCZYNNOSCIPRZETWARZANIADANYCHOSOBOWYCH", "RejestrCzynnosciPrzetwarzaniaDanychOsobowych", "Plan",
@@ -102,19 +105,22 @@ TEST_F(ModuleTest, EveryClassHasItsNameParentAndMethodsInRegistrationOrder) {
       {"REJESTRZGODPRZETWARZANIADANYCHOSOBOWYCH", "RejestrZgodPrzetwarzaniaDanychOsobowych", "Plan", registerMethods},
       {"EDYCJACZYNNOSCIPRZETWARZANIADANYCHOSOBOWYCH", "EdycjaCzynnosciPrzetwarzaniaDanychOsobowych", "OknoEdycji",
        form({"TworzPola", "SaZmiany", "ZapiszZmiany", "PolaWypelnione", "WypelnijPola", "IstniejeKluczSQL"})},
-      {"EDYCJAUPOWAZNIENIAPRZETWARZANIADANYCHOSOBOWYCH", "EdycjaUpowaznieniaPrzetwarzaniaDanychOsobowych",
-       "OknoEdycji", form({"TworzPola", "SaZmiany", "ZapiszZmiany", "PolaWypelnione", "WypelnijPola"})},
+      {"EDYCJAUPOWAZNIENIAPRZETWARZANIADANYCHOSOBOWYCH", "EdycjaUpowaznieniaPrzetwarzaniaDanychOsobowych", "OknoEdycji",
+       form({"TworzPola", "SaZmiany", "ZapiszZmiany", "PolaWypelnione", "WypelnijPola"})},
       {"EDYCJANARUSZENIAPRZETWARZANIADANYCHOSOBOWYCH", "EdycjaNaruszeniaPrzetwarzaniaDanychOsobowych", "OknoEdycji",
        form({"TworzPola", "SaZmiany", "ZapiszZmiany", "PolaWypelnione", "WypelnijPola"})},
-      {"EDYCJAZGODYPRZETWARZANIADANYCHOSOBOWYCH", "EdycjaZgodyPrzetwarzaniaDanychOsobowych", "OknoEdycji",
-       consentForm},
+      {"EDYCJAZGODYPRZETWARZANIADANYCHOSOBOWYCH", "EdycjaZgodyPrzetwarzaniaDanychOsobowych", "OknoEdycji", consentForm},
       {"EDYCJAZGODY", "EdycjaZgody", "OknoEdycji",
        form({"TworzPola", "SaZmiany", "ZapiszZmiany", "PolaWypelnione", "WypelnijPola", "IstniejeKluczSQL"})},
-      {"POLEZGODY", "PoleZgody", "PolePrzegladarki",
+      {"POLEZGODY",
+       "PoleZgody",
+       "PolePrzegladarki",
        {{"init", K::Instance}, {"zgoda", K::Accessor}, {"tresc", K::Accessor}, {"initClass", K::ClassMethod}}},
       {"EDYCJAZRODLA", "EdycjaZrodla", "OknoEdycji",
        form({"TworzPola", "SaZmiany", "ZapiszZmiany", "PolaWypelnione", "WypelnijPola", "IstniejeKluczSQL"})},
-      {"POLEZRODLA", "PoleZrodla", "PolePrzegladarki",
+      {"POLEZRODLA",
+       "PoleZrodla",
+       "PolePrzegladarki",
        {{"init", K::Instance}, {"zrodlo", K::Accessor}, {"initClass", K::ClassMethod}}},
   };
   for (const ClassCase& c : cases) {

@@ -4,8 +4,8 @@ namespace rodo::test {
 
 bool LockHolder::hold(const QStringList& database, const std::string& table, long long record) {
   process_ = std::make_unique<QProcess>();
-  process_->start(QStringLiteral(RODO_LOCK_HOLDER),
-                  QStringList(database) << QString::fromStdString(table) << QString::number(record));
+  process_->start(QStringLiteral(RODO_LOCK_HOLDER), QStringList(database)
+                                                        << QString::fromStdString(table) << QString::number(record));
   if (!process_->waitForStarted(10000)) {
     error = "the lock holder did not start";
     return false;

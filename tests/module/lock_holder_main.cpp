@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    auto db = engine == "--pg" ? rodo::data::Database::openPostgres(argv[2]) : rodo::data::Database::openSqlite(argv[2]);
+    auto db =
+        engine == "--pg" ? rodo::data::Database::openPostgres(argv[2]) : rodo::data::Database::openSqlite(argv[2]);
     const std::string table = argv[3];
     const long long record = std::stoll(argv[4]);
     if (!db->tryLock(table, record)) {

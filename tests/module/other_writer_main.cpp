@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    auto db = engine == "--pg" ? rodo::data::Database::openPostgres(argv[2]) : rodo::data::Database::openSqlite(argv[2]);
+    auto db =
+        engine == "--pg" ? rodo::data::Database::openPostgres(argv[2]) : rodo::data::Database::openSqlite(argv[2]);
     std::cout << "ready" << std::endl;
     std::string line;
     while (std::getline(std::cin, line)) {

@@ -74,8 +74,8 @@ TEST(TablesAgreement, RegisterColumnsAndQuestionNameFieldsOfTheirTable) {
     const std::string_view header[] = {"Nagłówek"sv};
     const registers::Column columns[] = {{"DATA", 10, header}, {c.column, 25, header}};
     const std::string_view question[] = {c.question};
-    const registers::RegisterSpec spec = {
-        nullptr, nullptr, "Rejestr", 1, c.table, 3, columns, "Nowy", "Klon", "Edycja", "Usunąć ", question, false};
+    const registers::RegisterSpec spec = {nullptr, nullptr, "Rejestr", 1,         c.table,  3,    columns,
+                                          "Nowy",  "Klon",  "Edycja",  "Usunąć ", question, false};
     const std::string fault = registers::disagreement(spec);
     EXPECT_EQ(fault.empty(), c.agrees) << fault;
   }
@@ -99,8 +99,9 @@ TEST(TablesAgreement, PickersAndRenamesNameFieldsThatFollowTheirDictionary) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const dictionaries::PickerSpec picker = {
-        nullptr, nullptr, c.table, {c.keyField == "NAZWA" ? c.table : c.keyField, c.second}, {"", ""}, {25, 0},
-        "Nowy", "Edycja", "Usunąć ", {}};
+        nullptr,   nullptr, c.table, {c.keyField == "NAZWA" ? c.table : c.keyField, c.second},
+        {"", ""},  {25, 0}, "Nowy",  "Edycja",
+        "Usunąć ", {}};
     const dictionaries::RenameSpec rename = {c.keyField, "FROM RZP WHERE X={1}", c.consentField};
     const std::string fault = dictionaries::disagreement(picker, rename);
     EXPECT_EQ(fault.empty(), c.agrees) << fault;

@@ -422,8 +422,9 @@ TEST_F(PdfTest, FontsOfEitherOutlineFlavourAreEmbeddedByTheDirectWriter) {
     const std::string file = path("flavour.pdf");
     QFile out(QString::fromStdString(file));
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    PdfCanvas canvas(out, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
-                                      QPageLayout::Millimeter),
+    PdfCanvas canvas(out,
+                     QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
+                                 QPageLayout::Millimeter),
                      QStringLiteral("Rejestr"), QStringLiteral("test"));
     canvas.text(font, QPointF(20, 40), line);
     canvas.newPage();

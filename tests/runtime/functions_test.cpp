@@ -53,7 +53,10 @@ TEST(ClassLock, IsRecursiveAndExcludesOtherThreads) {
   std::unique_lock outer(classLock());
   std::unique_lock inner(classLock());  // creating a class calls its parent's class function
   bool taken = true;
-  std::thread other([&] { taken = classLock().try_lock(); if (taken) classLock().unlock(); });
+  std::thread other([&] {
+    taken = classLock().try_lock();
+    if (taken) classLock().unlock();
+  });
   other.join();
   EXPECT_FALSE(taken);
 }

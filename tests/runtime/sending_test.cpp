@@ -104,9 +104,8 @@ TEST(Blocks, BoundToTheirObjectAndSilentWhenItIsGone) {
   Value block;
   {
     Value obj = Value(c.host).send("new");
-    block = makeBlock(obj, [](const Value& self, Args args) {
-      return Value(self.get("Przegladarka").toText() + args[0].toText());
-    });
+    block = makeBlock(
+        obj, [](const Value& self, Args args) { return Value(self.get("Przegladarka").toText() + args[0].toText()); });
     obj.set("Przegladarka", Value("p"));
     EXPECT_EQ(block.call(1), Value("p1"));
   }

@@ -23,9 +23,12 @@ TEST(Kinds, EachConstructorGivesItsKindAndEqualityFollowsIt) {
     Value value;
     Value::Kind kind;
   } cases[] = {
-      {Value(), Value::Kind::Nil},          {Value(false), Value::Kind::Logical},
-      {Value(3), Value::Kind::Number},      {Value(2.5), Value::Kind::Number},
-      {Value("tekst"), Value::Kind::Text},  {Value(name), Value::Kind::Text},
+      {Value(), Value::Kind::Nil},
+      {Value(false), Value::Kind::Logical},
+      {Value(3), Value::Kind::Number},
+      {Value(2.5), Value::Kind::Number},
+      {Value("tekst"), Value::Kind::Text},
+      {Value(name), Value::Kind::Text},
       {Value(Date::fromYmd(2024, 2, 29)), Value::Kind::Date},
       {Value::array({Value(1)}), Value::Kind::Array},
       {Value(ObjectPtr()), Value::Kind::Nil},
@@ -111,12 +114,10 @@ TEST(Dates, OutOfRangeOrImpossiblePartsAreNoDate) {
     bool valid;
   };
   const Case cases[] = {
-      {"31.02.2024", 2024, 2, 31, false},  {"01.257.2024", 2024, 257, 1, false},
-      {"257.01.2024", 2024, 1, 257, false}, {"29.02.2024", 2024, 2, 29, true},
-      {"29.02.2023", 2023, 2, 29, false},  {"00.01.2024", 2024, 1, 0, false},
-      {"15.13.2024", 2024, 13, 15, false}, {"01.00.2024", 2024, 0, 1, false},
-      {"31.12.9999", 9999, 12, 31, true},  {"01.01.0000", 0, 1, 1, false},
-      {"05.06.2023", 2023, 6, 5, true},
+      {"31.02.2024", 2024, 2, 31, false},  {"01.257.2024", 2024, 257, 1, false}, {"257.01.2024", 2024, 1, 257, false},
+      {"29.02.2024", 2024, 2, 29, true},   {"29.02.2023", 2023, 2, 29, false},   {"00.01.2024", 2024, 1, 0, false},
+      {"15.13.2024", 2024, 13, 15, false}, {"01.00.2024", 2024, 0, 1, false},    {"31.12.9999", 9999, 12, 31, true},
+      {"01.01.0000", 0, 1, 1, false},      {"05.06.2023", 2023, 6, 5, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -130,7 +131,8 @@ TEST(Dates, OutOfRangeOrImpossiblePartsAreNoDate) {
       EXPECT_EQ(Date::fromIso(made.iso()), made);
     }
   }
-  for (int month : {-1, 256, 257, 1 << 16, (1 << 16) + 1}) EXPECT_TRUE(Date::fromYmd(2024, month, 1).isEmpty()) << month;
+  for (int month : {-1, 256, 257, 1 << 16, (1 << 16) + 1})
+    EXPECT_TRUE(Date::fromYmd(2024, month, 1).isEmpty()) << month;
   for (int day : {-1, 32, 256, 257, 288}) EXPECT_TRUE(Date::fromYmd(2024, 1, day).isEmpty()) << day;
 }
 

@@ -58,5 +58,4 @@ struct RawPg {
   PGconn* conn = nullptr;
 };
 
-
 }  // namespace rodo::test

@@ -211,8 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"PageUp", Qt::Key_PageUp, {}, 100, 0, -1},
                       KeyCase{"PageUpNearTheTopGoesToTheFirstRow", Qt::Key_PageUp, {}, 3, 0, 0},
                       KeyCase{"PageDownNearTheEndGoesToTheLastRow", Qt::Key_PageDown, {}, 297, 299, 0},
-                      KeyCase{"Home", Qt::Key_Home, {}, 100, 0, 0},
-                      KeyCase{"End", Qt::Key_End, {}, 100, 299, 0},
+                      KeyCase{"Home", Qt::Key_Home, {}, 100, 0, 0}, KeyCase{"End", Qt::Key_End, {}, 100, 299, 0},
                       KeyCase{"CtrlHome", Qt::Key_Home, Qt::ControlModifier, 100, 0, 0},
                       KeyCase{"CtrlEnd", Qt::Key_End, Qt::ControlModifier, 100, 299, 0},
                       KeyCase{"KeypadDown", Qt::Key_Down, Qt::KeypadModifier, 40, 41, 0}),
@@ -247,8 +246,8 @@ TEST_F(Browser, WheelAndScrollBarMoveTheWindowAndTheHighlightStaysOnScreen) {
   ASSERT_EQ(highlighted(), 3005);
   const QPoint at = view_->viewport()->rect().center();
   auto wheel = [&](int delta) {
-    QWheelEvent event(at, view_->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent event(at, view_->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(view_->viewport(), &event);
   };
   wheel(-120);
@@ -398,7 +397,7 @@ TEST_F(Browser, HeaderWithASortNumberSortsThroughTheIndexKeepingTheHighlight) {
   fillSources(db(), kRows);  // record 1 is "Źródło 000200"
   open("ZRODLO", "ZRODLO");
   browser_.send("addColumn", makeBlock([](Args) -> Value { return Value(rodo::host::recordNumber()); }), 5, "Nr", "N",
-                 Value(), Value());
+                Value(), Value());
   view_->setFocus();
   for (int i = 0; i < 99; ++i) QTest::keyClick(view_, Qt::Key_Down);
   ASSERT_EQ(highlighted(), 100);  // "Źródło 000101", the 101st by name

@@ -46,9 +46,7 @@ class EditForm : public UiTest {
     if (!target || target->window() != window_) target = window_;
     QTest::keyClick(target, key);
   }
-  void highlight(int row) {
-    view_->setCurrentIndex(view_->model()->index(row, 0));
-  }
+  void highlight(int row) { view_->setCurrentIndex(view_->model()->index(row, 0)); }
   long long highlighted() const {
     return ui::database().area(static_cast<int>(reg_.get("WorkSpace").asInt()))->recnoAt(view_->currentIndex().row());
   }

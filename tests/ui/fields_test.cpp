@@ -82,9 +82,8 @@ TEST_F(Fields, ControlsStandAtTheirPlaceCountedFromTheBottom) {
 }
 
 TEST_F(Fields, TextBoxLimitCountsCharactersAndGivesBackRodoText) {
-  const Value text = hostClass("POLETEKSTOWE")
-                         .send("new", area_, Value::array({10, 40}), Value::array({200, 20}), 6)
-                         .send("create");
+  const Value text =
+      hostClass("POLETEKSTOWE").send("new", area_, Value::array({10, 40}), Value::array({200, 20}), 6).send("create");
   showWindow();
   ModalDriver::type(widgetOf(text), QStringLiteral("ŹródłoXYZ"));
   EXPECT_EQ(text.send("PobierzDana"), Value("Źródło"));
@@ -95,7 +94,8 @@ TEST_F(Fields, TextBoxLimitCountsCharactersAndGivesBackRodoText) {
 }
 
 TEST_F(Fields, StoredTextComesBackUnchangedUntilTheUserEdits) {
-  const Value memo = hostClass("POLEOPISU").send("new", area_, Value::array({10, 40}), Value::array({200, 60})).send("create");
+  const Value memo =
+      hostClass("POLEOPISU").send("new", area_, Value::array({10, 40}), Value::array({200, 60})).send("create");
   showWindow();
   memo.send("UstawDana", "pierwsza\r\ndruga  ");
   EXPECT_EQ(memo.send("PobierzDana"), Value("pierwsza\r\ndruga  "));
@@ -144,14 +144,22 @@ TEST_F(Fields, DateBoxTakesWhatWasTypedOrRefusesItNamingTheField) {
       {"29022024", false, "29.02.2024", Date::fromYmd(2024, 2, 29), ""},
       {"1.1.2024", false, "01.01.2024", Date::fromYmd(2024, 1, 1), ""},
       {"", true, "..", none, ""},
-      {"31022024", false, "31.02.2024", none, "W polu „Data zgody” wpisano datę, której nie ma w kalendarzu: „31.02.2024”."},
-      {"29022023", false, "29.02.2023", none, "W polu „Data zgody” wpisano datę, której nie ma w kalendarzu: „29.02.2023”."},
-      {"00012024", false, "00.01.2024", none, "W polu „Data zgody” wpisano datę, której nie ma w kalendarzu: „00.01.2024”."},
-      {"15132024", false, "15.13.2024", none, "W polu „Data zgody” wpisano datę, której nie ma w kalendarzu: „15.13.2024”."},
-      {"31022025", true, "31.02.2025", none, "W polu „Data zgody” wpisano datę, której nie ma w kalendarzu: „31.02.2025”."},
-      {"1503", true, "15.03.", none, "W polu „Data zgody” wpisano niepełną datę „15.03.”. Wpisz dzień, miesiąc i rok (DD.MM.RRRR)."},
-      {"1503", false, "15.03.", none, "W polu „Data zgody” wpisano niepełną datę „15.03.”. Wpisz dzień, miesiąc i rok (DD.MM.RRRR)."},
-      {"1.1.2", false, "1.1.2", none, "W polu „Data zgody” wpisano niepełną datę „1.1.2”. Wpisz dzień, miesiąc i rok (DD.MM.RRRR)."},
+      {"31022024", false, "31.02.2024", none,
+       "W polu „Data zgody” wpisano datę, której nie ma w kalendarzu: „31.02.2024”."},
+      {"29022023", false, "29.02.2023", none,
+       "W polu „Data zgody” wpisano datę, której nie ma w kalendarzu: „29.02.2023”."},
+      {"00012024", false, "00.01.2024", none,
+       "W polu „Data zgody” wpisano datę, której nie ma w kalendarzu: „00.01.2024”."},
+      {"15132024", false, "15.13.2024", none,
+       "W polu „Data zgody” wpisano datę, której nie ma w kalendarzu: „15.13.2024”."},
+      {"31022025", true, "31.02.2025", none,
+       "W polu „Data zgody” wpisano datę, której nie ma w kalendarzu: „31.02.2025”."},
+      {"1503", true, "15.03.", none,
+       "W polu „Data zgody” wpisano niepełną datę „15.03.”. Wpisz dzień, miesiąc i rok (DD.MM.RRRR)."},
+      {"1503", false, "15.03.", none,
+       "W polu „Data zgody” wpisano niepełną datę „15.03.”. Wpisz dzień, miesiąc i rok (DD.MM.RRRR)."},
+      {"1.1.2", false, "1.1.2", none,
+       "W polu „Data zgody” wpisano niepełną datę „1.1.2”. Wpisz dzień, miesiąc i rok (DD.MM.RRRR)."},
       {"", false, "..", none, "Pole „Data zgody” musi zawierać datę (DD.MM.RRRR)."},
   };
   hostClass("NAPIS").send("new", area_, Value::array({10, 40}), "Data zgody");
@@ -216,7 +224,8 @@ TEST_F(Fields, DateBoxCalendarIsPolishAndPicksWithTheKeyboard) {
     QWidget* popup = QApplication::activePopupWidget();
     auto* calendar = popup ? popup->findChild<QCalendarWidget*>() : nullptr;
     if (!calendar) return;
-    if (auto* button = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"))) month = button->text();
+    if (auto* button = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton")))
+      month = button->text();
     weekday = calendar->locale().dayName(1);
     selected = calendar->selectedDate();
     if (const QString folder = qEnvironmentVariable("RODO_SHOTS"); !folder.isEmpty())

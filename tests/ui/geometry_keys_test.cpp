@@ -19,12 +19,12 @@ struct TopCase {
 
 TEST(Geometry, QtTopCountsFromTheBottomEdge) {
   const TopCase cases[] = {
-      {605, 550, 20, 35},   // the top row of a 605-high form
-      {605, 40, 50, 515},   // a description box on the lowest row
-      {215, 160, 20, 35},   //
-      {500, 0, 44, 456},    // a strip along the bottom edge
-      {500, 480, 20, 0},    // touching the top edge
-      {100, 90, 20, -10},   // beyond the top edge: not clamped
+      {605, 550, 20, 35},  // the top row of a 605-high form
+      {605, 40, 50, 515},  // a description box on the lowest row
+      {215, 160, 20, 35},  //
+      {500, 0, 44, 456},   // a strip along the bottom edge
+      {500, 480, 20, 0},   // touching the top edge
+      {100, 90, 20, -10},  // beyond the top edge: not clamped
   };
   for (const TopCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.areaHeight << "/" << c.y << "/" << c.controlHeight);
@@ -62,12 +62,21 @@ struct KeyCase {
 
 TEST(Keys, HostKeyCodesMapToQtKeys) {
   const KeyCase cases[] = {
-      {65536 + 112, Qt::Key_F1},  {65649, Qt::Key_F2},         {65650, Qt::Key_F3},
-      {65651, Qt::Key_F4},        {65652, Qt::Key_F5},         {65655, Qt::Key_F8},
-      {65536 + 123, Qt::Key_F12}, {65536 + 13, Qt::Key_Return}, {65536 + 27, Qt::Key_Escape},
-      {65536 + 45, Qt::Key_Insert}, {65536 + 46, Qt::Key_Delete}, {65536 + 'A', Qt::Key_A},
-      {65536 + '7', Qt::Key_7},   {65536 + 124, std::nullopt},  // F13: not in the table
-      {113, std::nullopt},        // a virtual-key code without the base
+      {65536 + 112, Qt::Key_F1},
+      {65649, Qt::Key_F2},
+      {65650, Qt::Key_F3},
+      {65651, Qt::Key_F4},
+      {65652, Qt::Key_F5},
+      {65655, Qt::Key_F8},
+      {65536 + 123, Qt::Key_F12},
+      {65536 + 13, Qt::Key_Return},
+      {65536 + 27, Qt::Key_Escape},
+      {65536 + 45, Qt::Key_Insert},
+      {65536 + 46, Qt::Key_Delete},
+      {65536 + 'A', Qt::Key_A},
+      {65536 + '7', Qt::Key_7},
+      {65536 + 124, std::nullopt},  // F13: not in the table
+      {113, std::nullopt},          // a virtual-key code without the base
       {0, std::nullopt},
   };
   for (const KeyCase& c : cases) {

@@ -122,25 +122,28 @@ Value registerInit(const Value& self, Args args) {
     return {};
   self.set("oOknoEdycji", Value(testFormClass()));
   self.set("cTabela", "ZGODA");
-  const Value browser = hostClass("PROSTAPRZEGLADARKA")
-                            .send("new", self.get("drawingArea"), self, Value::array({5, 52}), Value(),
-                                  self.get("cTabela"))
-                            .send("create");
+  const Value browser =
+      hostClass("PROSTAPRZEGLADARKA")
+          .send("new", self.get("drawingArea"), self, Value::array({5, 52}), Value(), self.get("cTabela"))
+          .send("create");
   self.set("Przegladarka", browser);
   browser.set("wiersze", 2);
   self.set("WorkSpace", rodo::host::currentArea());
   browser.send("addColumn", rodo::host::fieldAccessor("ZGODA", "C"), 25, "Nazwa\rzgody", "C", Value(), 1);
   browser.send("addColumn", rodo::host::fieldAccessor("TRESC", "C"), 40, "Treść", "C", Value(), Value());
-  browser.set("ItemSelected", makeBlock(self, [](const Value& self, Args) { return self.send("edytuj", "Edycja zgody"); }));
+  browser.set("ItemSelected",
+              makeBlock(self, [](const Value& self, Args) { return self.send("edytuj", "Edycja zgody"); }));
   browser.set("setInputFocus", browser.get("itemMarked"));
   const Value frame = hostClass("RAMKAPRZYCISKOW").send("new", self.get("drawingArea"));
   self.set("Ramka", frame);
-  frame.send("dodaj", "Nowy", 6, Value(), makeBlock(self, [](const Value& self, Args) {
-               return self.send("nowy", "Nowa zgoda");
-             })).send("skrotKlawiszowy", 65649);
-  frame.send("dodaj", "Klonuj", 119, Value(), makeBlock(self, [](const Value& self, Args) {
-               return self.send("klonuj", "Klonowanie zgody");
-             })).send("skrotKlawiszowy", 65650);
+  frame
+      .send("dodaj", "Nowy", 6, Value(),
+            makeBlock(self, [](const Value& self, Args) { return self.send("nowy", "Nowa zgoda"); }))
+      .send("skrotKlawiszowy", 65649);
+  frame
+      .send("dodaj", "Klonuj", 119, Value(),
+            makeBlock(self, [](const Value& self, Args) { return self.send("klonuj", "Klonowanie zgody"); }))
+      .send("skrotKlawiszowy", 65650);
   frame.send("dodaj", "Edytuj", 8, Value(), browser.get("itemSelected")).send("skrotKlawiszowy", 65651);
   frame.send("rozmiesc");
   self.send("show");

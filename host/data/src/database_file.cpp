@@ -19,15 +19,18 @@ void prepareDatabaseFile(const fs::path& file, bool readOnly) {
 
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) throw Error("Folder bazy danych " + quote(folder.string()) + " nie istnieje.");
+    if (errno == ENOENT || errno == ENOTDIR)
+      throw Error("Folder bazy danych " + quote(folder.string()) + " nie istnieje.");
     throw Error("Brak dostępu do folderu bazy danych " + quote(folder.string()) + ".");
   }
   if (!S_ISDIR(st.st_mode)) throw Error(quote(folder.string()) + " nie jest folderem.");
-  if (::access(folder.c_str(), X_OK) != 0) throw Error("Brak dostępu do folderu bazy danych " + quote(folder.string()) + ".");
+  if (::access(folder.c_str(), X_OK) != 0)
+    throw Error("Brak dostępu do folderu bazy danych " + quote(folder.string()) + ".");
 
   if (::stat(file.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) throw Error(quote(file.string()) + " jest folderem, a nie plikiem bazy danych.");
-    if (::access(file.c_str(), R_OK) != 0) throw Error("Brak prawa odczytu pliku bazy danych " + quote(file.string()) + ".");
+    if (::access(file.c_str(), R_OK) != 0)
+      throw Error("Brak prawa odczytu pliku bazy danych " + quote(file.string()) + ".");
     if (readOnly) return;
     if (::access(file.c_str(), W_OK) != 0)
       throw Error("Plik bazy danych " + quote(file.string()) + " jest tylko do odczytu; potrzebne jest prawo zapisu.");
@@ -45,8 +48,8 @@ void prepareDatabaseFile(const fs::path& file, bool readOnly) {
   // allows; the engine gives its journal files the same mode.
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
   if (fd < 0 && errno != EEXIST)
-    throw Error("Nie można utworzyć pliku bazy danych " + quote(file.string()) + " (błąd systemu " + std::to_string(errno) +
-                ").");
+    throw Error("Nie można utworzyć pliku bazy danych " + quote(file.string()) + " (błąd systemu " +
+                std::to_string(errno) + ").");
   if (fd >= 0) ::close(fd);
 }
 

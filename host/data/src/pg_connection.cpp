@@ -8,8 +8,8 @@
 #include <cstring>
 #include <memory>
 
-#include "rodo/runtime/value.h"
 #include "rodo/runtime/text.h"
+#include "rodo/runtime/value.h"
 
 namespace rodo::data {
 namespace {
@@ -32,7 +32,8 @@ std::string sqlstateOf(const std::string& message) {
     const std::size_t code = at + 3;
     if (message.size() < code + 7 || message.compare(code + 5, 2, ": ") != 0) continue;
     const std::string state = message.substr(code, 5);
-    if (std::all_of(state.begin(), state.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); }))
+    if (std::all_of(state.begin(), state.end(),
+                    [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); }))
       return state;
   }
   return "";

@@ -207,7 +207,7 @@ void PgEngine::rollback() {
   depth_ = 0;
   kept_.clear();
   finds_.clear();
-  waiting_.clear();  // rolled back unsent
+  waiting_.clear();     // rolled back unsent
   if (conn_->lost()) {  // the server rolled it back, and the locks went with the session
     pending_.clear();
     return;

@@ -2,9 +2,9 @@
 
 #include "catalog.h"
 #include "database_file.h"
+#include "rodo/runtime/text.h"
 #include "sqlite_schema.h"
 #include "sqlite_vfs.h"
-#include "rodo/runtime/text.h"
 
 #include <cctype>
 #include <chrono>
@@ -93,9 +93,9 @@ std::string name(std::string_view s) { return std::string(s); }
 std::unique_ptr<Engine> SqliteEngine::open(const fs::path& file, bool readOnly) {
   prepareDatabaseFile(file, readOnly);
   sqlite3* raw = nullptr;
-  const int rc = readOnly ? openForReading(file, &raw)
-                          : sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                                            lockKeepingVfs());
+  const int rc =
+      readOnly ? openForReading(file, &raw)
+               : sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, lockKeepingVfs());
   std::unique_ptr<sqlite3, Closer> db(raw);
   if (rc != SQLITE_OK) throw Error("Nie można otworzyć bazy danych " + quote(file.string()) + ".");
   sqlite3_extended_result_codes(db.get(), 1);

@@ -58,10 +58,18 @@ int lockInTheWay(int fd, short type, off_t start, off_t len) {
 // As SQLite's unix layer reports a refused or failed lock.
 int lockError(int err, int ioError) {
   switch (err) {
-    case 0: return SQLITE_OK;
-    case EACCES: case EAGAIN: case ETIMEDOUT: case EBUSY: case ENOLCK: return SQLITE_BUSY;
-    case EPERM: return SQLITE_PERM;
-    default: return ioError;
+    case 0:
+      return SQLITE_OK;
+    case EACCES:
+    case EAGAIN:
+    case ETIMEDOUT:
+    case EBUSY:
+    case ENOLCK:
+      return SQLITE_BUSY;
+    case EPERM:
+      return SQLITE_PERM;
+    default:
+      return ioError;
   }
 }
 

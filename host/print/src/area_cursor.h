@@ -25,7 +25,6 @@ class AreaCursor {
   void read(std::vector<QString>& cells);
 
  private:
-
   rodo::data::WorkArea& area_;
   const std::vector<Column>& columns_;
   long long savedRecord_;

@@ -74,9 +74,8 @@ std::optional<FontProgram> FontProgram::of(const QRawFont& raw) {
     if (name == "CFF ") cff = *table;
     glyf = glyf || name == "glyf";
     loca = loca || name == "loca";
-    hb_blob_t* blob =
-        hb_blob_create(table->constData(), static_cast<unsigned>(table->size()), HB_MEMORY_MODE_READONLY, table,
-                       [](void* data) { delete static_cast<QByteArray*>(data); });
+    hb_blob_t* blob = hb_blob_create(table->constData(), static_cast<unsigned>(table->size()), HB_MEMORY_MODE_READONLY,
+                                     table, [](void* data) { delete static_cast<QByteArray*>(data); });
     hb_face_builder_add_table(builder.get(), HB_TAG(tag[0], tag[1], tag[2], tag[3]), blob);
     hb_blob_destroy(blob);
   }
@@ -106,8 +105,8 @@ std::optional<FontProgram> FontProgram::of(const QRawFont& raw) {
 int FontProgram::advance(quint32 glyph) const { return hb_font_get_glyph_h_advance(font_.get(), glyph); }
 
 QByteArray FontProgram::subset(const std::set<quint32>& glyphs) const {
-  const std::unique_ptr<hb_subset_input_t, decltype(&hb_subset_input_destroy)> input(
-      hb_subset_input_create_or_fail(), hb_subset_input_destroy);
+  const std::unique_ptr<hb_subset_input_t, decltype(&hb_subset_input_destroy)> input(hb_subset_input_create_or_fail(),
+                                                                                     hb_subset_input_destroy);
   if (!input) return {};
   hb_set_t* keep = hb_subset_input_glyph_set(input.get());
   for (quint32 g : glyphs) hb_set_add(keep, g);

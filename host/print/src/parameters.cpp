@@ -19,8 +19,7 @@ Value landscape(const Value& self, Args) {
 }
 
 Value fontHeight(const Value& self, Args args) {
-  if (args.empty() || !args[0].isNumber())
-    throw Error("WysokoscCzcionki: wysokość czcionki musi być liczbą");
+  if (args.empty() || !args[0].isNumber()) throw Error("WysokoscCzcionki: wysokość czcionki musi być liczbą");
   const double h = args[0].asNumber();
   if (!std::isfinite(h) || h < kMinFontHeight || h > kMaxFontHeight)
     throw Error("WysokoscCzcionki: wysokość czcionki musi mieścić się między " + std::to_string(kMinFontHeight) +

@@ -241,8 +241,7 @@ bool PdfCanvas::writeFont(const Font& f) {
                                "] /ItalicAngle 0 /Ascent " + QByteArray::number(std::lround(t.ascent() * scale)) +
                                " /Descent " + QByteArray::number(std::lround(t.descent() * scale)) + " /CapHeight " +
                                QByteArray::number(std::lround(t.ascent() * scale)) + " /StemV 80 " +
-                               (trueType ? "/FontFile2 " : "/FontFile3 ") +
-                               QByteArray::number(program) + " 0 R >>");
+                               (trueType ? "/FontFile2 " : "/FontFile3 ") + QByteArray::number(program) + " 0 R >>");
 
   file_.stream(program, subset, trueType ? " /Length1 " + QByteArray::number(subset.size()) : " /Subtype /OpenType");
 
@@ -281,8 +280,7 @@ void PdfCanvas::finish() {
   file_.object(kPages,
                "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pageObjects_.size()) + " >>");
   // An OpenType font program is of PDF 1.6; the header, written first, says 1.4.
-  file_.object(kCatalog,
-               QByteArray("<< /Type /Catalog /Pages 2 0 R") + (openType ? " /Version /1.6" : "") + " >>");
+  file_.object(kCatalog, QByteArray("<< /Type /Catalog /Pages 2 0 R") + (openType ? " /Version /1.6" : "") + " >>");
   file_.object(kInfo, "<< /Title " + textString(title_) + " /Creator " + textString(creator_) + " /Producer " +
                           textString(creator_) + " /CreationDate (D:" +
                           QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() +

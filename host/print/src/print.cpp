@@ -39,10 +39,9 @@ std::string cannotWrite(const QString& path) {
   const QFileInfo info(path);
   if (info.isDir()) return "Nie można zapisać pliku PDF " + quotedFile(path) + ": to jest folder";
   if (!info.absoluteDir().exists())
-    return "Nie można zapisać pliku PDF " + quotedFile(path) + ": folder " +
-           quotedFile(info.absolutePath()) + " nie istnieje";
-  return "Nie można zapisać pliku PDF " + quotedFile(path) +
-         ": brak uprawnień do zapisu albo nośnik tylko do odczytu";
+    return "Nie można zapisać pliku PDF " + quotedFile(path) + ": folder " + quotedFile(info.absolutePath()) +
+           " nie istnieje";
+  return "Nie można zapisać pliku PDF " + quotedFile(path) + ": brak uprawnień do zapisu albo nośnik tylko do odczytu";
 }
 
 const QString kCreator = QStringLiteral("Rejestry RODO");

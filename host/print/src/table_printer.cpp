@@ -36,7 +36,7 @@ struct Geometry {
   double headerHeight = 0;
   double bodyTop = 0;
   double bodyBottom = 0;
-  int maxRowLines = 1;  // of the table on one page
+  int maxRowLines = 1;    // of the table on one page
   std::vector<double> x;  // left edge of each column
   std::vector<double> w;  // width of each column (0: hidden)
 };

@@ -9,24 +9,39 @@ namespace rodo {
 
 // A null array stays an array, as before; a null object, class or block is no value.
 Value::Value(ArrayPtr a) : v_(std::move(a)) {}
-Value::Value(ObjectPtr o) { if (o) v_ = std::move(o); }
-Value::Value(ClassPtr c) { if (c) v_ = std::move(c); }
-Value::Value(BlockPtr b) { if (b) v_ = std::move(b); }
+Value::Value(ObjectPtr o) {
+  if (o) v_ = std::move(o);
+}
+Value::Value(ClassPtr c) {
+  if (c) v_ = std::move(c);
+}
+Value::Value(BlockPtr b) {
+  if (b) v_ = std::move(b);
+}
 
 Value Value::array(std::initializer_list<Value> items) { return Value(std::make_shared<Array>(items)); }
 Value Value::array(std::size_t n) { return Value(std::make_shared<Array>(n)); }
 
 std::string Value::kindName() const {
   switch (kind()) {
-    case Kind::Nil: return "pusta wartość";
-    case Kind::Logical: return "wartość logiczna";
-    case Kind::Number: return "liczba";
-    case Kind::Text: return "tekst";
-    case Kind::Date: return "data";
-    case Kind::Array: return "tablica";
-    case Kind::Object: return "obiekt " + asObject()->cls()->name();
-    case Kind::Class: return "klasa " + asClass()->name();
-    case Kind::Block: return "blok";
+    case Kind::Nil:
+      return "pusta wartość";
+    case Kind::Logical:
+      return "wartość logiczna";
+    case Kind::Number:
+      return "liczba";
+    case Kind::Text:
+      return "tekst";
+    case Kind::Date:
+      return "data";
+    case Kind::Array:
+      return "tablica";
+    case Kind::Object:
+      return "obiekt " + asObject()->cls()->name();
+    case Kind::Class:
+      return "klasa " + asClass()->name();
+    case Kind::Block:
+      return "blok";
   }
   return "?";
 }
@@ -73,12 +88,18 @@ const BlockPtr& Value::asBlock() const {
 
 std::string Value::toText() const {
   switch (kind()) {
-    case Kind::Nil: return {};
-    case Kind::Logical: return asLogical() ? "T" : "N";
-    case Kind::Number: return numberText(asNumber(), 10);
-    case Kind::Text: return asText();
-    case Kind::Date: return asDate().display();
-    default: return kindName();
+    case Kind::Nil:
+      return {};
+    case Kind::Logical:
+      return asLogical() ? "T" : "N";
+    case Kind::Number:
+      return numberText(asNumber(), 10);
+    case Kind::Text:
+      return asText();
+    case Kind::Date:
+      return asDate().display();
+    default:
+      return kindName();
   }
 }
 
@@ -115,12 +136,18 @@ std::string_view trimBlanks(std::string_view text) {
 
 bool isEmpty(const Value& v) {
   switch (v.kind()) {
-    case Value::Kind::Nil: return true;
-    case Value::Kind::Logical: return !v.asLogical();
-    case Value::Kind::Text: return trimBlanks(v.asText()).empty();
-    case Value::Kind::Date: return v.asDate().isEmpty();
-    case Value::Kind::Array: return v.size() == 0;
-    default: return false;
+    case Value::Kind::Nil:
+      return true;
+    case Value::Kind::Logical:
+      return !v.asLogical();
+    case Value::Kind::Text:
+      return trimBlanks(v.asText()).empty();
+    case Value::Kind::Date:
+      return v.asDate().isEmpty();
+    case Value::Kind::Array:
+      return v.size() == 0;
+    default:
+      return false;
   }
 }
 
@@ -145,9 +172,9 @@ bool differs(const Value& stored, const Value& shown) {
 std::string numberText(double number, int digits) {
   char buf[64];
   const bool whole = number == std::floor(number) && std::fabs(number) < 1e15;
-  const std::to_chars_result r =
-      whole ? std::to_chars(buf, buf + sizeof buf, static_cast<long long>(number))
-            : std::to_chars(buf, buf + sizeof buf, number, std::chars_format::general, digits);
+  const std::to_chars_result r = whole
+                                     ? std::to_chars(buf, buf + sizeof buf, static_cast<long long>(number))
+                                     : std::to_chars(buf, buf + sizeof buf, number, std::chars_format::general, digits);
   return std::string(buf, r.ptr);
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 struct BrowserState : NativeState {
   QPointer<QWidget> area;
-  std::weak_ptr<Object> owner;  // the register; weak, since it holds the browser
+  std::weak_ptr<Object> owner;              // the register; weak, since it holds the browser
   int x = 0, y = 0, width = 0, height = 0;  // no size: fill up and to the right
   std::string table;
   QPointer<BrowserView> view;
@@ -119,12 +119,10 @@ ClassPtr browserClass() {
                   else
                     s.columns.push_back(std::move(column));
                 }));
-    c.addMethod("RefreshAll", MethodKind::Instance, answeringSelf([](const Value& self, Args) {
-                  viewOf(self, "RefreshAll").refreshAll();
-                }));
-    c.addMethod("setFocus", MethodKind::Instance, answeringSelf([](const Value& self, Args) {
-                  viewOf(self, "setFocus").setFocus();
-                }));
+    c.addMethod("RefreshAll", MethodKind::Instance,
+                answeringSelf([](const Value& self, Args) { viewOf(self, "RefreshAll").refreshAll(); }));
+    c.addMethod("setFocus", MethodKind::Instance,
+                answeringSelf([](const Value& self, Args) { viewOf(self, "setFocus").setFocus(); }));
     c.addMethod("wiersze", MethodKind::Setter, [](const Value& self, Args args) -> Value {
       BrowserState& s = stateOf(self);
       s.lines = std::max(1, intOf(arg(args, 0), 1, "liczby wierszy"));
@@ -141,33 +139,28 @@ ClassPtr browserClass() {
       }
       return {};
     });
-    c.addMethod("ColorBlock", MethodKind::Accessor, [](const Value& self, Args) -> Value {
-      return stateOf(self).colorBlock;
-    });
+    c.addMethod("ColorBlock", MethodKind::Accessor,
+                [](const Value& self, Args) -> Value { return stateOf(self).colorBlock; });
     c.addMethod("ItemSelected", MethodKind::Setter, [](const Value& self, Args args) -> Value {
       BrowserState& s = stateOf(self);
       s.itemSelected = arg(args, 0);
       if (s.view) s.view->setItemSelected(s.itemSelected);
       return {};
     });
-    c.addMethod("itemSelected", MethodKind::Accessor, [](const Value& self, Args) -> Value {
-      return stateOf(self).itemSelected;
-    });
+    c.addMethod("itemSelected", MethodKind::Accessor,
+                [](const Value& self, Args) -> Value { return stateOf(self).itemSelected; });
     c.addMethod("setInputFocus", MethodKind::Setter, [](const Value& self, Args args) -> Value {
       BrowserState& s = stateOf(self);
       s.inputFocus = arg(args, 0);
       if (s.view) s.view->setInputFocus(s.inputFocus);
       return {};
     });
-    c.addMethod("setInputFocus", MethodKind::Accessor, [](const Value& self, Args) -> Value {
-      return stateOf(self).inputFocus;
-    });
-    c.addMethod("itemMarked", MethodKind::Accessor, [](const Value& self, Args) -> Value {
-      return viewOf(self, "itemMarked").itemMarked();
-    });
-    c.addMethod("WorkArea", MethodKind::Accessor, [](const Value& self, Args) -> Value {
-      return viewOf(self, "WorkArea").browserModel()->areaNumber();
-    });
+    c.addMethod("setInputFocus", MethodKind::Accessor,
+                [](const Value& self, Args) -> Value { return stateOf(self).inputFocus; });
+    c.addMethod("itemMarked", MethodKind::Accessor,
+                [](const Value& self, Args) -> Value { return viewOf(self, "itemMarked").itemMarked(); });
+    c.addMethod("WorkArea", MethodKind::Accessor,
+                [](const Value& self, Args) -> Value { return viewOf(self, "WorkArea").browserModel()->areaNumber(); });
   });
 }
 

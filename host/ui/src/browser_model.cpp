@@ -158,8 +158,9 @@ void BrowserModel::restore() const {
 
 QString BrowserModel::format(const Value& value, const BrowserColumn& column) const {
   if (column.logical || column.type == 'L' || value.isLogical())
-    return value.isNil() ? QString() : (value.isLogical() ? value.asLogical() : !isEmpty(value)) ? QStringLiteral("Tak")
-                                                                                                : QStringLiteral("Nie");
+    return value.isNil()                                               ? QString()
+           : (value.isLogical() ? value.asLogical() : !isEmpty(value)) ? QStringLiteral("Tak")
+                                                                       : QStringLiteral("Nie");
   QString text = toWidgetText(value);
   if (lines_ <= 1) text.replace(QLatin1Char('\n'), QLatin1Char(' '));
   return text;

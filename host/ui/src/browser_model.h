@@ -22,12 +22,12 @@ class WorkArea;
 namespace rodo::ui::detail {
 
 struct BrowserColumn {
-  Value accessor;       // block reading the field of the current record
-  int width = 10;       // in characters; 0 hides the column
-  std::string header;   // lines joined by "\r"
-  char type = 'C';      // 'C' text, 'D' date, 'N' number, 'L' logical
-  int sortNumber = 0;   // 0: the column cannot sort
-  bool logical = false; // shown as Tak/Nie
+  Value accessor;        // block reading the field of the current record
+  int width = 10;        // in characters; 0 hides the column
+  std::string header;    // lines joined by "\r"
+  char type = 'C';       // 'C' text, 'D' date, 'N' number, 'L' logical
+  int sortNumber = 0;    // 0: the column cannot sort
+  bool logical = false;  // shown as Tak/Nie
 };
 
 class BrowserModel : public QAbstractTableModel {

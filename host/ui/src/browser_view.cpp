@@ -108,7 +108,8 @@ void BrowserView::addColumn(BrowserColumn column) {
       headerWidth = std::max(headerWidth, horizontalHeader()->fontMetrics().horizontalAdvance(line));
     int dataWidth = width * fm.averageCharWidth();
     // Digits are wider than the average letter: a date column fits a date.
-    if (model_->columns().back().type == 'D') dataWidth = std::max(dataWidth, fm.horizontalAdvance(QStringLiteral("00.00.0000")));
+    if (model_->columns().back().type == 'D')
+      dataWidth = std::max(dataWidth, fm.horizontalAdvance(QStringLiteral("00.00.0000")));
     setColumnWidth(index, std::max(dataWidth, headerWidth) + 12);
   }
   if (!currentIndex().isValid() && model_->rowCount() > 0)
@@ -303,8 +304,7 @@ void BrowserView::scrollTo(const QModelIndex& index, ScrollHint hint) {
   keepQtUnscrolled();
 }
 
-QItemSelectionModel::SelectionFlags BrowserView::selectionCommand(const QModelIndex& index,
-                                                                  const QEvent* event) const {
+QItemSelectionModel::SelectionFlags BrowserView::selectionCommand(const QModelIndex& index, const QEvent* event) const {
   if (!index.isValid() || (event && event->type() == QEvent::MouseButtonRelease)) return QItemSelectionModel::NoUpdate;
   return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
 }

@@ -60,15 +60,12 @@ ClassPtr buttonClass() {
                   const QString keyName = sequence.toString(QKeySequence::NativeText);
                   button.setToolTip(button.text() + QStringLiteral(" (") + keyName + QLatin1Char(')'));
                 }));
-    c.addMethod("enable", MethodKind::Instance, answeringSelf([](const Value& self, Args) {
-                  liveButton(self).setEnabled(true);
-                }));
-    c.addMethod("disable", MethodKind::Instance, answeringSelf([](const Value& self, Args) {
-                  liveButton(self).setEnabled(false);
-                }));
-    c.addMethod("caption", MethodKind::Accessor, [](const Value& self, Args) -> Value {
-      return utf8(liveButton(self).text());
-    });
+    c.addMethod("enable", MethodKind::Instance,
+                answeringSelf([](const Value& self, Args) { liveButton(self).setEnabled(true); }));
+    c.addMethod("disable", MethodKind::Instance,
+                answeringSelf([](const Value& self, Args) { liveButton(self).setEnabled(false); }));
+    c.addMethod("caption", MethodKind::Accessor,
+                [](const Value& self, Args) -> Value { return utf8(liveButton(self).text()); });
   });
 }
 

@@ -61,9 +61,8 @@ ClassPtr checkFieldClass() {
       stateOf<CheckFieldState>(self, "selected").selected = arg(args, 0);
       return {};
     });
-    c.addMethod("selected", MethodKind::Accessor, [](const Value& self, Args) -> Value {
-      return stateOf<CheckFieldState>(self, "selected").selected;
-    });
+    c.addMethod("selected", MethodKind::Accessor,
+                [](const Value& self, Args) -> Value { return stateOf<CheckFieldState>(self, "selected").selected; });
   });
 }
 

@@ -5,19 +5,19 @@
 
 namespace rodo::ui::detail {
 
-ClassPtr areaClass();        // ObszarRysowania
-ClassPtr modulClass();       // Modul
-ClassPtr planClass();        // Plan
-ClassPtr editFormClass();    // OknoEdycji
-ClassPtr pickerClass();      // PolePrzegladarki
-ClassPtr browserClass();     // PROSTAPRZEGLADARKA
-ClassPtr buttonFrameClass(); // RAMKAPRZYCISKOW
-ClassPtr buttonClass();      // Przycisk, answered by RAMKAPRZYCISKOW's dodaj
-ClassPtr labelClass();       // NAPIS
-ClassPtr textFieldClass();   // POLETEKSTOWE
-ClassPtr memoFieldClass();   // POLEOPISU
-ClassPtr dateFieldClass();   // POLEDATY
-ClassPtr checkFieldClass();  // POLEZAZNACZENIA
+ClassPtr areaClass();         // ObszarRysowania
+ClassPtr modulClass();        // Modul
+ClassPtr planClass();         // Plan
+ClassPtr editFormClass();     // OknoEdycji
+ClassPtr pickerClass();       // PolePrzegladarki
+ClassPtr browserClass();      // PROSTAPRZEGLADARKA
+ClassPtr buttonFrameClass();  // RAMKAPRZYCISKOW
+ClassPtr buttonClass();       // Przycisk, answered by RAMKAPRZYCISKOW's dodaj
+ClassPtr labelClass();        // NAPIS
+ClassPtr textFieldClass();    // POLETEKSTOWE
+ClassPtr memoFieldClass();    // POLEOPISU
+ClassPtr dateFieldClass();    // POLEDATY
+ClassPtr checkFieldClass();   // POLEZAZNACZENIA
 
 // Closes every register window still open (uninstall).
 void closeAllPlanWindows();

@@ -27,8 +27,9 @@ std::optional<Date> dateOfText(const QString& text) { return Date::fromDisplay(u
 
 DateEdit::DateEdit(bool allowEmpty, QWidget* parent) : QLineEdit(parent), allowEmpty_(allowEmpty) {
   setInputMask(QStringLiteral("99.99.9999;_"));
-  setToolTip(allowEmpty ? QStringLiteral("Data w postaci DD.MM.RRRR; może pozostać pusta (Alt+Strzałka w dół: kalendarz)")
-                        : QStringLiteral("Data w postaci DD.MM.RRRR (Alt+Strzałka w dół: kalendarz)"));
+  setToolTip(allowEmpty
+                 ? QStringLiteral("Data w postaci DD.MM.RRRR; może pozostać pusta (Alt+Strzałka w dół: kalendarz)")
+                 : QStringLiteral("Data w postaci DD.MM.RRRR (Alt+Strzałka w dół: kalendarz)"));
   QAction* calendar = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
   calendar->setToolTip(QStringLiteral("Kalendarz"));
   connect(calendar, &QAction::triggered, this, [this] { showCalendar(); });

@@ -56,7 +56,7 @@ std::vector<Value> controlValues(const Value& self) {
   for (std::size_t i = 1; i <= pole.size(); ++i) {
     const Value control = pole[i];
     values.push_back(control.isObject() && control.asObject()->cls()->find("PobierzDana") ? control.send("PobierzDana")
-                                                                                         : Value());
+                                                                                          : Value());
   }
   return values;
 }
@@ -144,15 +144,15 @@ void fitLabels(QWidget* area) {
     int right = area->width();
     for (QWidget* other : widgets) {
       const QRect o = other->geometry();
-      if (qobject_cast<QLabel*>(other) || o.left() <= g.left() || o.top() > g.bottom() || o.bottom() < g.top()) continue;
+      if (qobject_cast<QLabel*>(other) || o.left() <= g.left() || o.top() > g.bottom() || o.bottom() < g.top())
+        continue;
       right = std::min(right, o.left());
     }
     const int room = right - g.left();
     if (room <= 0 || label->fontMetrics().horizontalAdvance(label->text()) <= room) continue;
     const int lineHeight = label->fontMetrics().height();
-    const int wrapped = label->fontMetrics()
-                            .boundingRect(QRect(0, 0, room, 10000), Qt::TextWordWrap, label->text())
-                            .height();
+    const int wrapped =
+        label->fontMetrics().boundingRect(QRect(0, 0, room, 10000), Qt::TextWordWrap, label->text()).height();
     const QRect lines(g.left(), g.center().y() - wrapped / 2, room, wrapped);
     bool crowded = false;
     for (QWidget* other : widgets)
@@ -314,7 +314,8 @@ void run(const Value& self, Args args) {
   o.setNative(state);
   o.setVariable("Rekord", Value(s.record));
   o.setVariable("Workspace", Value(s.workspace));
-  if (!database().area(s.workspace)) throw Error("Formularz: obszar roboczy " + std::to_string(s.workspace) + " nie jest otwarty");
+  if (!database().area(s.workspace))
+    throw Error("Formularz: obszar roboczy " + std::to_string(s.workspace) + " nie jest otwarty");
 
   QWidget* parent = nullptr;
   if (BrowserView* view = browserViewOf(arg(args, 3))) parent = view->window();
@@ -385,7 +386,8 @@ ClassPtr editFormClass() {
     c.addVariable("Workspace", Value(0));
     c.addVariable("drawingArea");
     c.addMethod("init", MethodKind::Instance, answeringSelf(run));
-    c.addMethod(std::string(protocol::kNieprawidlowePole), MethodKind::Instance, answeringSelf([](const Value& self, Args args) {
+    c.addMethod(std::string(protocol::kNieprawidlowePole), MethodKind::Instance,
+                answeringSelf([](const Value& self, Args args) {
                   tell(arg(args, 0).toText());
                   focusControl(self, static_cast<std::size_t>(std::max(0, intOf(arg(args, 1), 0, "numeru pola"))));
                 }));

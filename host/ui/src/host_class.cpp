@@ -17,18 +17,19 @@ bool isPair(const Value& value) {
 }
 
 Pair pairOf(const Value& value, const char* what) {
-  if (!isPair(value)) throw Error(std::string("Oczekiwano pary liczb jako ") + what + ", otrzymano: " + value.kindName());
+  if (!isPair(value))
+    throw Error(std::string("Oczekiwano pary liczb jako ") + what + ", otrzymano: " + value.kindName());
   return {static_cast<int>(std::lround(value[1].asNumber())), static_cast<int>(std::lround(value[2].asNumber()))};
 }
 
 int intOf(const Value& value, int fallback, const char* what) {
   if (value.isNil()) return fallback;
-  if (!value.isNumber()) throw Error(std::string("Oczekiwano liczby jako ") + what + ", otrzymano: " + value.kindName());
+  if (!value.isNumber())
+    throw Error(std::string("Oczekiwano liczby jako ") + what + ", otrzymano: " + value.kindName());
   return static_cast<int>(std::lround(value.asNumber()));
 }
 
-ClassPtr onceClass(ClassPtr& slot, const char* name, const ClassPtr& parent,
-                   const std::function<void(Class&)>& fill) {
+ClassPtr onceClass(ClassPtr& slot, const char* name, const ClassPtr& parent, const std::function<void(Class&)>& fill) {
   std::lock_guard lock(classLock());
   if (slot) return slot;
   ClassPtr cls = Class::create(name, parent);

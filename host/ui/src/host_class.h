@@ -31,8 +31,7 @@ int intOf(const Value& value, int fallback, const char* what);
 // Creates the class in `slot` once, under the run-time's class lock: the
 // name, the parent, then `fill` registers variables and methods; the class is
 // closed and its initClass run.
-ClassPtr onceClass(ClassPtr& slot, const char* name, const ClassPtr& parent,
-                   const std::function<void(Class&)>& fill);
+ClassPtr onceClass(ClassPtr& slot, const char* name, const ClassPtr& parent, const std::function<void(Class&)>& fill);
 
 // A method that answers its receiver after running `body`.
 MethodFn answeringSelf(std::function<void(const Value& self, Args args)> body);

@@ -295,9 +295,8 @@ ClassPtr pickerClass() {
                   show(s, arg(args, 0));
                   if (trimBlanks(s.value.asText()).empty()) self.asObject()->setVariable("Rekord", emptyRecord(self));
                 }));
-    c.addMethod("PobierzDana", MethodKind::Instance, [](const Value& self, Args) -> Value {
-      return pickerOf(self).value;
-    });
+    c.addMethod("PobierzDana", MethodKind::Instance,
+                [](const Value& self, Args) -> Value { return pickerOf(self).value; });
   });
 }
 

@@ -41,11 +41,13 @@ TEST_F(OtherPrograms, WhatAnotherProcessCommitsShowsWithinASecondAndADeletedHigh
 
   const std::string added = other.send("append RCP NAZWA Rekrutacja – zażółć");
   ASSERT_EQ(added, "4");
-  EXPECT_TRUE(shows([&] { return names().contains(QStringLiteral("Rekrutacja – zażółć")); })) << names().join('|').toStdString();
+  EXPECT_TRUE(shows([&] { return names().contains(QStringLiteral("Rekrutacja – zażółć")); }))
+      << names().join('|').toStdString();
   EXPECT_EQ(rows(), 4);
 
   ASSERT_EQ(other.send("set RCP 1 NAZWA Kadry i płace"), "ok");
-  EXPECT_TRUE(shows([&] { return names().value(0) == QStringLiteral("Kadry i płace"); })) << names().join('|').toStdString();
+  EXPECT_TRUE(shows([&] { return names().value(0) == QStringLiteral("Kadry i płace"); }))
+      << names().join('|').toStdString();
   EXPECT_EQ(highlighted(), 2) << "the highlight stays on its record";
 
   ASSERT_EQ(other.send("delete RCP 2"), "ok");  // the highlighted record

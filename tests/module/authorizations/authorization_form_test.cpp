@@ -17,7 +17,8 @@ const QStringList kTyped = {
     "Kowalski", "Jan", "02012024", "03012024", "31122024", "Kadry i płace", "jkowalski", "Specjalista", "Bez uwag",
 };
 // How the record stores it: the fields in the form's order.
-const std::string kStoredRow = "Kowalski|Jan|2024-01-02|2024-01-03|2024-12-31|Kadry i płace|jkowalski|Specjalista|Bez uwag";
+const std::string kStoredRow =
+    "Kowalski|Jan|2024-01-02|2024-01-03|2024-12-31|Kadry i płace|jkowalski|Specjalista|Bez uwag";
 constexpr const char* kRowQuery =
     "SELECT NAZWISKO||'|'||IMIE||'|'||CAST(DATA AS TEXT)||'|'||CAST(UP_OD AS TEXT)||'|'||"
     "coalesce(CAST(UP_DO AS TEXT),'NULL')||'|'||ZAKRES||'|'||UZYTKOWNIK"
@@ -100,15 +101,15 @@ TEST_F(AuthorizationForm, DateBoxesRefuseOrTakeAnEmptyEntry) {
   struct Case {
     std::size_t control;  // Pole number
     const char* field;
-    bool existing;  // edit a stored record rather than a new one
+    bool existing;        // edit a stored record rather than a new one
     const char* message;  // the refusal, or empty when saved
     const char* stored;   // "" for no record
   };
   const char* kGrant = "Pole „Data nadania” musi zawierać datę (DD.MM.RRRR).";
   const char* kStart = "Pole „Data rozpoczęcia” musi zawierać datę (DD.MM.RRRR).";
   const Case cases[] = {
-      {3, "DATA", false, kGrant, ""},            {4, "UP_OD", false, kStart, ""},
-      {5, "UP_DO", false, "", "NULL"},           {3, "DATA", true, kGrant, "2023-03-01"},
+      {3, "DATA", false, kGrant, ""},           {4, "UP_OD", false, kStart, ""},
+      {5, "UP_DO", false, "", "NULL"},          {3, "DATA", true, kGrant, "2023-03-01"},
       {4, "UP_OD", true, kStart, "2023-03-02"}, {5, "UP_DO", true, "", "NULL"},
   };
   for (const Case& c : cases) {
@@ -135,8 +136,8 @@ TEST_F(AuthorizationForm, DateBoxesRefuseOrTakeAnEmptyEntry) {
       QTest::keyClick(d, Qt::Key_Escape);  // and throw the form away
       EXPECT_FALSE(d->isVisible());
     });
-    EXPECT_EQ(query("SELECT coalesce(CAST(" + std::string(c.field) + " AS TEXT),'NULL') FROM RUP WHERE RECNO=" +
-                    std::to_string(record)),
+    EXPECT_EQ(query("SELECT coalesce(CAST(" + std::string(c.field) +
+                    " AS TEXT),'NULL') FROM RUP WHERE RECNO=" + std::to_string(record)),
               c.stored);
   }
 }

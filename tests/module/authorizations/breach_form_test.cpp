@@ -13,7 +13,6 @@ constexpr const char* kDiscard = "Czy porzucić wprowadzone zmiany?";
 constexpr const char* kLocked =
     "Rekord jest zablokowany przez innego użytkownika. Zmiany nie zostały zapisane; spróbuj ponownie za chwilę.";
 
-
 class BreachForm : public RegisterTest {
  protected:
   void SetUp() override {
@@ -107,8 +106,7 @@ TEST_F(BreachForm, EditShowsTheTicksAndSavesThemBothWays) {
     toggle(c[3]);
     save(d);
   });
-  EXPECT_EQ(row(1),
-            "2024-02-10|Utrata nośnika|tak|nie|Zgubiony pendrive|Lista płac|Możliwe ujawnienie|Zmiana haseł");
+  EXPECT_EQ(row(1), "2024-02-10|Utrata nośnika|tak|nie|Zgubiony pendrive|Lista płac|Możliwe ujawnienie|Zmiana haseł");
 }
 
 // The frame asks before throwing changes away exactly when SaZmiany says the
@@ -183,8 +181,7 @@ TEST_F(BreachForm, ValidationReportsTheFirstEmptyControlOnly) {
   });
   EXPECT_TRUE(messages.empty());
   EXPECT_EQ(count(), 1);
-  EXPECT_EQ(row(1),
-            "2024-05-17|Utrata nośnika|nie|nie|Zgubiony pendrive|Lista płac|Możliwe ujawnienie|Zmiana haseł");
+  EXPECT_EQ(row(1), "2024-05-17|Utrata nośnika|nie|nie|Zgubiony pendrive|Lista płac|Możliwe ujawnienie|Zmiana haseł");
 }
 
 // An emptied breach date is refused on "Zapisz", naming the field; nothing
@@ -213,7 +210,8 @@ TEST_F(BreachForm, TheDateTakesNoEmptyEntry) {
       QTest::keyClick(d, Qt::Key_Escape);
       EXPECT_FALSE(d->isVisible());
     });
-    EXPECT_EQ(query("SELECT coalesce(CAST(DATA AS TEXT),'NULL') FROM RNP WHERE RECNO=" + std::to_string(c.record)), c.stored);
+    EXPECT_EQ(query("SELECT coalesce(CAST(DATA AS TEXT),'NULL') FROM RNP WHERE RECNO=" + std::to_string(c.record)),
+              c.stored);
   }
 }
 

@@ -34,9 +34,7 @@ void RegisterTest::press(Qt::Key key) {
 
 void RegisterTest::highlight(int row) { view->setCurrentIndex(view->model()->index(row, 0)); }
 
-QString RegisterTest::cell(int row, int column) const {
-  return view->model()->index(row, column).data().toString();
-}
+QString RegisterTest::cell(int row, int column) const { return view->model()->index(row, column).data().toString(); }
 
 long long RegisterTest::add(const std::string& table, const Fields& fields) {
   data::Database& d = db();

@@ -93,8 +93,7 @@ TEST_F(Registers, EveryRowKeepsTheDefaultColours) {
         {{"NAZWISKO", Value("Bezterminowy")}}}},
       {kBreaches,
        "RNP",
-       {{{"RODZAJ", Value("Oba")}, {"OB_NAD", Value(true)}, {"OB_OS", Value(true)}},
-        {{"RODZAJ", Value("Żaden")}}}},
+       {{{"RODZAJ", Value("Oba")}, {"OB_NAD", Value(true)}, {"OB_OS", Value(true)}}, {{"RODZAJ", Value("Żaden")}}}},
   };
   for (const Register& r : registers) {
     SCOPED_TRACE(r.table);
@@ -155,24 +154,24 @@ TEST_F(Registers, AuthorizationsAndBreachesAddTheirColumns) {
   RecordingBrowser browser;
   open(kAuthorizations);
   expectColumns(browser.columns, {
-                                   {"Nazwisko", 25, "C", 1, false},
-                                   {"Imię", 25, "C", {}, false},
-                                   {"Data\rnadania", 10, "D", 2, false},
-                                   {"Upoważnienie\rod", 10, "D", 3, false},
-                                   {"Upoważnienie\rdo", 10, "D", 4, false},
-                                   {"Użytkownik", 25, "C", {}, false},
-                                   {"Stanowisko", 25, "C", {}, false},
-                                   {"Zakres", 50, "C", {}, false},
-                               });
+                                     {"Nazwisko", 25, "C", 1, false},
+                                     {"Imię", 25, "C", {}, false},
+                                     {"Data\rnadania", 10, "D", 2, false},
+                                     {"Upoważnienie\rod", 10, "D", 3, false},
+                                     {"Upoważnienie\rdo", 10, "D", 4, false},
+                                     {"Użytkownik", 25, "C", {}, false},
+                                     {"Stanowisko", 25, "C", {}, false},
+                                     {"Zakres", 50, "C", {}, false},
+                                 });
   EXPECT_EQ(reg.get("Przegladarka").get("wiersze"), Value(2));
   browser.columns.clear();
   open(kBreaches);
   expectColumns(browser.columns, {
-                                   {"Data\rnaruszenia", 10, "D", 1, false},
-                                   {"Rodzaj\rnaruszenia", 25, "C", {}, false},
-                                   {"Obowiązek zgłoszenia\rorganowi nadzorczemu", 25, "L", {}, true},
-                                   {"Obowiązek zawiadomienia osoby,\rktórej dane dotyczą", 25, "L", {}, true},
-                               });
+                                     {"Data\rnaruszenia", 10, "D", 1, false},
+                                     {"Rodzaj\rnaruszenia", 25, "C", {}, false},
+                                     {"Obowiązek zgłoszenia\rorganowi nadzorczemu", 25, "L", {}, true},
+                                     {"Obowiązek zawiadomienia osoby,\rktórej dane dotyczą", 25, "L", {}, true},
+                                 });
   EXPECT_EQ(reg.get("Przegladarka").get("wiersze"), Value(3));
 }
 
@@ -190,7 +189,8 @@ TEST_F(Registers, NoOtherColumnOfAnyRegisterPassesASeventhArgument) {
       ASSERT_LE(browser.columns[i].size(), 7u);
       if (browser.columns[i].size() == 7) seventh.push_back(i + 1);
     }
-    const std::vector<std::size_t> expected = info.code == "RNP" ? std::vector<std::size_t>{3, 4} : std::vector<std::size_t>{};
+    const std::vector<std::size_t> expected =
+        info.code == "RNP" ? std::vector<std::size_t>{3, 4} : std::vector<std::size_t>{};
     EXPECT_EQ(seventh, expected);
   }
 }

@@ -19,8 +19,8 @@ using Fields = std::vector<std::pair<std::string, Value>>;
 
 // One consent as the tests write it.
 struct Consent {
-  Consent(std::string surname_, std::string firstName_, std::string source_, std::string kind_,
-          Date withdrawn_ = {}, std::string withdrawalSource_ = {}, std::string reason_ = {})
+  Consent(std::string surname_, std::string firstName_, std::string source_, std::string kind_, Date withdrawn_ = {},
+          std::string withdrawalSource_ = {}, std::string reason_ = {})
       : surname(std::move(surname_)),
         firstName(std::move(firstName_)),
         source(std::move(source_)),

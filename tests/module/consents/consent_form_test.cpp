@@ -332,8 +332,8 @@ TEST_F(ConsentForm, ARenameInsideAPickerIsShownAsTheConsentTakesItAndIsNoChangeO
   struct Case {
     const char* name;
     std::size_t opener;
-    bool kind;            // renames the kind, else the source
-    bool lockedByOther;   // another process holds the consent's lock meanwhile
+    bool kind;           // renames the kind, else the source
+    bool lockedByOther;  // another process holds the consent's lock meanwhile
   };
   const Case cases[] = {
       {"source, from its picker", kSource, false, false},

@@ -41,7 +41,7 @@ TEST_F(ConsentsRegister, ShowsSevenColumnsAndOpensTheFormWithItsThreeTitles) {
   openRegister();
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Rejestr zgód przetwarzania danych osobowych"));
   const QStringList headers = {
-      QStringLiteral("Data\nwyrażenia"),  QStringLiteral("Nazwisko"), QStringLiteral("Imię"),
+      QStringLiteral("Data\nwyrażenia"),    QStringLiteral("Nazwisko"), QStringLiteral("Imię"),
       QStringLiteral("Źródło\npozyskania"), QStringLiteral("Zgoda"),    QStringLiteral("Data\nwycofania"),
       QStringLiteral("Źródło\nwycofania"),
   };
@@ -73,7 +73,8 @@ TEST_F(ConsentsRegister, DeleteAsksAboutTheTrimmedSurnameAndFirstName) {
   };
   const Case cases[] = {
       {"plain", "Nowak", "Anna", "Czy jesteś pewien, że chcesz usunąć wybraną zgodę dla Nowak Anna?"},
-      {"blanks around", "  Kowalski  ", " Jan   ", "Czy jesteś pewien, że chcesz usunąć wybraną zgodę dla Kowalski Jan?"},
+      {"blanks around", "  Kowalski  ", " Jan   ",
+       "Czy jesteś pewien, że chcesz usunąć wybraną zgodę dla Kowalski Jan?"},
       {"both blank", "   ", "", "Czy jesteś pewien, że chcesz usunąć wybraną zgodę dla  ?"},
   };
   for (const Case& c : cases) addConsent({c.surname, c.firstName, "Telefon", "Marketing"});
@@ -154,8 +155,8 @@ TEST_F(ConsentsRegister, ColorBlockReadsOnlyTheWithdrawalDateOfTheCurrentRecord)
   for (const Case c : {Case{1, false}, Case{2, true}}) {
     SCOPED_TRACE(c.record);
     elsewhere.goTo(c.record);
-    FunctionSpy spy({"FIELDGET", "SELECTAREA", "GOTORECORD", "WORKAREA", "RECORDNUMBER", "ATEND", "XQL", "XQLCOUNT",
-                     "RGB"});
+    FunctionSpy spy(
+        {"FIELDGET", "SELECTAREA", "GOTORECORD", "WORKAREA", "RECORDNUMBER", "ATEND", "XQL", "XQLCOUNT", "RGB"});
     const Value answer = colours.call();
     EXPECT_EQ(spy.calls, std::vector<std::string>{"FIELDGET DATA_W"});
     EXPECT_EQ(db().currentNumber(), elsewhere.number());

@@ -25,12 +25,29 @@ struct Dictionary {
 };
 
 const Dictionary kKinds = {
-    "kinds", "POLEZGODY", "ZGODA", "zgoda", true, "Zgoda", "Nowa zgoda", "Edycja zgody",
-    "Czy jesteś pewien, że chcesz usunąć wybraną zgodę ", "Pole nazwy zgody nie zostało wypełnione", "",
+    "kinds",
+    "POLEZGODY",
+    "ZGODA",
+    "zgoda",
+    true,
+    "Zgoda",
+    "Nowa zgoda",
+    "Edycja zgody",
+    "Czy jesteś pewien, że chcesz usunąć wybraną zgodę ",
+    "Pole nazwy zgody nie zostało wypełnione",
+    "",
 };
 const Dictionary kSources = {
-    "sources", "POLEZRODLA", "ZRODLO", "zrodlo", false, "Źródło", "Nowe źródło", "Edycja źródła",
-    "Czy jesteś pewien, że chcesz usunąć wybrane źródło ", "Pole nazwy źródła nie zostało wypełnione",
+    "sources",
+    "POLEZRODLA",
+    "ZRODLO",
+    "zrodlo",
+    false,
+    "Źródło",
+    "Nowe źródło",
+    "Edycja źródła",
+    "Czy jesteś pewien, że chcesz usunąć wybrane źródło ",
+    "Pole nazwy źródła nie zostało wypełnione",
     " jako źródło pozyskania",
 };
 

@@ -53,8 +53,8 @@ long long savedOf(const std::string& said) {
 TEST_F(Office, ConsentsSavedWhileTheirSourcesAndKindsAreRenamedNameExistingEntries) {
   for (const char* s : {"Telefon", "Poczta"}) addSource(s);
   for (const char* k : {"Marketing", "Newsletter"}) addKind(k, std::string("Zgoda: ") + k);
-  for (int i = 0; i < 6; ++i) addConsent({"Stały " + std::to_string(i), "Jan", i % 2 ? "Telefon" : "Poczta",
-                                          i % 3 ? "Marketing" : "Newsletter"});
+  for (int i = 0; i < 6; ++i)
+    addConsent({"Stały " + std::to_string(i), "Jan", i % 2 ? "Telefon" : "Poczta", i % 3 ? "Marketing" : "Newsletter"});
   for (const int processes : {2, 4, 8}) {
     SCOPED_TRACE(std::to_string(processes) + " processes");
     std::vector<std::unique_ptr<QProcess>> workers;
@@ -65,8 +65,8 @@ TEST_F(Office, ConsentsSavedWhileTheirSourcesAndKindsAreRenamedNameExistingEntri
       const std::string said = finish(*workers[static_cast<std::size_t>(i)], i % 2 ? "rename" : "save");
       (i % 2 ? renames : saves) += std::max(0LL, savedOf(said));
     }
-    std::cout << processes << " processes: " << saves << " consents saved, " << renames << " renames, "
-              << orphans() << " consents naming no entry\n";
+    std::cout << processes << " processes: " << saves << " consents saved, " << renames << " renames, " << orphans()
+              << " consents naming no entry\n";
     EXPECT_GT(saves, 0);
     EXPECT_GT(renames, 0);
     EXPECT_EQ(orphans(), 0) << "of " << query("SELECT count(*) FROM RZP") << " consents; " << saves

@@ -226,12 +226,13 @@ TEST_P(RenameEither, AConsentLockedByAnotherProcessStopsTheRewriteWithTheCountLe
 
   rename(d().picker, QStringLiteral("Telefon"), QStringLiteral("Infolinia"));
 
-  EXPECT_EQ(messages, (std::vector<std::string>{
-                          kLockWaitGivenUp,
-                          "Zmiana nazwy „Telefon” na „Infolinia” została przerwana, ponieważ jedna ze zgód jest "
-                          "zablokowana przez innego użytkownika. Nowa nazwa jest zapisana w słowniku. Liczba zgód, "
-                          "które nadal mają dawną nazwę: 3. Popraw je w rejestrze zgód, gdy blokada zostanie zwolniona.",
-                      }));
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{
+                kLockWaitGivenUp,
+                "Zmiana nazwy „Telefon” na „Infolinia” została przerwana, ponieważ jedna ze zgód jest "
+                "zablokowana przez innego użytkownika. Nowa nazwa jest zapisana w słowniku. Liczba zgód, "
+                "które nadal mają dawną nazwę: 3. Popraw je w rejestrze zgód, gdy blokada zostanie zwolniona.",
+            }));
   EXPECT_EQ(xql.count("XQL"), 3);
   EXPECT_EQ(xql.count("XQLCOUNT"), 1);
   // Committed: the entry and the two consents before the locked one; the

@@ -20,8 +20,8 @@ struct MethodEntry {
 };
 
 struct ClassSpec {
-  std::string_view name;            // mixed case, as the class is known
-  std::string_view parentFunction;  // host class function of the parent
+  std::string_view name;                 // mixed case, as the class is known
+  std::string_view parentFunction;       // host class function of the parent
   std::span<const MethodEntry> methods;  // in registration order
   // What in the class's data disagrees with tables/; the class is not
   // created while it answers anything.

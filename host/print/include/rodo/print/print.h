@@ -18,9 +18,9 @@ namespace rodo::print {
 
 // One printed column, as the browser has it.
 struct Column {
-  std::string header;  // header lines joined by "\r"
-  int width = 10;      // in characters; the printout keeps the proportions; 0 hides it
-  char type = 'C';     // 'C' text, 'D' date, 'L' logical
+  std::string header;    // header lines joined by "\r"
+  int width = 10;        // in characters; the printout keeps the proportions; 0 hides it
+  char type = 'C';       // 'C' text, 'D' date, 'L' logical
   bool logical = false;  // shown as "Tak"/"Nie" whatever the type letter
   rodo::Value accessor;  // block reading the field of the current record
 };
@@ -30,7 +30,7 @@ struct PrintJob {
   std::string title;
   std::vector<Column> columns;
   rodo::data::WorkArea* area = nullptr;  // rows in its current order
-  rodo::Value parameters;  // a ParametryWydruku object, or empty for the defaults
+  rodo::Value parameters;                // a ParametryWydruku object, or empty for the defaults
 };
 
 // Shows the print preview of the job, modal over `parent`, from which the user

@@ -15,10 +15,10 @@
 namespace rodo {
 
 enum class MethodKind {
-  Instance,  // runs on an instance
+  Instance,     // runs on an instance
   ClassMethod,  // runs on the class itself (self is the class object)
-  Accessor,  // runs when a property of its name is read; no arguments
-  Setter,  // host classes only: runs when a property of its name is assigned
+  Accessor,     // runs when a property of its name is read; no arguments
+  Setter,       // host classes only: runs when a property of its name is assigned
 };
 
 using MethodFn = std::function<Value(const Value& self, Args args)>;
@@ -87,7 +87,7 @@ class Object : public std::enable_shared_from_this<Object> {
   // Instance variables declared by the host classes of the chain.
   Value* findVariable(std::string_view name);
   const Value* findVariable(std::string_view name) const;
-  Value variable(std::string_view name) const;  // error when not declared
+  Value variable(std::string_view name) const;           // error when not declared
   void setVariable(std::string_view name, Value value);  // error when not declared
 
   void setNative(std::shared_ptr<NativeState> state) { native_ = std::move(state); }

@@ -31,7 +31,7 @@ namespace rodo::keys {
 inline constexpr long long kBase = 65536;
 constexpr long long code(int virtualKey) { return kBase + virtualKey; }
 
-inline constexpr long long kF1 = code(0x70), kF2 = code(0x71), kF3 = code(0x72), kF4 = code(0x73),
-                           kF5 = code(0x74), kF8 = code(0x77);
+inline constexpr long long kF1 = code(0x70), kF2 = code(0x71), kF3 = code(0x72), kF4 = code(0x73), kF5 = code(0x74),
+                           kF8 = code(0x77);
 
 }  // namespace rodo::keys

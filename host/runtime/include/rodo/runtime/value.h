@@ -56,8 +56,8 @@ class Date {
   int year() const;
   int month() const;
   int day() const;
-  std::string iso() const;       // "" for the empty date
-  std::string display() const;   // "DD.MM.YYYY", "" for the empty date
+  std::string iso() const;      // "" for the empty date
+  std::string display() const;  // "DD.MM.YYYY", "" for the empty date
 
   friend bool operator==(const Date& a, const Date& b) { return a.days_ == b.days_; }
   friend bool operator<(const Date& a, const Date& b) { return a.days_ < b.days_; }
@@ -90,8 +90,8 @@ class Value {
   Value(const char* s) : Value(std::string(s)) {}
   // Any other pointer would silently become a logical true.
   template <class T>
-    requires(!std::is_same_v<std::remove_cv_t<T>, char>)
-  Value(T*) = delete;
+  requires(!std::is_same_v<std::remove_cv_t<T>, char>) Value(T*)
+  = delete;
   Value(Date d) : v_(d) {}
   Value(ArrayPtr a);
   Value(ObjectPtr o);
@@ -159,8 +159,8 @@ class Value {
 
  private:
   // One alternative per Kind, in its order; a text is shared between copies.
-  using Representation = std::variant<std::monostate, bool, double, std::shared_ptr<const std::string>, Date,
-                                      ArrayPtr, ObjectPtr, ClassPtr, BlockPtr>;
+  using Representation = std::variant<std::monostate, bool, double, std::shared_ptr<const std::string>, Date, ArrayPtr,
+                                      ObjectPtr, ClassPtr, BlockPtr>;
   Representation v_;
 };
 

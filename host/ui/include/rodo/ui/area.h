@@ -24,8 +24,8 @@ QWidget* areaWidget(const Value& value);
 struct ControlState : NativeState {
   QPointer<QWidget> area;
   int x = 0, y = 0, width = 0, height = 0;  // module position and size; 0: own size
-  QPointer<QWidget> widget;  // the control itself, after create()
-  QPointer<QWidget> focusWidget;  // what takes the focus (defaults to widget)
+  QPointer<QWidget> widget;                 // the control itself, after create()
+  QPointer<QWidget> focusWidget;            // what takes the focus (defaults to widget)
   bool required = false;
   bool enabled = true;  // kept until create() when set before
   // Why what the user typed cannot be taken as the control's value (an

@@ -28,7 +28,6 @@ enum class Anchor {
 // Places a child widget of `area` at module position {x, y}; a width or
 // height below 1 takes the widget's size hint. The widget keeps its place from
 // the bottom edge whenever the area is resized.
-void place(QWidget* area, QWidget* widget, int x, int y, int width, int height,
-           Anchor anchor = Anchor::Fixed);
+void place(QWidget* area, QWidget* widget, int x, int y, int width, int height, Anchor anchor = Anchor::Fixed);
 
 }  // namespace rodo::ui
