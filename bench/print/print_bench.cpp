@@ -33,7 +33,7 @@ using rodo::print::PdfWriter;
 double peakMegabytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024.0;  // kilobytes on Linux
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
 // Pages of a PDF as pdfinfo (poppler-utils) reads them; 0 without it.
@@ -149,7 +149,7 @@ void printRegister(benchmark::State& state, Register& reg, bool wrap, PdfWriter 
     }
   }
   state.counters["rows"] = 10000;
-  state.counters["pdf_MB"] = QFileInfo(QString::fromStdString(file)).size() / 1048576.0;
+  state.counters["pdf_MB"] = static_cast<double>(QFileInfo(QString::fromStdString(file)).size()) / 1048576.0;
   // Exact, where a counter would show "1.25k".
   state.SetLabel("pages=" + std::to_string(pagesOf(file)));
   state.counters["peak_rss_MB_before"] = before;

@@ -118,8 +118,8 @@ Value saveRenaming(const forms::FormSpec& form, const RenameSpec& rename, const 
 std::string disagreement(const PickerSpec& picker, const RenameSpec& rename) {
   const tables::Table* table = tables::find(picker.table);
   if (!table) return "Słownik: nie ma tabeli " + std::string(picker.table) + ".";
-  const auto missing = [](std::string_view table, std::string_view field) {
-    return "Słownik: pole " + std::string(field) + " nie należy do tabeli " + std::string(table) + ".";
+  const auto missing = [](std::string_view tableName, std::string_view field) {
+    return "Słownik: pole " + std::string(field) + " nie należy do tabeli " + std::string(tableName) + ".";
   };
   for (std::string_view f : picker.fields)
     if (!tables::findField(*table, f)) return missing(picker.table, f);

@@ -53,7 +53,7 @@ TEST_F(MainWindowTest, RegistersTheModuleDoesNotAnnounceAreDisabledAndSaySo) {
     ASSERT_NE(button, nullptr);
     EXPECT_FALSE(button->isEnabled());
     EXPECT_TRUE(button->text().endsWith(QStringLiteral(" (niedostępny)"))) << button->text().toStdString();
-    EXPECT_TRUE(button->text().startsWith(QString::fromUtf8(r.title.data(), r.title.size())));
+    EXPECT_TRUE(button->text().startsWith(QString::fromUtf8(QByteArrayView(r.title))));
     EXPECT_FALSE(window.actionOf(r)->isEnabled());
   }
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "param_name.h"
 #include "test_support.h"
 
 namespace rodo::data::testing {
@@ -108,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"no_password", "user=rodo_haslo dbname=postgres", nullptr, "wymaga hasła"},
                       Refusal{"right_password_no_database", "user=rodo_haslo dbname=rodo_nie_ma_takiej",
                               "Haslo-testow-1", "nie ma takiej bazy"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rodo::test::ByName());
 
 TEST_F(PgServerTest, AServiceNameOpensTheServiceOfThePgServiceFile) {
   auto store = Store::make();

@@ -128,7 +128,7 @@ std::string asAnotherUser(const std::function<std::string()>& attempt) {
 
 std::string printable(const std::string& s) {
   std::string out;
-  for (unsigned char c : s.substr(0, 40)) out += c < 0x20 ? '?' : static_cast<char>(c);
+  for (const char c : s.substr(0, 40)) out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
   return s.size() > 40 ? out + "...(" + std::to_string(s.size()) + ")" : out;
 }
 

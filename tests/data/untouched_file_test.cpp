@@ -9,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "param_name.h"
 #include "sqlite_schema.h"
 #include "test_support.h"
 
@@ -131,8 +132,7 @@ TEST_P(SqliteRefusedFileTest, IsLeftExactlyAsItWas) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, SqliteRefusedFileTest, ::testing::ValuesIn(kRefused),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, SqliteRefusedFileTest, ::testing::ValuesIn(kRefused), rodo::test::ByName());
 
 // A session that only reads, run as a user who may read the file but not
 // write it or its folder; answers what it read, or the refusal.

@@ -126,7 +126,7 @@ TEST_P(HostileTest, QueryFindsExactlyTheRecordHoldingIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, HostileTest, ::testing::ValuesIn(kHostile),
-                         [](const auto& info) { return "text" + std::to_string(info.index); });
+                         [](const auto& row) { return "text" + std::to_string(row.index); });
 
 struct BadQuery {
   std::string text;

@@ -91,10 +91,10 @@ void UiTest::SetUp() {
   watchdog_->setInterval(200);
   auto openedAt = std::make_shared<std::pair<QPointer<QWidget>, qint64>>();
   QObject::connect(watchdog_.get(), &QTimer::timeout, [openedAt] {
-    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* active = QApplication::activeModalWidget();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (!modal || modal != openedAt->first) {
-      *openedAt = {modal, now};
+    if (!active || active != openedAt->first) {
+      *openedAt = {active, now};
       return;
     }
     if (now - openedAt->second > 20000) {

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <set>
 
+#include "param_name.h"
 #include "records.h"
 #include "rodo/runtime/functions.h"
 #include "rodo/runtime/host.h"
@@ -215,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"CtrlHome", Qt::Key_Home, Qt::ControlModifier, 100, 0, 0},
                       KeyCase{"CtrlEnd", Qt::Key_End, Qt::ControlModifier, 100, 299, 0},
                       KeyCase{"KeypadDown", Qt::Key_Down, Qt::KeypadModifier, 40, 41, 0}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+    ByName());
 
 TEST_F(Browser, WheelAndScrollBarMoveTheWindowAndTheHighlightStaysOnScreen) {
   constexpr long long kRows = 5000;

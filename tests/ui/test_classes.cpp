@@ -132,17 +132,17 @@ Value registerInit(const Value& self, Args args) {
   browser.send("addColumn", rodo::host::fieldAccessor("ZGODA", "C"), 25, "Nazwa\rzgody", "C", Value(), 1);
   browser.send("addColumn", rodo::host::fieldAccessor("TRESC", "C"), 40, "Treść", "C", Value(), Value());
   browser.set("ItemSelected",
-              makeBlock(self, [](const Value& self, Args) { return self.send("edytuj", "Edycja zgody"); }));
+              makeBlock(self, [](const Value& form, Args) { return form.send("edytuj", "Edycja zgody"); }));
   browser.set("setInputFocus", browser.get("itemMarked"));
   const Value frame = hostClass("RAMKAPRZYCISKOW").send("new", self.get("drawingArea"));
   self.set("Ramka", frame);
   frame
       .send("dodaj", "Nowy", 6, Value(),
-            makeBlock(self, [](const Value& self, Args) { return self.send("nowy", "Nowa zgoda"); }))
+            makeBlock(self, [](const Value& form, Args) { return form.send("nowy", "Nowa zgoda"); }))
       .send("skrotKlawiszowy", 65649);
   frame
       .send("dodaj", "Klonuj", 119, Value(),
-            makeBlock(self, [](const Value& self, Args) { return self.send("klonuj", "Klonowanie zgody"); }))
+            makeBlock(self, [](const Value& form, Args) { return form.send("klonuj", "Klonowanie zgody"); }))
       .send("skrotKlawiszowy", 65650);
   frame.send("dodaj", "Edytuj", 8, Value(), browser.get("itemSelected")).send("skrotKlawiszowy", 65651);
   frame.send("rozmiesc");

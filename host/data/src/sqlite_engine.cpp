@@ -25,7 +25,8 @@ struct Closer {
 std::string uri(const fs::path& file) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out = "file:";
-  for (const unsigned char c : fs::absolute(file).string()) {
+  for (const char byte : fs::absolute(file).string()) {
+    const auto c = static_cast<unsigned char>(byte);
     if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
       out += static_cast<char>(c);
     } else {

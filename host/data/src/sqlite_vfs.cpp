@@ -289,7 +289,8 @@ int mapRegion(File& file, int region, int regionSize, int extend, void volatile*
         if (::pwrite(shm.fd, "", 1, page * kPage + kPage - 1) != 1) return SQLITE_IOERR_SHMSIZE;
     }
     while (shm.regions.size() < wanted) {
-      const std::size_t size = static_cast<std::size_t>(regionSize) * perMap;
+      // One map is at most a page or a region: small, and never negative.
+      const std::size_t size = static_cast<std::size_t>(regionSize * perMap);
       void* address = ::mmap(nullptr, size, shm.readOnly ? PROT_READ : PROT_READ | PROT_WRITE, MAP_SHARED, shm.fd,
                              static_cast<off_t>(shm.regions.size()) * regionSize);
       if (address == MAP_FAILED) return SQLITE_IOERR_SHMMAP;

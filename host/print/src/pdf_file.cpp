@@ -68,8 +68,9 @@ void PdfFile::run() {
     }
     changed_.notify_all();
     if (!error_.empty()) continue;  // set by this thread only: after a fault, nothing more is written
-    if (static_cast<std::size_t>(item.number) >= offsets_.size()) offsets_.resize(item.number + 1, 0);
-    offsets_[static_cast<std::size_t>(item.number)] = written_;
+    const auto slot = static_cast<std::size_t>(item.number);  // object numbers start at 1
+    if (slot >= offsets_.size()) offsets_.resize(slot + 1, 0);
+    offsets_[slot] = written_;
     QByteArray text = QByteArray::number(item.number) + " 0 obj\n";
     if (item.compress) {
       // qCompress puts the length in front of the zlib stream; the PDF wants

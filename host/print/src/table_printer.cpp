@@ -325,8 +325,9 @@ bool TablePrinter::print(Canvas& canvas, const Progress& progress) {
       writer.note(QStringLiteral("Brak pozycji do wydruku"), top);
       top += g.tablePitch + 2 * g.padY;
     }
-    const std::size_t end = page + 1 < pages_ ? pageStart[page + 1] : parts.size();
-    for (std::size_t p = pageStart[page]; p < end; ++p) {
+    const auto at = static_cast<std::size_t>(page);
+    const std::size_t end = at + 1 < pageStart.size() ? pageStart[at + 1] : parts.size();
+    for (std::size_t p = pageStart[at]; p < end; ++p) {
       const Part& part = parts[p];
       if (part.first == 0) {
         if (part.row < kept.size()) {

@@ -58,7 +58,7 @@ std::vector<double> fitWidths(const std::vector<Column>& columns, double total, 
   // one round per column.
   for (std::size_t round = 0; round <= n; ++round) {
     double room = total;
-    long long share = 0;
+    double share = 0;
     for (std::size_t i = 0; i < n; ++i) {
       if (fixed[i])
         room -= widths[i];

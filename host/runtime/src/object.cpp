@@ -75,7 +75,7 @@ Object::Object(ClassPtr cls) : class_(std::move(cls)) {
   for (auto it = chain.rbegin(); it != chain.rend(); ++it)
     for (const auto& [name, initial] : (*it)->variables_) {
       // Arrays are shared values: every instance gets its own copy.
-      Value v = initial.isArray() ? Value(std::make_shared<Array>(initial.asArray())) : initial;
+      Value v = initial.isArray() ? Value(std::make_shared<ValueArray>(initial.asArray())) : initial;
       variables_.insert_or_assign(foldName(name), std::move(v));
     }
 }

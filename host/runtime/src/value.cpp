@@ -8,7 +8,7 @@
 namespace rodo {
 
 // A null array stays an array, as before; a null object, class or block is no value.
-Value::Value(ArrayPtr a) : v_(std::move(a)) {}
+Value::Value(ValueArrayPtr a) : v_(std::move(a)) {}
 Value::Value(ObjectPtr o) {
   if (o) v_ = std::move(o);
 }
@@ -19,8 +19,8 @@ Value::Value(BlockPtr b) {
   if (b) v_ = std::move(b);
 }
 
-Value Value::array(std::initializer_list<Value> items) { return Value(std::make_shared<Array>(items)); }
-Value Value::array(std::size_t n) { return Value(std::make_shared<Array>(n)); }
+Value Value::array(std::initializer_list<Value> items) { return Value(std::make_shared<ValueArray>(items)); }
+Value Value::array(std::size_t n) { return Value(std::make_shared<ValueArray>(n)); }
 
 std::string Value::kindName() const {
   switch (kind()) {
@@ -69,9 +69,9 @@ Date Value::asDate() const {
   if (!isDate()) wrongKind(*this, "data");
   return *std::get_if<Date>(&v_);
 }
-Array& Value::asArray() const {
+ValueArray& Value::asArray() const {
   if (!isArray()) wrongKind(*this, "tablica");
-  return **std::get_if<ArrayPtr>(&v_);
+  return **std::get_if<ValueArrayPtr>(&v_);
 }
 const ObjectPtr& Value::asObject() const {
   if (!isObject()) wrongKind(*this, "obiekt");
@@ -104,7 +104,7 @@ std::string Value::toText() const {
 }
 
 Value& Value::operator[](std::size_t index1) const {
-  Array& a = asArray();
+  ValueArray& a = asArray();
   if (index1 < 1 || index1 > a.size())
     throw Error("Indeks " + std::to_string(index1) + " poza tablicą o " + std::to_string(a.size()) + " elementach");
   return a[index1 - 1];
@@ -187,8 +187,8 @@ std::optional<double> numberOf(std::string_view text) {
 
 std::size_t characterCount(std::string_view utf8) {
   std::size_t n = 0;
-  for (unsigned char c : utf8)
-    if ((c & 0xC0) != 0x80) ++n;
+  for (const char c : utf8)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
   return n;
 }
 

@@ -60,7 +60,7 @@ Qt::ItemFlags BrowserModel::flags(const QModelIndex& index) const {
 QVariant BrowserModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
   if (role == Qt::DisplayRole) {
-    QString text = qs(columns_[section].header);
+    QString text = qs(columns_[static_cast<std::size_t>(section)].header);
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;
   }
@@ -70,11 +70,12 @@ QVariant BrowserModel::headerData(int section, Qt::Orientation orientation, int 
 
 QVariant BrowserModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.column() >= columnCount()) return {};
-  const BrowserColumn& column = columns_[index.column()];
+  const auto at = static_cast<std::size_t>(index.column());  // a valid index's column is not negative
+  const BrowserColumn& column = columns_[at];
   switch (role) {
     case Qt::DisplayRole: {
       const Row& r = row(index.row());  // no texts for a row outside the window
-      return index.column() < static_cast<int>(r.texts.size()) ? r.texts[index.column()] : QString();
+      return at < r.texts.size() ? r.texts[at] : QString();
     }
     case Qt::ForegroundRole:
       if (auto c = row(index.row()).foreground) return *c;

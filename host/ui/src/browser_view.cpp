@@ -241,7 +241,7 @@ void BrowserView::chooseCurrent() {
 
 void BrowserView::sortByColumn(int column) {
   if (column < 0 || column >= model_->columnCount()) return;
-  const int order = model_->columns()[column].sortNumber;
+  const int order = model_->columns()[static_cast<std::size_t>(column)].sortNumber;
   if (order <= 0) return;
   const long long keep = model_->marked();
   model_->setOrder(order);

@@ -305,15 +305,15 @@ void confirm(const Value& self) {
 }
 
 void run(const Value& self, Args args) {
-  Object& o = *self.asObject();
+  Object& frame = *self.asObject();
   auto state = std::make_shared<EditFrameState>();
   EditFrameState& s = *state;
   s.workspace = intOf(arg(args, 1), 0, "numeru obszaru roboczego");
   s.record = std::max<long long>(0, static_cast<long long>(arg(args, 2).isNumber() ? arg(args, 2).asInt() : 0));
   s.clone = arg(args, 4).isLogical() && arg(args, 4).asLogical() && s.record != 0;
-  o.setNative(state);
-  o.setVariable("Rekord", Value(s.record));
-  o.setVariable("Workspace", Value(s.workspace));
+  frame.setNative(state);
+  frame.setVariable("Rekord", Value(s.record));
+  frame.setVariable("Workspace", Value(s.workspace));
   if (!database().area(s.workspace))
     throw Error("Formularz: obszar roboczy " + std::to_string(s.workspace) + " nie jest otwarty");
 
@@ -325,9 +325,9 @@ void run(const Value& self, Args args) {
   dialog->setWindowTitle(qs(arg(args, 0).toText()));
   const DeleteOnReturn cleanup(dialog);
 
-  o.setVariable("drawingArea", wrapArea(dialog->drawingArea()));
+  frame.setVariable("drawingArea", wrapArea(dialog->drawingArea()));
   self.send(protocol::kTworzPola);
-  const Value size = o.variable("Rozmiar");
+  const Value size = frame.variable("Rozmiar");
   QWidget* area = dialog->drawingArea();
   if (isPair(size)) {
     const Pair wh = pairOf(size, "rozmiaru formularza");

@@ -9,10 +9,10 @@ namespace {
 
 struct EmptyCase {
   const char* name;
-  std::vector<int> emptied;  // control numbers left empty (or blank)
-  const char* blank;         // what is typed into them
+  std::vector<std::size_t> emptied;  // control numbers left empty (or blank)
+  const char* blank;                 // what is typed into them
   const char* message;
-  int reported;  // the control number the form reports
+  std::size_t reported;  // the control number the form reports
 };
 
 TEST_F(Activities, OnlyTheFirstEmptyRequiredControlIsReportedAndNothingIsSaved) {
@@ -39,7 +39,7 @@ TEST_F(Activities, OnlyTheFirstEmptyRequiredControlIsReportedAndNothingIsSaved) 
     press(Qt::Key_F2, [&](QDialog* form) {
       fillByKeys(form, sampleActivity("Kadry"));
       const std::vector<QWidget*> pole = controlsOf(form);
-      for (int n : c.emptied) retype(pole[n - 1], QString::fromUtf8(c.blank));
+      for (const std::size_t n : c.emptied) retype(pole[n - 1], QString::fromUtf8(c.blank));
       save(form);
       EXPECT_TRUE(form->isVisible());
       EXPECT_EQ(messages, std::vector<std::string>{c.message});
@@ -64,7 +64,7 @@ TEST_F(Activities, EnterMovesOnAndTextBoxesTakeAtMostOneHundredCharacters) {
     pole[0]->setFocus(Qt::BacktabFocusReason);
     fillByKeys(form, expected);
     // The six text boxes keep the first 100 characters of what is typed.
-    for (int n : {1, 5, 7, 8, 11, 12}) {
+    for (const std::size_t n : {1u, 5u, 7u, 8u, 11u, 12u}) {
       retype(pole[n - 1], long120);
       expected[kFields[n - 1]] = Value(long120.left(100).toStdString());
     }
@@ -112,7 +112,7 @@ TEST_F(Activities, DatesMayStayEmptyOrComeInAnyOrderAndOptionalControlsMayBeEmpt
 
 struct ChangeCase {
   const char* name;
-  int control;  // 0: untouched
+  std::size_t control;  // 0: untouched
   const char* typed;
   bool changed;
 };

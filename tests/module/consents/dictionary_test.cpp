@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "consent_fixture.h"
+#include "param_name.h"
 
 namespace rodo::test {
 namespace {
@@ -288,8 +289,7 @@ TEST_P(DictionaryTest, EntryFormRefusesEmptyFieldsAndDuplicateNames) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, DictionaryTest, ::testing::Values(kKinds, kSources),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Both, DictionaryTest, ::testing::Values(kKinds, kSources), ByName());
 
 // The wording of a consent kind is required as well; name first.
 TEST_F(Consents, KindFormReportsTheNameBeforeTheWordingAndBlankLinesAreNoWording) {

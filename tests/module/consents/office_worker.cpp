@@ -47,7 +47,7 @@ struct Worker {
   std::pair<std::string, long long> pick(const char* table) {
     rodo::data::WorkArea& area = db.open(table);
     const long long n = area.count();
-    const long long recno = n > 0 ? area.recnoAt(static_cast<long long>(random() % n)) : 0;
+    const long long recno = n > 0 ? area.recnoAt(std::uniform_int_distribution<long long>(0, n - 1)(random)) : 0;
     area.goTo(recno);
     const std::string name = recno ? area.field(table).asText() : std::string();
     db.close(area.number());

@@ -7,6 +7,7 @@
 
 #include "consent_fixture.h"
 #include "lock_holder.h"
+#include "param_name.h"
 
 namespace rodo::test {
 namespace {
@@ -247,8 +248,7 @@ TEST_P(RenameEither, AConsentLockedByAnotherProcessStopsTheRewriteWithTheCountLe
   db().unlock("RZP", 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, RenameEither, ::testing::Values(kKinds, kSources),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Both, RenameEither, ::testing::Values(kKinds, kSources), ByName());
 
 }  // namespace
 }  // namespace rodo::test

@@ -66,8 +66,8 @@ class Date {
   std::optional<int32_t> days_;
 };
 
-using Array = std::vector<Value>;
-using ArrayPtr = std::shared_ptr<Array>;
+using ValueArray = std::vector<Value>;
+using ValueArrayPtr = std::shared_ptr<ValueArray>;
 
 // Value is a handle: copies of a text share it, and copies of an array,
 // object, class or block refer to the same one. So the const methods that
@@ -93,7 +93,7 @@ class Value {
   requires(!std::is_same_v<std::remove_cv_t<T>, char>) Value(T*)
   = delete;
   Value(Date d) : v_(d) {}
-  Value(ArrayPtr a);
+  Value(ValueArrayPtr a);
   Value(ObjectPtr o);
   Value(ClassPtr c);
   Value(BlockPtr b);
@@ -120,7 +120,7 @@ class Value {
   long long asInt() const;
   const std::string& asText() const;
   Date asDate() const;
-  Array& asArray() const;
+  ValueArray& asArray() const;
   const ObjectPtr& asObject() const;
   const ClassPtr& asClass() const;
   const BlockPtr& asBlock() const;
@@ -159,8 +159,8 @@ class Value {
 
  private:
   // One alternative per Kind, in its order; a text is shared between copies.
-  using Representation = std::variant<std::monostate, bool, double, std::shared_ptr<const std::string>, Date, ArrayPtr,
-                                      ObjectPtr, ClassPtr, BlockPtr>;
+  using Representation = std::variant<std::monostate, bool, double, std::shared_ptr<const std::string>, Date,
+                                      ValueArrayPtr, ObjectPtr, ClassPtr, BlockPtr>;
   Representation v_;
 };
 
