@@ -51,8 +51,11 @@ long long savedOf(const std::string& said) {
 // consents name, for a few seconds: afterwards every consent names an entry
 // that exists, and both sides got work done.
 TEST_F(Office, ConsentsSavedWhileTheirSourcesAndKindsAreRenamedNameExistingEntries) {
-  for (const char* s : {"Telefon", "Poczta"}) addSource(s);
-  for (const char* k : {"Marketing", "Newsletter"}) addKind(k, std::string("Zgoda: ") + k);
+  // Enough entries that a save is not always caught by a rename of its own
+  // source or kind, however many renamers run (a slow machine included).
+  for (const char* s : {"Telefon", "Poczta", "Strona", "Ulotka", "Targi", "Polecenie"}) addSource(s);
+  for (const char* k : {"Marketing", "Newsletter", "Ankiety", "Profilowanie", "Konkursy", "Wizerunek"})
+    addKind(k, std::string("Zgoda: ") + k);
   for (int i = 0; i < 6; ++i)
     addConsent({"Stały " + std::to_string(i), "Jan", i % 2 ? "Telefon" : "Poczta", i % 3 ? "Marketing" : "Newsletter"});
   for (const int processes : {2, 4, 8}) {
