@@ -23,6 +23,9 @@ class AreaLease {
   AreaLease& operator=(const AreaLease&) = delete;
 
   int number() const { return number_; }
+  // Whether the area was opened in that database (the host may have been
+  // installed again since).
+  bool openIn(const rodo::data::Database& db) const { return &db == &db_; }
 
  private:
   AreaLease(rodo::data::Database& db, int number) : db_(db), number_(number) {}

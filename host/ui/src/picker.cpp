@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "area_lease.h"
 #include "browser.h"
 #include "browser_view.h"
 #include "classes.h"
@@ -26,20 +27,10 @@ namespace rodo::ui::detail {
 namespace {
 
 struct PickerState : ControlState {
-  rodo::data::Database* db = nullptr;
-  int areaNumber = 0;  // the picker's own work area, opened on first use
+  AreaHold lease;  // the picker's own work area, opened on first use, closed with it
   Value value = Value("");
   QPointer<QLineEdit> line;
   QPointer<QDialog> list;
-
-  ~PickerState() override {
-    // The work area belongs to this picker alone; close it with the picker,
-    // unless the database it was opened in is gone.
-    try {
-      if (db && areaNumber != 0 && &database() == db && db->area(areaNumber)) db->close(areaNumber);
-    } catch (const std::exception&) {
-    }
-  }
 };
 
 // The line of the picker: keys that open the list.
@@ -85,15 +76,14 @@ Value emptyRecord(const Value& self) {
 rodo::data::WorkArea& pickerArea(const Value& self) {
   PickerState& s = pickerOf(self);
   rodo::data::Database& db = database();
-  if (s.areaNumber == 0 || s.db != &db || !db.area(s.areaNumber)) {
+  if (!s.lease || !s.lease->openIn(db) || !db.area(s.lease->number())) {
     const std::string table(trimBlanks(self.asObject()->variable("plik").toText()));
     if (table.empty()) throw Error("Pole wyboru nie ma tabeli (plik)");
     const int previous = db.currentNumber();
-    s.areaNumber = db.open(table).number();
-    s.db = &db;
+    s.lease = AreaLease::open(table);
     if (previous != 0 && db.area(previous)) db.select(previous);
   }
-  return *db.area(s.areaNumber);
+  return *db.area(s.lease->number());
 }
 
 Value fieldBlock(int areaNumber, std::string field) {
