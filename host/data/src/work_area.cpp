@@ -84,12 +84,12 @@ void WorkArea::loadRow(bool current) {
 void WorkArea::goTo(long long recno) { place(recno > 0 ? recno : 0); }
 
 void WorkArea::goTop() {
-  auto r = db_.engine_->scan(*def_, order_, true, 0, 0, 1);
+  auto r = db_.engine_->scan(*def_, view_.order, true, 0, 0, 1);
   place(r && !r->empty() ? r->front() : 0);
 }
 
 void WorkArea::goBottom() {
-  auto r = db_.engine_->scan(*def_, order_, false, 0, 0, 1);
+  auto r = db_.engine_->scan(*def_, view_.order, false, 0, 0, 1);
   place(r && !r->empty() ? r->front() : 0);
 }
 
@@ -101,15 +101,21 @@ void WorkArea::skip(long long n) {
   if (recno_ == 0 && n > 0) return;
   // From the end (just past the last record), moving back reaches the last
   // records.
-  auto r = db_.engine_->scan(*def_, order_, n > 0, recno_, std::llabs(n) - 1, 1);
+  auto r = db_.engine_->scan(*def_, view_.order, n > 0, recno_, std::llabs(n) - 1, 1);
   place(r && !r->empty() ? r->front() : 0);
 }
 
 void WorkArea::setOrder(int order) {
-  if (order < 0 || order > static_cast<int>(def_->sortFields.size()))
-    throw Error("Tabela „" + table_ + "” nie ma porządku nr " + std::to_string(order) + ".");
-  order_ = order;
-  cache_->pages.clear();
+  View v = view_;
+  v.order = order;
+  setView(std::move(v));
+}
+
+void WorkArea::setView(View view) {
+  if (view.order < 0 || view.order > static_cast<int>(def_->sortFields.size()))
+    throw Error("Tabela „" + table_ + "” nie ma porządku nr " + std::to_string(view.order) + ".");
+  view_ = std::move(view);
+  cache_->clearOrder();
 }
 
 long long WorkArea::count() {
@@ -148,7 +154,7 @@ const std::vector<long long>& WorkArea::page(long long index) {
       if (gap >= 0 && gap < skipped) forward = false, anchor = rows.front(), skipped = gap;
     }
   }
-  auto got = db_.engine_->scan(*def_, order_, forward, anchor, skipped, want);
+  auto got = db_.engine_->scan(*def_, view_.order, forward, anchor, skipped, want);
   if (anchor != 0 && (!got || static_cast<long long>(got->size()) != want)) {
     // The page known is stale (another session changed the table): start over
     // from an end of the table.
@@ -192,7 +198,7 @@ long long WorkArea::rowOf(long long recno) {
     page(0);
     if (const long long row = known(); row >= 0) return row;
   }
-  return db_.engine_->position(*def_, order_, recno).value_or(-1);
+  return db_.engine_->position(*def_, view_.order, recno).value_or(-1);
 }
 
 Value WorkArea::field(std::string_view name) {
@@ -274,7 +280,7 @@ void WorkArea::deleteCurrent() {
     throw Error(
         "Rekord jest używany przez innego użytkownika i nie może być teraz usunięty. Spróbuj ponownie później.");
   try {
-    auto next = db_.engine_->scan(*def_, order_, true, recno, 0, 1);
+    auto next = db_.engine_->scan(*def_, view_.order, true, recno, 0, 1);
     db_.engine_->remove(*def_, recno);
     db_.touched(tableSlot(*def_), true);
     db_.unlock(table_, recno);

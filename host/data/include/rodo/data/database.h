@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rodo/data/view.h"
 #include "rodo/runtime/value.h"
 #include "rodo/tables/tables.h"
 
@@ -49,7 +50,15 @@ class WorkArea {
   // (record numbers break ties; an empty date sorts first). The current
   // record stays current. An order the table does not have is an Error.
   void setOrder(int order);
-  int order() const { return order_; }
+  int order() const { return view_.order; }
+
+  // The records the area walks and their order: positions, counts, skip,
+  // goTop and goBottom all follow it; the current record stays current
+  // (also when the view leaves it out: the browser moves to its first row).
+  // setOrder(n) is setView with only the order changed. An order the table
+  // does not have, or a filter on a field that is not a date, is an Error.
+  void setView(View view);
+  const View& view() const { return view_; }
 
   // Positional access in the current order, for browsers that read only what
   // they show: the number of records, the record at a 0-based row (0 when past
@@ -117,7 +126,7 @@ class WorkArea {
   std::string table_;
   const tables::Table* def_;
   long long recno_ = 0;
-  int order_ = 0;
+  View view_;
   std::shared_ptr<Cache> cache_;
 };
 
