@@ -36,6 +36,7 @@ const RegisterSpec kRegister = {
     "Czy jesteś pewien, że chcesz usunąć wybrane naruszenie ",
     kQuestionFields,
     false,
+    {},
 };
 
 const std::vector<module::MethodEntry> kMethods = registerMethods(kRegister);

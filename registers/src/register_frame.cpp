@@ -46,6 +46,22 @@ Value sortNumber(const tables::Table& table, std::string_view field) {
   return {};
 }
 
+// The filters as the browser's Filtry message carries them.
+Value filtersMessage(std::span<const Filter> filters) {
+  Value all = Value::array(filters.size());
+  for (std::size_t i = 0; i < filters.size(); ++i) {
+    const Filter& f = filters[i];
+    Value terms = Value::array(f.terms.size());
+    for (std::size_t t = 0; t < f.terms.size(); ++t) {
+      const DateTerm& term = f.terms[t];
+      const auto bound = [](std::optional<int> days) { return days ? Value(*days) : Value(); };
+      terms[t + 1] = Value::array({term.field, bound(term.fromDays), bound(term.toDays), term.empty});
+    }
+    all[i + 1] = Value::array({f.label, terms});
+  }
+  return all;
+}
+
 }  // namespace
 
 std::string disagreement(const RegisterSpec& spec) {
@@ -58,6 +74,14 @@ std::string disagreement(const RegisterSpec& spec) {
     if (!tables::findField(*table, c.field)) return missing(c.field);
   for (std::string_view f : spec.questionFields)
     if (!tables::findField(*table, f)) return missing(f);
+  for (const Filter& f : spec.filters)
+    for (const DateTerm& term : f.terms) {
+      const tables::Field* field = tables::findField(*table, term.field);
+      if (!field) return missing(term.field);
+      if (field->kind != tables::Kind::Date)
+        return "Rejestr tabeli " + std::string(spec.table) + ": filtr „" + std::string(f.label) + "” dotyczy pola " +
+               std::string(term.field) + ", które nie jest datą.";
+    }
   return {};
 }
 
@@ -93,6 +117,7 @@ Value init(const RegisterSpec& spec, const Value& self, Args args) {
   browser.set("ColorBlock", plainAction(self, "ColorBlock"));
   browser.set("ItemSelected", titledAction(self, "edytuj", spec.titleEdit));
   browser.set("setInputFocus", browser.get("itemMarked"));
+  if (!spec.filters.empty()) browser.send(protocol::kFiltry, filtersMessage(spec.filters));
   // 11.-13. The five buttons with their keys.
   Value frame = host::hostClass("RAMKAPRZYCISKOW").send("new", self.get("drawingArea"));
   self.set("Ramka", frame);

@@ -57,25 +57,29 @@ TEST(TablesAgreement, FormControlsShowFieldsOfTheirTableOfTheirKind) {
   }
 }
 
-TEST(TablesAgreement, RegisterColumnsAndQuestionNameFieldsOfTheirTable) {
+TEST(TablesAgreement, RegisterColumnsQuestionAndFiltersNameFieldsOfTheirTable) {
   struct Case {
     const char* what;
-    std::string_view table, column, question;
+    std::string_view table, column, question, filtered;
     bool agrees;
   };
   const Case cases[] = {
-      {"columns and question of the table", "RNP", "OB_NAD", "RODZAJ", true},
-      {"a column the table lacks", "RNP", "NAZWA", "RODZAJ", false},
-      {"a question field the table lacks", "RNP", "DATA", "NAZWISKO", false},
-      {"no such table", "RNX", "DATA", "RODZAJ", false},
+      {"columns, question and filter of the table", "RNP", "OB_NAD", "RODZAJ", "DATA", true},
+      {"a column the table lacks", "RNP", "NAZWA", "RODZAJ", "DATA", false},
+      {"a question field the table lacks", "RNP", "DATA", "NAZWISKO", "DATA", false},
+      {"a filter on a field the table lacks", "RNP", "DATA", "RODZAJ", "UP_DO", false},
+      {"a filter on a field that is no date", "RNP", "DATA", "RODZAJ", "RODZAJ", false},
+      {"no such table", "RNX", "DATA", "RODZAJ", "DATA", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string_view header[] = {"Nagłówek"sv};
     const registers::Column columns[] = {{"DATA", 10, header}, {c.column, 25, header}};
     const std::string_view question[] = {c.question};
-    const registers::RegisterSpec spec = {nullptr, nullptr, "Rejestr", 1,         c.table,  3,    columns,
-                                          "Nowy",  "Klon",  "Edycja",  "Usunąć ", question, false};
+    const registers::DateTerm terms[] = {{c.filtered, {}, 0, 0}};
+    const registers::Filter filters[] = {{"Wszystkie", {}}, {"Dawne", terms}};
+    const registers::RegisterSpec spec = {nullptr, nullptr, "Rejestr", 1,         c.table,  3,     columns,
+                                          "Nowy",  "Klon",  "Edycja",  "Usunąć ", question, false, filters};
     const std::string fault = registers::disagreement(spec);
     EXPECT_EQ(fault.empty(), c.agrees) << fault;
   }

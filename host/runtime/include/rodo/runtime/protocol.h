@@ -1,6 +1,6 @@
 // The names the host and the module speak to each other by, written once
-// for both sides: the messages of the edit-form protocol and the key codes
-// of button shortcuts.
+// for both sides: the messages of the edit-form protocol, the register's
+// filters and the key codes of button shortcuts.
 #pragma once
 
 #include <string_view>
@@ -22,6 +22,17 @@ inline constexpr std::string_view kInit = "INIT";
 // Sent by the form to OknoEdycji: tell the user what is missing and put
 // the cursor in that control.
 inline constexpr std::string_view kNieprawidlowePole = "NieprawidlowePole";
+
+// Sent by a register to its browser: the filters offered above the rows,
+// one button each, the first chosen at the start. An array of filters, each
+// {label, {term, ...}} (no terms: every record); a term {date field, from,
+// to, empty}: the date lies within [today + from, today + to] in days (an
+// empty bound is open), and `empty` (one of kPusta...) says what the empty
+// date does. Every term of a filter holds.
+inline constexpr std::string_view kFiltry = "Filtry";
+inline constexpr int kPustaOdpada = 0;  // the empty date fails
+inline constexpr int kPustaPasuje = 1;  // the empty date passes as well
+inline constexpr int kTylkoPusta = 2;   // only the empty date passes
 
 }  // namespace rodo::protocol
 
