@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -49,29 +50,43 @@ BrowserPanel::BrowserPanel(int areaNumber, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(4);
-  auto* strip = new QHBoxLayout;
-  strip->setSpacing(6);
-  layout->addLayout(strip);
-  auto* caption = new QLabel(QStringLiteral("Szukaj:"), this);
+  // The search on the left, the filters on the right; in a window too
+  // narrow for both the filters take a row of their own.
+  strip_ = new QHBoxLayout;
+  strip_->setSpacing(6);
+  layout->addLayout(strip_);
+  filterRow_ = new QHBoxLayout;
+  filterRow_->setSpacing(6);
+  layout->addLayout(filterRow_);
+  auto* search = new QWidget(this);
+  auto* searchRow = new QHBoxLayout(search);
+  searchRow->setContentsMargins(0, 0, 0, 0);
+  searchRow->setSpacing(6);
+  auto* caption = new QLabel(QStringLiteral("Szukaj:"), search);
   caption->setBuddy(field_);
-  strip->addWidget(caption);
+  searchRow->addWidget(caption);
+  field_->setParent(search);
   field_->setObjectName(QStringLiteral("searchField"));
-  field_->setPlaceholderText(QStringLiteral("nazwisko, nazwa… (Ctrl+F)"));
+  field_->setPlaceholderText(QStringLiteral("Ctrl+F"));
   field_->setToolTip(QStringLiteral("Szukaj w rekordach (Ctrl+F); Esc czyści, Enter przechodzi do listy"));
   field_->setClearButtonEnabled(true);
-  field_->setMinimumWidth(180);
-  field_->setMaximumWidth(260);
-  strip->addWidget(field_, 1);
+  field_->setFixedWidth(200);
+  searchRow->addWidget(field_);
+  count_->setParent(search);
   count_->setObjectName(QStringLiteral("searchCount"));
-  count_->setMinimumWidth(count_->fontMetrics().horizontalAdvance(foundText(0)) + 8);
-  strip->addWidget(count_);
-  strip->addStretch(1);
-  auto* filterRow = new QHBoxLayout(filterBox_);
-  filterRow->setContentsMargins(0, 0, 0, 0);
-  filterRow->setSpacing(2);
-  strip->addWidget(filterBox_);
+  // Room for the longer texts, so that the strip keeps its shape as the
+  // count changes.
+  count_->setMinimumWidth(count_->fontMetrics().horizontalAdvance(foundText(222222)) + 8);
+  searchRow->addWidget(count_);
+  strip_->addWidget(search);
+  strip_->addStretch(1);
+  auto* filters = new QHBoxLayout(filterBox_);
+  filters->setContentsMargins(0, 0, 0, 0);
+  filters->setSpacing(2);
+  strip_->addWidget(filterBox_);
   filterBox_->hide();
   group_->setExclusive(true);
+  searchBox_ = search;
 
   view_ = new BrowserView(areaNumber, this);
   layout->addWidget(view_, 1);
@@ -120,7 +135,7 @@ void BrowserPanel::setFilters(std::vector<BrowserFilter> filters) {
   for (QShortcut* s : filterBox_->findChildren<QShortcut*>()) delete s;
   filters_ = std::move(filters);
   chosen_ = -1;
-  auto* row = static_cast<QHBoxLayout*>(filterBox_->layout());
+  auto* row = static_cast<QHBoxLayout*>(filterBox_->layout());  // the buttons
   for (std::size_t i = 0; i < filters_.size(); ++i) {
     const int index = static_cast<int>(i);
     auto* button = new QToolButton(filterBox_);
@@ -140,7 +155,31 @@ void BrowserPanel::setFilters(std::vector<BrowserFilter> filters) {
     }
   }
   filterBox_->setVisible(!filters_.empty());
+  arrangeStrip();
   if (!filters_.empty()) chooseFilter(0);
+}
+
+void BrowserPanel::arrangeStrip() {
+  const bool oneRow =
+      filters_.empty() ||
+      searchBox_->sizeHint().width() + strip_->spacing() + 12 + filterBox_->sizeHint().width() <= width();
+  const bool inStrip = strip_->indexOf(filterBox_) >= 0;
+  if (oneRow == inStrip) return;
+  if (oneRow) {
+    filterRow_->removeWidget(filterBox_);
+    strip_->addWidget(filterBox_);
+  } else {
+    strip_->removeWidget(filterBox_);
+    filterRow_->addWidget(filterBox_);
+    filterRow_->addStretch(1);
+  }
+  if (oneRow)
+    while (QLayoutItem* item = filterRow_->takeAt(0)) delete item;  // the stretch left behind
+}
+
+void BrowserPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  arrangeStrip();
 }
 
 void BrowserPanel::chooseFilter(int index) {

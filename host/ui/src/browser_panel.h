@@ -18,6 +18,7 @@
 #include "rodo/data/view.h"
 
 class QButtonGroup;
+class QHBoxLayout;
 class QLabel;
 class QTimer;
 
@@ -65,7 +66,11 @@ class BrowserPanel : public QWidget {
   // The count label's text for that many records found.
   static QString foundText(long long count);
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  void arrangeStrip();
   void startSearch(const QString& text);
   bool clearSearch();
   void apply();
@@ -75,6 +80,9 @@ class BrowserPanel : public QWidget {
   SearchField* field_;
   QLabel* count_;
   QWidget* filterBox_;
+  QWidget* searchBox_ = nullptr;
+  QHBoxLayout* strip_ = nullptr;
+  QHBoxLayout* filterRow_ = nullptr;
   QButtonGroup* group_;
   QTimer* pause_;
   std::vector<BrowserFilter> filters_;
