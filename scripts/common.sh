@@ -15,6 +15,7 @@ PACKAGES=(
   libsqlite3-dev
   libpq-dev             # the PostgreSQL client library, for --pg
   libgtest-dev libbenchmark-dev
+  libicu-dev            # ICU's Polish collation, which the tests check the order of texts against
   poppler-utils         # pdftotext and pdfinfo, read by the printing tests
   sqlite3               # the shell: another program on a database file in the tests
   fonts-dejavu-core     # built into the printout for its Polish letters
