@@ -139,7 +139,11 @@ TEST_F(Browsing, HeaderClicksSortAndReverseKeepingTheRecord) {
   pressWhereTheCursorIs(Qt::Key_Down);
   EXPECT_EQ(highlightedText(view, 0), QStringLiteral("Dąbek"));
   bool opened = false;
-  press(Qt::Key_F4, [&](QDialog* form) { opened = form != nullptr; });
+  press(Qt::Key_F4, [&](QDialog* form) {
+    opened = form != nullptr;
+    if (form) form->done(QDialog::Rejected);
+  });
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   EXPECT_TRUE(opened);
   clickHeader(view, 0);
   EXPECT_EQ(shownColumn(view, 0), (QStringList{"Dąbek", "Dziedzic"}));

@@ -82,6 +82,7 @@ TEST_F(ConsentSearch, CtrlFTypingInTheListAndEscDriveTheSearch) {
       if (line->text() == QStringLiteral("Łódzki")) edited = true;
   });
   EXPECT_TRUE(edited);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
 
   // Esc in the field shows every record again, still on the one found.
   field->setFocus();
