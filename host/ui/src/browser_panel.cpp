@@ -70,8 +70,9 @@ BrowserPanel::BrowserPanel(int areaNumber, QWidget* parent)
   field_->setPlaceholderText(QStringLiteral("Ctrl+F"));
   field_->setToolTip(QStringLiteral("Szukaj w rekordach (Ctrl+F); Esc czyści, Enter przechodzi do listy"));
   field_->setClearButtonEnabled(true);
-  field_->setFixedWidth(200);
-  searchRow->addWidget(field_);
+  field_->setMinimumWidth(120);
+  field_->setMaximumWidth(220);
+  searchRow->addWidget(field_, 1);
   count_->setParent(search);
   count_->setObjectName(QStringLiteral("searchCount"));
   // Room for the longer texts, so that the strip keeps its shape as the

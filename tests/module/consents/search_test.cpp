@@ -10,6 +10,7 @@
 
 #include "browser_strip.h"
 #include "consent_fixture.h"
+#include "other_writer.h"
 #include "rodo/ui/ui.h"
 
 namespace rodo::test {
@@ -74,6 +75,7 @@ TEST_F(ConsentSearch, CtrlFTypingInTheListAndEscDriveTheSearch) {
   ASSERT_TRUE(waitForRows(view, kSurname, {QStringLiteral("Łódzki")})) << surnames().join(',').toStdString();
   EXPECT_EQ(countShown(window), QStringLiteral("Znaleziono: 1 rekord"));
   EXPECT_EQ(highlightedText(view, kSurname), QStringLiteral("Łódzki"));
+  shot(window, "search_found");
 
   // The window's keys work on the record found: F4 edits it.
   bool edited = false;
@@ -103,6 +105,24 @@ TEST_F(ConsentSearch, CtrlFTypingInTheListAndEscDriveTheSearch) {
   EXPECT_EQ(field->text(), QString());
   EXPECT_EQ(surnames(), all);
   EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// What another program saves shows in a search that is on, counted, as the
+// browser looks a few times a second; the record highlighted stays.
+TEST_F(ConsentSearch, AnotherProgramsRecordsShowInTheSearchOnScreen) {
+  addSurnames({"Kowalski", "Nowak"});
+  openRegister();
+  pressWhereTheCursorIs(Qt::Key_F, Qt::ControlModifier);
+  typeWhereTheCursorIs(QStringLiteral("kowal"));
+  pressWhereTheCursorIs(Qt::Key_Return);
+  ASSERT_EQ(surnames(), QStringList{"Kowalski"});
+  OtherWriter other(databaseArguments());
+  EXPECT_NE(other.send("append RZP NAZWISKO Kowalewska"), "");
+  EXPECT_NE(other.send("append RZP NAZWISKO Zawadzka"), "");
+  EXPECT_TRUE(waitForRows(view, kSurname, {"Kowalski", "Kowalewska"})) << surnames().join(',').toStdString();
+  EXPECT_EQ(countShown(window), QStringLiteral("Znaleziono: 2 rekordy"));
+  EXPECT_EQ(highlightedText(view, kSurname), QStringLiteral("Kowalski"));
+  shot(window, "search_other_program");
 }
 
 // "Znaleziono: 1 rekord", "2 rekordy", "5 rekordów" ... as Polish counts.
@@ -224,6 +244,7 @@ TEST_F(ConsentSearch, PickerListsInPolishOrderOpensOnTheHeldEntryAndSearches) {
     EXPECT_EQ(focused(), searchField(list));
     ASSERT_TRUE(waitForRows(listView, 0, {QStringLiteral("Łódź")}));
     EXPECT_EQ(countShown(list), QStringLiteral("Znaleziono: 1 rekord"));
+    shot(list, "picker_search");
     pressWhereTheCursorIs(Qt::Key_Return);
     EXPECT_EQ(focused(), listView);
     pressWhereTheCursorIs(Qt::Key_Return);
