@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "area_cursor.h"
+#include "rodo/print/area_cursor.h"
 #include "fonts.h"
 #include "glyph_font.h"
 #include "rodo/runtime/functions.h"

@@ -160,7 +160,7 @@ rodo::print::PrintJob printJobOf(const Value& plan, const Value& parameters) {
   rodo::print::PrintJob job;
   job.title = s->window ? detail::utf8(s->window->windowTitle()) : s->title;
   for (const detail::BrowserColumn& c : model.columns())
-    job.columns.push_back({c.header, c.width, c.type == 'N' ? 'C' : c.type, c.logical, c.accessor});
+    job.columns.push_back({c.header, c.width, c.type == 'N' ? 'C' : c.type, c.logical, c.accessor, c.sortNumber});
   job.area = &model.area();
   job.parameters = parameters;
   // The column accessors read the current work area.

@@ -1,0 +1,107 @@
+#include "output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "rodo/runtime/text.h"
+
+namespace rodo::exchange {
+namespace {
+
+constexpr std::size_t kBufferSize = 1 << 16;
+
+// The reason of a system error in words a user understands.
+std::string reasonOf(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return "folder nie istnieje";
+    case EACCES:
+    case EPERM:
+      return "brak uprawnień do zapisu";
+    case EROFS:
+      return "nośnik tylko do odczytu";
+    case ENOSPC:
+    case EDQUOT:
+      return "brak miejsca na dysku";
+    case EISDIR:
+      return "to jest folder";
+    default:
+      return "błąd systemu " + std::to_string(error) + " (" + std::strerror(error) + ")";
+  }
+}
+
+}  // namespace
+
+std::string OutputFile::failure(int error) const {
+  return "Nie można zapisać pliku " + quote(target_.string()) + ": " + reasonOf(error) + ".";
+}
+
+OutputFile::OutputFile(std::filesystem::path target) : target_(std::move(target)) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(target_, ec)) throw WriteError(failure(EISDIR));
+  std::filesystem::path folder = target_.parent_path();
+  if (folder.empty()) folder = ".";
+  std::string name = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
+  // mkstemp makes the file 0600 whatever the umask.
+  fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd_ < 0) throw WriteError(failure(errno));
+  temporary_ = name;
+  ::fchmod(fd_, S_IRUSR | S_IWUSR);
+  buffer_.reserve(kBufferSize);
+}
+
+OutputFile::~OutputFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+void OutputFile::write(std::string_view bytes) {
+  written_ += bytes.size();
+  if (buffer_.size() + bytes.size() > kBufferSize) {
+    flush();
+    if (bytes.size() >= kBufferSize) {
+      for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw WriteError(failure(errno));
+        done += static_cast<std::size_t>(n);
+      }
+      return;
+    }
+  }
+  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+}
+
+void OutputFile::flush() {
+  for (std::size_t done = 0; done < buffer_.size();) {
+    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw WriteError(failure(errno));
+    done += static_cast<std::size_t>(n);
+  }
+  buffer_.clear();
+}
+
+void OutputFile::commit() {
+  flush();
+  // fsync through our descriptor reaches what a library wrote by name too:
+  // it is the same file.
+  if (::fsync(fd_) != 0) throw WriteError(failure(errno));
+  ::close(fd_);
+  fd_ = -1;
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) throw WriteError(failure(errno));
+  committed_ = true;
+  std::filesystem::path folder = target_.parent_path();
+  if (folder.empty()) folder = ".";
+  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
+}  // namespace rodo::exchange
