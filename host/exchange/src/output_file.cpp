@@ -46,18 +46,33 @@ OutputFile::OutputFile(std::filesystem::path target) : target_(std::move(target)
   if (std::filesystem::is_directory(target_, ec)) throw WriteError(failure(EISDIR));
   std::filesystem::path folder = target_.parent_path();
   if (folder.empty()) folder = ".";
-  std::string name = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
-  // mkstemp makes the file 0600 whatever the umask.
-  fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd_ < 0) throw WriteError(failure(errno));
-  temporary_ = name;
+  fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (fd_ >= 0) {
+    unnamed_ = true;
+    temporary_ = "/proc/self/fd/" + std::to_string(fd_);
+  } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+    // No unnamed files on this file system: a hidden name; mkstemp makes
+    // it 0600 whatever the umask.
+    std::string name = temporaryName();
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd_ < 0) throw WriteError(failure(errno));
+    temporary_ = name;
+  } else {
+    throw WriteError(failure(errno));
+  }
   ::fchmod(fd_, S_IRUSR | S_IWUSR);
   buffer_.reserve(kBufferSize);
 }
 
 OutputFile::~OutputFile() {
   if (fd_ >= 0) ::close(fd_);
-  if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
+  if (!committed_ && !unnamed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+std::string OutputFile::temporaryName() const {
+  std::filesystem::path folder = target_.parent_path();
+  if (folder.empty()) folder = ".";
+  return (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
 }
 
 void OutputFile::write(std::string_view bytes) {
@@ -92,9 +107,29 @@ void OutputFile::commit() {
   // fsync through our descriptor reaches what a library wrote by name too:
   // it is the same file.
   if (::fsync(fd_) != 0) throw WriteError(failure(errno));
+  if (unnamed_) {
+    // The complete file gets a hidden name first (a link cannot replace a
+    // file), then takes the target's place in one step.
+    std::string name;
+    for (int attempt = 0;; ++attempt) {
+      name = temporaryName();
+      const int probe = ::mkostemp(name.data(), O_CLOEXEC);
+      if (probe < 0) throw WriteError(failure(errno));
+      ::close(probe);
+      ::unlink(name.c_str());
+      if (::linkat(AT_FDCWD, temporary_.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
+      if (errno != EEXIST || attempt == 10) throw WriteError(failure(errno));
+    }
+    if (::rename(name.c_str(), target_.c_str()) != 0) {
+      const int error = errno;
+      ::unlink(name.c_str());
+      throw WriteError(failure(error));
+    }
+  } else if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    throw WriteError(failure(errno));
+  }
   ::close(fd_);
   fd_ = -1;
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) throw WriteError(failure(errno));
   committed_ = true;
   std::filesystem::path folder = target_.parent_path();
   if (folder.empty()) folder = ".";

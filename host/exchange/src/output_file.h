@@ -1,7 +1,9 @@
-// A file written under a temporary name beside its target, readable by the
-// user only (it holds personal data), and renamed over the target only when
-// complete; dropped otherwise, so that a failed or cancelled export leaves
-// no partial file and an existing file as it was.
+// A file written beside its target, readable by the user only (it holds
+// personal data), and renamed over the target only when complete; dropped
+// otherwise, so that a failed or cancelled export leaves no partial file and
+// an existing file as it was. Where the file system can, the file has no
+// name until it is complete (O_TMPFILE), so that not even a crash leaves a
+// part of it behind.
 #pragma once
 
 #include <cstddef>
@@ -28,7 +30,7 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   const std::filesystem::path& target() const { return target_; }
-  // The temporary file, for a library that opens the file by name.
+  // A name of the temporary file, for a library that opens it by name.
   const std::filesystem::path& temporary() const { return temporary_; }
 
   // Buffered writes to the temporary file; a WriteError when they fail.
@@ -45,10 +47,13 @@ class OutputFile {
   std::string failure(int error) const;
 
  private:
+  std::string temporaryName() const;  // a mkstemp pattern beside the target
+
   std::filesystem::path target_;
   std::filesystem::path temporary_;
   int fd_ = -1;
   bool committed_ = false;
+  bool unnamed_ = false;  // O_TMPFILE: temporary_ is /proc/self/fd/N
   std::vector<char> buffer_;
   unsigned long long written_ = 0;
 };
