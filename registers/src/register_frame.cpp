@@ -58,6 +58,29 @@ std::string disagreement(const RegisterSpec& spec) {
     if (!tables::findField(*table, c.field)) return missing(c.field);
   for (std::string_view f : spec.questionFields)
     if (!tables::findField(*table, f)) return missing(f);
+  // The search looks in the table's findFields: they are the text columns
+  // the browser shows, no more and no fewer.
+  const auto shownText = [&](std::string_view field) {
+    for (const Column& c : spec.columns) {
+      const tables::Field* f = tables::findField(*table, c.field);
+      if (f == tables::findField(*table, field) && f->kind != tables::Kind::Date && f->kind != tables::Kind::Logical)
+        return true;
+    }
+    return false;
+  };
+  const auto searched = [&](std::string_view field) {
+    for (std::string_view s : table->findFields)
+      if (tables::findField(*table, s) == tables::findField(*table, field)) return true;
+    return false;
+  };
+  for (std::string_view f : table->findFields)
+    if (!shownText(f))
+      return "Rejestr tabeli " + std::string(spec.table) + ": pole " + std::string(f) +
+             " jest przeszukiwane, a przeglądarka go nie pokazuje.";
+  for (const Column& c : spec.columns)
+    if (shownText(c.field) && !searched(c.field))
+      return "Rejestr tabeli " + std::string(spec.table) + ": kolumna " + std::string(c.field) +
+             " jest pokazywana, a wyszukiwanie jej nie przeszukuje.";
   return {};
 }
 

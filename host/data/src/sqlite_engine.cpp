@@ -5,6 +5,7 @@
 #include "rodo/runtime/text.h"
 #include "sqlite_schema.h"
 #include "sqlite_vfs.h"
+#include "view_sql.h"
 
 #include <cctype>
 #include <chrono>
@@ -166,9 +167,32 @@ long long SqliteEngine::externalVersion() {
   return q.step() ? q.integer(0) : 0;
 }
 
-long long SqliteEngine::count(const tables::Table& table) {
-  Query q(statement("SELECT n FROM rodo_row_counts WHERE tbl = ?1"));
-  q.bind(1, table.name);
+namespace {
+
+// The view's parameters are numbered from here, after those of the walks.
+constexpr int kViewParams = 10;
+
+void bindView(Query& q, const Condition& c) {
+  for (std::size_t i = 0; i < c.params.size(); ++i) q.bind(kViewParams + static_cast<int>(i), c.params[i]);
+}
+
+std::vector<long long> collect(Query& q) {
+  std::vector<long long> out;
+  while (q.step()) out.push_back(q.integer(0));
+  return out;
+}
+
+}  // namespace
+
+long long SqliteEngine::count(const tables::Table& table, const View& view) {
+  if (!narrowed(view)) {
+    Query q(statement("SELECT n FROM rodo_row_counts WHERE tbl = ?1"));
+    q.bind(1, table.name);
+    return q.step() ? q.integer(0) : 0;
+  }
+  const Condition c = viewCondition(Dialect::Sqlite, table, view, kViewParams);
+  Query q(statement("SELECT count(*) FROM " + name(table.name) + " WHERE 1" + c.sql));
+  bindView(q, c);
   return q.step() ? q.integer(0) : 0;
 }
 
@@ -179,41 +203,39 @@ SqlValue SqliteEngine::sortKey(const tables::Table& table, int order, long long 
   return q.value(0);
 }
 
-namespace {
-
-std::vector<long long> collect(Query& q) {
-  std::vector<long long> out;
-  while (q.step()) out.push_back(q.integer(0));
-  return out;
-}
-
-}  // namespace
-
-std::optional<std::vector<long long>> SqliteEngine::scan(const tables::Table& table, int order, bool forward,
+std::optional<std::vector<long long>> SqliteEngine::scan(const tables::Table& table, const View& view, bool forward,
                                                          long long anchor, long long offset, long long limit) {
-  const std::string t = name(table.name);
-  const char* dir = forward ? "" : " DESC";
-  const char* after = forward ? ">" : "<";
   if (limit <= 0) return std::vector<long long>{};
+  const std::string t = name(table.name);
+  const int order = view.order;
+  // A descending view walks its order the other way.
+  const bool ascending = forward != view.descending;
+  const char* dir = ascending ? "" : " DESC";
+  const char* after = ascending ? ">" : "<";
+  const Condition c = viewCondition(Dialect::Sqlite, table, view, kViewParams);
 
   if (order == 0) {
     if (anchor == 0) {
-      Query q(statement("SELECT RECNO FROM " + t + " ORDER BY RECNO" + dir + " LIMIT ?1 OFFSET ?2"));
+      Query q(
+          statement("SELECT RECNO FROM " + t + " WHERE 1" + c.sql + " ORDER BY RECNO" + dir + " LIMIT ?1 OFFSET ?2"));
       q.bind(1, limit).bind(2, offset);
+      bindView(q, c);
       return collect(q);
     }
     if (!sortKey(table, 0, anchor)) return std::nullopt;
-    Query q(statement("SELECT RECNO FROM " + t + " WHERE RECNO " + after + " ?1 ORDER BY RECNO" + dir +
+    Query q(statement("SELECT RECNO FROM " + t + " WHERE RECNO " + after + " ?1" + c.sql + " ORDER BY RECNO" + dir +
                       " LIMIT ?2 OFFSET ?3"));
     q.bind(1, anchor).bind(2, limit).bind(3, offset);
+    bindView(q, c);
     return collect(q);
   }
 
   const std::string e = sortExpression(table, order);
   const std::string byKey = " ORDER BY " + e + dir + ", RECNO" + dir;
   if (anchor == 0) {
-    Query q(statement("SELECT RECNO FROM " + t + byKey + " LIMIT ?1 OFFSET ?2"));
+    Query q(statement("SELECT RECNO FROM " + t + " WHERE 1" + c.sql + byKey + " LIMIT ?1 OFFSET ?2"));
     q.bind(1, limit).bind(2, offset);
+    bindView(q, c);
     return collect(q);
   }
   SqlValue key = sortKey(table, order, anchor);
@@ -225,39 +247,55 @@ std::optional<std::vector<long long>> SqliteEngine::scan(const tables::Table& ta
   std::vector<long long> out;
   long long skip = offset;
   {
-    Query q(statement("SELECT RECNO FROM " + t + " WHERE " + e + " = ?1 AND RECNO " + after + " ?2 ORDER BY RECNO" +
-                      dir + " LIMIT ?3 OFFSET ?4"));
+    Query q(statement("SELECT RECNO FROM " + t + " WHERE " + e + " = ?1 AND RECNO " + after + " ?2" + c.sql +
+                      " ORDER BY RECNO" + dir + " LIMIT ?3 OFFSET ?4"));
     q.bind(1, key.get()).bind(2, anchor).bind(3, limit).bind(4, skip);
+    bindView(q, c);
     out = collect(q);
   }
   if (static_cast<long long>(out.size()) == limit) return out;
   if (!out.empty()) {
     skip = 0;
   } else if (skip > 0) {
-    Query q(statement("SELECT count(*) FROM (SELECT 1 FROM " + t + " WHERE " + e + " = ?1 AND RECNO " + after +
-                      " ?2 LIMIT ?3)"));
+    Query q(statement("SELECT count(*) FROM (SELECT 1 FROM " + t + " WHERE " + e + " = ?1 AND RECNO " + after + " ?2" +
+                      c.sql + " LIMIT ?3)"));
     q.bind(1, key.get()).bind(2, anchor).bind(3, skip);
+    bindView(q, c);
     skip -= q.step() ? q.integer(0) : 0;
   }
-  Query q(statement("SELECT RECNO FROM " + t + " WHERE " + e + " " + after + " ?1" + byKey + " LIMIT ?2 OFFSET ?3"));
+  Query q(statement("SELECT RECNO FROM " + t + " WHERE " + e + " " + after + " ?1" + c.sql + byKey +
+                    " LIMIT ?2 OFFSET ?3"));
   q.bind(1, key.get()).bind(2, limit - static_cast<long long>(out.size())).bind(3, skip);
+  bindView(q, c);
   while (q.step()) out.push_back(q.integer(0));
   return out;
 }
 
-std::optional<long long> SqliteEngine::position(const tables::Table& table, int order, long long recno) {
+std::optional<long long> SqliteEngine::position(const tables::Table& table, const View& view, long long recno) {
   const std::string t = name(table.name);
-  SqlValue key = sortKey(table, order, recno);
-  if (!key) return std::nullopt;
-  if (order == 0) {
-    Query q(statement("SELECT count(*) FROM " + t + " WHERE RECNO < ?1"));
+  const int order = view.order;
+  const char* before = view.descending ? ">" : "<";
+  const Condition c = viewCondition(Dialect::Sqlite, table, view, kViewParams);
+  {
+    Query q(statement("SELECT 1 FROM " + t + " WHERE RECNO = ?1" + c.sql));
     q.bind(1, recno);
+    bindView(q, c);
+    if (!q.step()) return std::nullopt;
+  }
+  if (order == 0) {
+    Query q(statement("SELECT count(*) FROM " + t + " WHERE RECNO " + before + " ?1" + c.sql));
+    q.bind(1, recno);
+    bindView(q, c);
     return q.step() ? q.integer(0) : 0;
   }
+  SqlValue key = sortKey(table, order, recno);
+  if (!key) return std::nullopt;
   const std::string e = sortExpression(table, order);
-  Query q(statement("SELECT (SELECT count(*) FROM " + t + " WHERE " + e + " < ?1) + (SELECT count(*) FROM " + t +
-                    " WHERE " + e + " = ?1 AND RECNO < ?2)"));
+  Query q(statement("SELECT (SELECT count(*) FROM " + t + " WHERE " + e + " " + before + " ?1" + c.sql +
+                    ") + (SELECT count(*) FROM " + t + " WHERE " + e + " = ?1 AND RECNO " + before + " ?2" + c.sql +
+                    ")"));
   q.bind(1, key.get()).bind(2, recno);
+  bindView(q, c);
   return q.step() ? q.integer(0) : 0;
 }
 

@@ -37,10 +37,10 @@ class SqliteEngine final : public Engine {
   void rollbackTo(int level) override;
   long long externalVersion() override;
   void setWaitHook(BusyWait::Hook hook) override { wait_.setHook(std::move(hook)); }
-  long long count(const tables::Table& table) override;
-  std::optional<std::vector<long long>> scan(const tables::Table& table, int order, bool forward, long long anchor,
-                                             long long offset, long long limit) override;
-  std::optional<long long> position(const tables::Table& table, int order, long long recno) override;
+  long long count(const tables::Table& table, const View& view) override;
+  std::optional<std::vector<long long>> scan(const tables::Table& table, const View& view, bool forward,
+                                             long long anchor, long long offset, long long limit) override;
+  std::optional<long long> position(const tables::Table& table, const View& view, long long recno) override;
   bool read(const tables::Table& table, long long recno, std::vector<Value>& fields) override;
   bool write(const tables::Table& table, std::size_t field, long long recno, const Value& value) override;
   long long append(const tables::Table& table) override;
