@@ -218,8 +218,7 @@ int run(int argc, char** argv) {
 
   // Printing and exporting show no window, so they need no display.
   const bool batch = options.mode == Options::Mode::Print || options.mode == Options::Mode::Export;
-  if (batch && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (batch && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (!hasDisplay()) {
     complain(
         "Brak ekranu do pokazania okna (nie ustawiono DISPLAY ani WAYLAND_DISPLAY). "

@@ -82,8 +82,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
       if (o.pdf) return fail(repeated);
       o.pdf = value;
     } else if (name == "--xlsx" || name == "--ods" || name == "--csv") {
-      if (o.exportFile)
-        return fail("Podaj tylko jeden plik eksportu: jedną z opcji --xlsx, --ods albo --csv, raz.");
+      if (o.exportFile) return fail("Podaj tylko jeden plik eksportu: jedną z opcji --xlsx, --ods albo --csv, raz.");
       o.exportFile = value;
       o.exportFormat = name.substr(2);
     } else if (name == "--sort") {

@@ -11,9 +11,9 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -121,10 +121,14 @@ void BM_CalcCsvToXlsx(benchmark::State& state, Engine engine) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   const fs::path csv = folder.path / "rcp.csv";
   runChild(rodoExport(db, "--csv", csv));
-  const std::vector<std::string> convert = {
-      "soffice",      "--headless", "-env:UserInstallation=file://" + (folder.path / "profile").string(),
-      "--convert-to", "xlsx",       "--outdir",
-      (folder.path / "calc").string(), csv.string()};
+  const std::vector<std::string> convert = {"soffice",
+                                            "--headless",
+                                            "-env:UserInstallation=file://" + (folder.path / "profile").string(),
+                                            "--convert-to",
+                                            "xlsx",
+                                            "--outdir",
+                                            (folder.path / "calc").string(),
+                                            csv.string()};
   runChild(convert);  // the profile made, outside the measurement
   double peak = 0;
   for (auto _ : state) report(state, runChild(convert), peak);
@@ -138,10 +142,8 @@ void configure(benchmark::internal::Benchmark* b) {
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1)
       ->Repetitions(5)
-      ->ComputeStatistics("min",
-                          [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
-      ->ComputeStatistics("max",
-                          [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+      ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+      ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
       ->ReportAggregatesOnly(true);
 }
 

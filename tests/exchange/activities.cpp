@@ -14,8 +14,7 @@ const std::vector<Activity>& activities() {
   static const std::vector<Activity> rows = {
       {"Kadry i płace", "Wypłata; \"premia\"\nlinia druga", "2024-01-31", std::nullopt, "=SUM(A1)",
        "  dwie spacje  w środku", "Źródło: \"ŁÓDŹ\"; ąęśćżźńół", longDescription()},
-      {"Łęcka – rekrutacja", "cel\n\ntrzy linie", "1999-12-01", "2025-06-30", "+48 123 456", "-5", "'cytat",
-       "krótki"},
+      {"Łęcka – rekrutacja", "cel\n\ntrzy linie", "1999-12-01", "2025-06-30", "+48 123 456", "-5", "'cytat", "krótki"},
       {"Dąbek", "", std::nullopt, std::nullopt, "", "", "", ""},
       {"Zieliński", "Łódź, oddział", "2020-02-29", "2021-01-01", "", "", "", ""},
       {"Dziedzic", "lodz bez znaków", "2022-07-15", std::nullopt, "", "", "", ""},
@@ -53,6 +52,8 @@ void insertBreaches(const ExchangeTest& t, const std::vector<Breach>& rows) {
   t.execSql(sql);
 }
 
-std::string displayed(const std::string& iso) { return iso.substr(8, 2) + "." + iso.substr(5, 2) + "." + iso.substr(0, 4); }
+std::string displayed(const std::string& iso) {
+  return iso.substr(8, 2) + "." + iso.substr(5, 2) + "." + iso.substr(0, 4);
+}
 
 }  // namespace rodo::test

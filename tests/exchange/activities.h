@@ -39,8 +39,20 @@ std::string displayed(const std::string& iso);
 // An activity's row as the register's 14 columns show it, dates given by `date`.
 template <class DateText>
 std::vector<std::string> shownRow(const Activity& a, DateText date) {
-  return {a.nazwa, a.cel, a.od ? date(*a.od) : "", a.do_ ? date(*a.do_) : "", a.katOsob, a.katDanych, a.zrodlo,
-          "", "", "", "", "", a.opisT, ""};
+  return {a.nazwa,
+          a.cel,
+          a.od ? date(*a.od) : "",
+          a.do_ ? date(*a.do_) : "",
+          a.katOsob,
+          a.katDanych,
+          a.zrodlo,
+          "",
+          "",
+          "",
+          "",
+          "",
+          a.opisT,
+          ""};
 }
 
 }  // namespace rodo::test

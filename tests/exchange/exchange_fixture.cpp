@@ -64,14 +64,16 @@ std::vector<std::vector<std::string>> textsOf(const std::vector<CsvRow>& rows) {
 
 QString sofficeProgram() { return QStandardPaths::findExecutable(QStringLiteral("soffice")); }
 
-std::optional<std::vector<CsvRow>> convertedByCalc(const std::filesystem::path& file, const std::filesystem::path& work) {
+std::optional<std::vector<CsvRow>> convertedByCalc(const std::filesystem::path& file,
+                                                   const std::filesystem::path& work) {
   const std::filesystem::path out = work / "calc";
   std::filesystem::create_directories(out);
   // Export tokens: ';', '"', UTF-8, from line 1, (no formats), (language),
   // text cells quoted, special numbers, cells as shown.
-  QStringList args = {"--headless", "-env:UserInstallation=file://" + QString::fromStdString((work / "profile").string()),
-                      "--convert-to", "csv:Text - txt - csv (StarCalc):59,34,76,1,,0,true,true,true", "--outdir",
-                      QString::fromStdString(out.string())};
+  QStringList args = {
+      "--headless",   "-env:UserInstallation=file://" + QString::fromStdString((work / "profile").string()),
+      "--convert-to", "csv:Text - txt - csv (StarCalc):59,34,76,1,,0,true,true,true",
+      "--outdir",     QString::fromStdString(out.string())};
   // A CSV is read as written: ';', '"', UTF-8, from line 1, special numbers
   // (dates) recognised, quoted fields not forced to text, formulas not
   // evaluated.

@@ -43,7 +43,8 @@ QString sofficeProgram();
 // cells quoted, cells as shown), in a profile of its own; a CSV file is
 // read as the export writes it. Fails the test and answers nothing when the
 // conversion fails.
-std::optional<std::vector<CsvRow>> convertedByCalc(const std::filesystem::path& file, const std::filesystem::path& work);
+std::optional<std::vector<CsvRow>> convertedByCalc(const std::filesystem::path& file,
+                                                   const std::filesystem::path& work);
 
 // A text as an SQL literal.
 std::string sqlText(const std::string& text);
@@ -60,7 +61,9 @@ class ExchangeTest : public testing::Test {
   void execSql(const std::string& sql) const { exec(sql); }
 
  protected:
-  std::filesystem::path path(const std::string& name) const { return dir_.filePath(QString::fromStdString(name)).toStdString(); }
+  std::filesystem::path path(const std::string& name) const {
+    return dir_.filePath(QString::fromStdString(name)).toStdString();
+  }
   // Runs plain SQL on the database.
   void exec(const std::string& sql) const;
   // The database as rodo's command line names it.

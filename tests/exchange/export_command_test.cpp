@@ -67,9 +67,8 @@ class ExportCommand : public ExchangeTest {
 std::string difference(const std::string& got, const std::string& expected) {
   std::size_t i = 0;
   while (i < got.size() && i < expected.size() && got[i] == expected[i]) ++i;
-  return "length " + std::to_string(got.size()) + " instead of " + std::to_string(expected.size()) +
-         ", from byte " + std::to_string(i) + ": \"" + got.substr(i, 40) + "\" instead of \"" +
-         expected.substr(i, 40) + "\"";
+  return "length " + std::to_string(got.size()) + " instead of " + std::to_string(expected.size()) + ", from byte " +
+         std::to_string(i) + ": \"" + got.substr(i, 40) + "\" instead of \"" + expected.substr(i, 40) + "\"";
 }
 
 // The first column of a CSV's rows after the header.
@@ -96,7 +95,8 @@ constexpr FormatCase kFormats[] = {
 };
 
 TEST_F(ExportCommand, EachFormatOpensInCalcWithEveryValueInItsColumn) {
-  if (sofficeProgram().isEmpty()) GTEST_SKIP() << "soffice (LibreOffice Calc) not installed: nothing converts the files back";
+  if (sofficeProgram().isEmpty())
+    GTEST_SKIP() << "soffice (LibreOffice Calc) not installed: nothing converts the files back";
   insertActivities(*this, activities());
   insertBreaches(*this, breaches());
   for (const FormatCase& f : kFormats) {
@@ -125,7 +125,8 @@ TEST_F(ExportCommand, EachFormatOpensInCalcWithEveryValueInItsColumn) {
       const CsvRow& got = (*activitiesBack)[r + 1];
       ASSERT_EQ(got.size(), expected.size());
       for (std::size_t c = 0; c < expected.size(); ++c) {
-        EXPECT_TRUE(got[c].text == expected[c]) << "column " << header[c].text << ": " << difference(got[c].text, expected[c]);
+        EXPECT_TRUE(got[c].text == expected[c])
+            << "column " << header[c].text << ": " << difference(got[c].text, expected[c]);
         // Dates are date cells (Calc does not quote them), texts are texts.
         const bool isDate = c == 2 || c == 3;
         if (!expected[c].empty() && (f.typed || isDate)) {
@@ -154,9 +155,10 @@ TEST_F(ExportCommand, CsvIsUtf8WithBomSemicolonsAndCrlfQuotedAsRfc4180Says) {
   ASSERT_EQ(run({"--export", "RCP", "--csv", file("a.csv")}).exitCode, 0);
   const std::string bytes = readFile(path("a.csv"));
   ASSERT_EQ(bytes.rfind("\xEF\xBB\xBFNazwa czynności przetwarzania;Cel przetwarzania;Data rozpoczęcia", 0), 0u);
-  EXPECT_NE(bytes.find("\r\nKadry i płace;\"Wypłata; \"\"premia\"\"\nlinia druga\";2024-01-31;;=SUM(A1);  dwie spacje  w "
-                       "środku;\"Źródło: \"\"ŁÓDŹ\"\"; ąęśćżźńół\";;;;;;"),
-            std::string::npos);
+  EXPECT_NE(
+      bytes.find("\r\nKadry i płace;\"Wypłata; \"\"premia\"\"\nlinia druga\";2024-01-31;;=SUM(A1);  dwie spacje  w "
+                 "środku;\"Źródło: \"\"ŁÓDŹ\"\"; ąęśćżźńół\";;;;;;"),
+      std::string::npos);
   EXPECT_NE(bytes.find("\r\nDąbek;;;;;;;;;;;;;\r\n"), std::string::npos);
   EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
   const std::vector<CsvRow> rows = readCsv(bytes);
@@ -189,8 +191,13 @@ TEST_F(ExportCommand, SortDescAndFindGiveTheWorkAreasRowsInItsOrder) {
        {2, false, "", {}},
        {"Dąbek", "Łęcka – rekrutacja", "Zieliński", "Dziedzic", "Kadry i płace"}},
       {"end date descending", {"--sort", "PRZE_DO", "--desc"}, {3, true, "", {}}, {}},
-      {"search without diacritics", {"--find", "lodz"}, {0, false, "lodz", {}}, {"Kadry i płace", "Zieliński", "Dziedzic"}},
-      {"search and sort", {"--find", "LÓDŹ", "--sort", "NAZWA", "--desc"}, {1, true, "LÓDŹ", {}},
+      {"search without diacritics",
+       {"--find", "lodz"},
+       {0, false, "lodz", {}},
+       {"Kadry i płace", "Zieliński", "Dziedzic"}},
+      {"search and sort",
+       {"--find", "LÓDŹ", "--sort", "NAZWA", "--desc"},
+       {1, true, "LÓDŹ", {}},
        {"Zieliński", "Kadry i płace", "Dziedzic"}},
       {"nothing found", {"--find", "xyz%_"}, {0, false, "xyz%_", {}}, {}},
   };
@@ -212,7 +219,8 @@ TEST_F(ExportCommand, SortDescAndFindGiveTheWorkAreasRowsInItsOrder) {
   text.start("pdftotext", {"-layout", file("o.pdf"), "-"});
   ASSERT_TRUE(text.waitForFinished(60000));
   const QString printed = QString::fromUtf8(text.readAllStandardOutput());
-  const qsizetype z = printed.indexOf("Zieliński"), k = printed.indexOf("Kadry i płace"), d = printed.indexOf("Dziedzic");
+  const qsizetype z = printed.indexOf("Zieliński"), k = printed.indexOf("Kadry i płace"),
+                  d = printed.indexOf("Dziedzic");
   EXPECT_TRUE(z >= 0 && z < k && k < d) << printed.toStdString();
   EXPECT_FALSE(printed.contains("Dąbek"));
   EXPECT_FALSE(printed.contains("Łęcka"));
@@ -228,18 +236,21 @@ TEST_F(ExportCommand, RefusesWhatCannotBeDoneWithAPolishMessageAndWritesNothing)
   insertActivities(*this, {activities()[1]});
   const QString out = file("r.xlsx");
   const RefusedCase cases[] = {
-      {"unknown field", {"--export", "RCP", "--xlsx", out, "--sort", "KOLOR"},
+      {"unknown field",
+       {"--export", "RCP", "--xlsx", out, "--sort", "KOLOR"},
        "Można sortować według kolumn: NAZWA (Nazwa czynności przetwarzania), PRZE_OD (Data rozpoczęcia przetwarzania "
        "danych), PRZE_DO (Data zakończenia przetwarzania danych)."},
       {"a field the window cannot sort by", {"--export", "RCP", "--xlsx", out, "--sort", "CEL"}, "według „CEL”"},
-      {"printout sorted by an unknown field", {"--print", "RCP", "--pdf", file("r.pdf"), "--sort", "KOLOR"},
+      {"printout sorted by an unknown field",
+       {"--print", "RCP", "--pdf", file("r.pdf"), "--sort", "KOLOR"},
        "Można sortować według kolumn: NAZWA"},
       {"desc without sort", {"--export", "RCP", "--xlsx", out, "--desc"}, "--desc wymaga opcji --sort"},
       {"no file", {"--export", "RCP"}, "wymaga jednej z opcji --xlsx, --ods albo --csv"},
       {"two files", {"--export", "RCP", "--xlsx", out, "--csv", file("r.csv")}, "tylko jeden plik"},
       {"format without export", {"--ods", file("r.ods")}, "--ods wymaga opcji --export"},
       {"sort without export or print", {"--sort", "NAZWA"}, "tylko z --print albo --export"},
-      {"export and print", {"--export", "RCP", "--xlsx", out, "--print", "RCP", "--pdf", file("r.pdf")},
+      {"export and print",
+       {"--export", "RCP", "--xlsx", out, "--print", "RCP", "--pdf", file("r.pdf")},
        "nie można łączyć z --export"},
       {"unknown register", {"--export", "XYZ", "--csv", file("r.csv")}, "Nieznany rejestr „XYZ”"},
   };
@@ -249,7 +260,8 @@ TEST_F(ExportCommand, RefusesWhatCannotBeDoneWithAPolishMessageAndWritesNothing)
     EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
   }
-  for (const char* name : {"r.xlsx", "r.csv", "r.ods", "r.pdf"}) EXPECT_FALSE(std::filesystem::exists(path(name))) << name;
+  for (const char* name : {"r.xlsx", "r.csv", "r.ods", "r.pdf"})
+    EXPECT_FALSE(std::filesystem::exists(path(name))) << name;
 }
 
 // A value XLSX cannot hold is refused naming the record and the column, and
@@ -263,14 +275,13 @@ TEST_F(ExportCommand, AFailedExportLeavesTheExistingFileAndNothingElse) {
   insertActivities(*this, {activities()[2], tooLong});
   std::filesystem::create_directories(path("out"));
   const std::filesystem::path existing = path("out/rcp.xlsx");
-  {
-    std::ofstream(existing) << "poprzedni eksport";
-  }
+  { std::ofstream(existing) << "poprzedni eksport"; }
   std::filesystem::permissions(existing, std::filesystem::perms(0644));
   const Result r = run({"--export", "RCP", "--xlsx", QString::fromStdString(existing.string())});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(r.err.contains("w rekordzie nr 2 („Monitoring wizyjny”) kolumna „Ogólny opis techniczny i organizacyjny "
-                             "środków bezpieczeństwa” ma 40001 znaków"))
+  EXPECT_TRUE(
+      r.err.contains("w rekordzie nr 2 („Monitoring wizyjny”) kolumna „Ogólny opis techniczny i organizacyjny "
+                     "środków bezpieczeństwa” ma 40001 znaków"))
       << r.err.toStdString();
   EXPECT_TRUE(r.err.contains("do pliku ODS albo CSV")) << r.err.toStdString();
   EXPECT_EQ(readFile(existing), "poprzedni eksport");

@@ -25,7 +25,7 @@ class CsvWriter : public SheetWriter {
   void row(const std::vector<Cell>& cells) override {
     for (std::size_t i = 0; i < cells.size(); ++i) {
       const Cell& c = cells[i];
-      field(i, c.kind == Cell::Kind::Text ? std::string_view(c.text)
+      field(i, c.kind == Cell::Kind::Text   ? std::string_view(c.text)
                : c.kind == Cell::Kind::Date ? std::string_view(iso_ = c.date.iso())
                                             : std::string_view());
     }

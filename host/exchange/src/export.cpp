@@ -47,8 +47,10 @@ Cell cellOf(const Value& value, const rodo::print::Column& column) {
   Cell cell;
   if (column.type == 'D' && !column.logical) {
     std::optional<Date> date;
-    if (value.isDate()) date = value.asDate();
-    else if (value.isText()) date = Date::fromIso(trimBlanks(value.asText()));
+    if (value.isDate())
+      date = value.asDate();
+    else if (value.isText())
+      date = Date::fromIso(trimBlanks(value.asText()));
     if (date) {
       if (!date->isEmpty()) {
         cell.kind = Cell::Kind::Date;
@@ -70,8 +72,8 @@ std::size_t utf16Length(std::string_view text) {
   std::size_t n = 0;
   for (char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
-    if ((c & 0xC0) != 0x80) ++n;   // a character starts
-    if ((c & 0xF8) == 0xF0) ++n;   // beyond the basic plane: a surrogate pair
+    if ((c & 0xC0) != 0x80) ++n;  // a character starts
+    if ((c & 0xF8) == 0xF0) ++n;  // beyond the basic plane: a surrogate pair
   }
   return n;
 }

@@ -116,10 +116,18 @@ class OdsWriter : public SheetWriter {
   void escapeAttribute(std::string_view text) {
     for (char ch : text) {
       switch (ch) {
-        case '&': buffer_ += "&amp;"; break;
-        case '<': buffer_ += "&lt;"; break;
-        case '>': buffer_ += "&gt;"; break;
-        case '"': buffer_ += "&quot;"; break;
+        case '&':
+          buffer_ += "&amp;";
+          break;
+        case '<':
+          buffer_ += "&lt;";
+          break;
+        case '>':
+          buffer_ += "&gt;";
+          break;
+        case '"':
+          buffer_ += "&quot;";
+          break;
         default:
           if (isXmlChar(static_cast<unsigned char>(ch))) buffer_ += ch;
       }
@@ -161,15 +169,24 @@ class OdsWriter : public SheetWriter {
         i += run;
         continue;
       }
-      if (ch == '\xEF' && i + 2 < line.size() && line[i + 1] == '\xBF' && (line[i + 2] == '\xBE' || line[i + 2] == '\xBF')) {
+      if (ch == '\xEF' && i + 2 < line.size() && line[i + 1] == '\xBF' &&
+          (line[i + 2] == '\xBE' || line[i + 2] == '\xBF')) {
         i += 3;  // U+FFFE, U+FFFF: not characters XML allows
         continue;
       }
       switch (ch) {
-        case '&': buffer_ += "&amp;"; break;
-        case '<': buffer_ += "&lt;"; break;
-        case '>': buffer_ += "&gt;"; break;
-        case '\t': buffer_ += "<text:tab/>"; break;
+        case '&':
+          buffer_ += "&amp;";
+          break;
+        case '<':
+          buffer_ += "&lt;";
+          break;
+        case '>':
+          buffer_ += "&gt;";
+          break;
+        case '\t':
+          buffer_ += "<text:tab/>";
+          break;
         default:
           if (isXmlChar(static_cast<unsigned char>(ch))) buffer_ += ch;
       }

@@ -49,7 +49,8 @@ class XlsxWriter : public SheetWriter {
   }
 
   void row(const std::vector<Cell>& cells) override {
-    if (row_ >= LXW_ROW_MAX) throw WriteError("Arkusz XLSX mieści najwyżej 1 048 576 wierszy; wyeksportuj rejestr do pliku CSV.");
+    if (row_ >= LXW_ROW_MAX)
+      throw WriteError("Arkusz XLSX mieści najwyżej 1 048 576 wierszy; wyeksportuj rejestr do pliku CSV.");
     for (std::size_t i = 0; i < cells.size(); ++i) {
       const Cell& c = cells[i];
       if (c.kind == Cell::Kind::Date) {

@@ -7,7 +7,7 @@
 namespace rodo::exchange {
 namespace {
 
-constexpr unsigned short kUtf8Names = 0x0800;  // general purpose flag 11
+constexpr unsigned short kUtf8Names = 0x0800;   // general purpose flag 11
 constexpr unsigned short kDescriptor = 0x0008;  // flag 3: sizes after the data
 constexpr unsigned short kVersion = 20;         // 2.0: deflate, data descriptors
 constexpr std::size_t kChunk = 1 << 16;
@@ -140,10 +140,10 @@ void ZipWriter::finish() {
     put32(c, checked(e.compressed));
     put32(c, checked(e.size));
     put16(c, static_cast<unsigned>(e.name.size()));
-    put16(c, 0);  // extra
-    put16(c, 0);  // comment
-    put16(c, 0);  // disk
-    put16(c, 0);  // internal attributes
+    put16(c, 0);                                          // extra
+    put16(c, 0);                                          // comment
+    put16(c, 0);                                          // disk
+    put16(c, 0);                                          // internal attributes
     put32(c, static_cast<unsigned long>(0100600) << 16);  // a regular file, rw for the owner
     put32(c, checked(e.offset));
     c += e.name;

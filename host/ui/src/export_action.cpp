@@ -9,8 +9,8 @@
 #include <QStandardPaths>
 
 #include "browser.h"
-#include "browser_view.h"
 #include "browser_model.h"
+#include "browser_view.h"
 #include "classes.h"
 #include "rodo/exchange/export.h"
 #include "rodo/ui/ui.h"
@@ -52,9 +52,9 @@ QString chooseFile(QWidget* parent, const QString& suggested, rodo::exchange::Fo
   for (const Filter& f : kFilters) filters << QString::fromUtf8(f.text);
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   QString selected = filters.front();
-  QString file = QFileDialog::getSaveFileName(parent, QStringLiteral("Eksport rejestru"),
-                                              QDir(folder).filePath(suggested), filters.join(QStringLiteral(";;")),
-                                              &selected);
+  QString file =
+      QFileDialog::getSaveFileName(parent, QStringLiteral("Eksport rejestru"), QDir(folder).filePath(suggested),
+                                   filters.join(QStringLiteral(";;")), &selected);
   if (file.isEmpty()) return {};
   if (const auto f = rodo::exchange::formatOfFile(file.toStdString())) {
     format = *f;

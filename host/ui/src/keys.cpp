@@ -54,7 +54,8 @@ std::optional<int> qtKeyOf(long long keyCode) {
   const bool withCtrl = keyCode >= keys::kCtrl + kKeyCodeBase;
   const long long vk = keyCode - kKeyCodeBase - (withCtrl ? keys::kCtrl : 0);
   const int modifiers = withCtrl ? static_cast<int>(Qt::ControlModifier) : 0;
-  if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')) return static_cast<int>(vk) | modifiers;  // Qt uses ASCII too
+  if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z'))
+    return static_cast<int>(vk) | modifiers;  // Qt uses ASCII too
   for (const KeyEntry& e : kKeys)
     if (e.virtualKey == vk) return static_cast<int>(e.key) | modifiers;
   return std::nullopt;

@@ -18,15 +18,15 @@ struct Options {
     Export,   // --export CODE (--xlsx|--ods|--csv) FILE
   };
   Mode mode = Mode::Window;
-  std::optional<std::string> database;    // --db FILE
-  std::optional<std::string> postgres;    // --pg CONNINFO (a libpq description or a service name)
-  const RegisterInfo* open = nullptr;     // --open CODE
-  std::optional<std::string> screenshot;  // --screenshot FILE.png
-  const RegisterInfo* print = nullptr;    // --print CODE
-  std::optional<std::string> pdf;         // --pdf FILE.pdf
-  const RegisterInfo* exportOf = nullptr; // --export CODE
-  std::optional<std::string> exportFile;  // the FILE of --xlsx, --ods or --csv
-  std::string exportFormat;               // "xlsx", "ods" or "csv": which of them was given
+  std::optional<std::string> database;     // --db FILE
+  std::optional<std::string> postgres;     // --pg CONNINFO (a libpq description or a service name)
+  const RegisterInfo* open = nullptr;      // --open CODE
+  std::optional<std::string> screenshot;   // --screenshot FILE.png
+  const RegisterInfo* print = nullptr;     // --print CODE
+  std::optional<std::string> pdf;          // --pdf FILE.pdf
+  const RegisterInfo* exportOf = nullptr;  // --export CODE
+  std::optional<std::string> exportFile;   // the FILE of --xlsx, --ods or --csv
+  std::string exportFormat;                // "xlsx", "ods" or "csv": which of them was given
   // The rows of --print and --export: sorted by a column (its field name or
   // header, checked once the register is open), reversed, searched.
   std::optional<std::string> sort;  // --sort FIELD

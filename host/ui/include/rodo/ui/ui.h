@@ -20,7 +20,7 @@ class QWidget;
 namespace rodo::data {
 class Database;
 struct View;
-}
+}  // namespace rodo::data
 
 namespace rodo::ui {
 
