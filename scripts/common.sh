@@ -21,6 +21,8 @@ PACKAGES=(
   fonts-dejavu-core     # built into the printout for its Polish letters
   libharfbuzz-dev pkgconf # hb-subset (found with pkg-config): the fonts a PDF embeds, cut to the glyphs used
   fonts-freefont-otf    # CFF-flavoured OpenType fonts, embedded by the printing tests
+  libxlsxwriter-dev zlib1g-dev # the export's XLSX (libxlsxwriter) and ODS (zipped with zlib)
+  libreoffice-calc      # soffice: the export's tests read its files back, its bench converts beside it
 )
 
 install_missing() {

@@ -17,8 +17,10 @@
 #include "rodo/app/plugin.h"
 #include "rodo/app/qt_texts.h"
 #include "rodo/app/quit_on_signals.h"
+#include "rodo/app/row_choice.h"
 #include "rodo/client/client.h"
 #include "rodo/data/database.h"
+#include "rodo/exchange/export.h"
 #include "rodo/print/print.h"
 #include "rodo/runtime/functions.h"
 #include "rodo/runtime/text.h"
@@ -82,6 +84,30 @@ std::string unavailable(const RegisterInfo& info) {
          ") jest niedostępny: załadowany moduł rejestrów go nie udostępnia.";
 }
 
+// The rows --sort, --desc and --find ask for, given to the register's
+// browser; an Error naming the columns that sort when FIELD is none.
+void applyRowChoice(const Value& reg, const Options& options) {
+  if (!options.sort && !options.find) return;
+  const print::PrintJob job = ui::printJobOf(reg);
+  ui::setViewOf(reg, chosenView(job, job.area->view(), options));
+}
+
+// A refused --sort is a bad command line, not a failure of the register.
+struct BadSort : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+Value openChosenRegister(MainWindow& window, const RegisterInfo& info, const Options& options) {
+  const Value reg = openRegister(info, ui::wrapArea(&window));
+  try {
+    applyRowChoice(reg, options);
+  } catch (const Error& e) {
+    reg.send("close");
+    throw BadSort(e.what());
+  }
+  return reg;
+}
+
 // --print: the register made without showing it, its own print action sent,
 // and the printout written to the PDF instead of the preview.
 int printToPdf(MainWindow& window, const Options& options) {
@@ -92,8 +118,11 @@ int printToPdf(MainWindow& window, const Options& options) {
   }
   print::PdfRedirect redirect(*options.pdf);
   try {
-    const Value reg = openRegister(info, ui::wrapArea(&window));
+    const Value reg = openChosenRegister(window, info, options);
     reg.send("Drukuj");
+  } catch (const BadSort& e) {
+    complain(e.what());
+    return kExitUsage;
   } catch (const std::exception& e) {
     complain(std::string("Nie można wydrukować rejestru: ") + e.what());
     return kExitFailure;
@@ -107,6 +136,36 @@ int printToPdf(MainWindow& window, const Options& options) {
     return kExitFailure;
   }
   std::cout << "Zapisano wydruk: " << info.title << " – plik " << quote(*options.pdf) << "." << std::endl;
+  return kExitOk;
+}
+
+// --export: the register made without showing it, its rows as its browser
+// has them written to the file.
+int exportToFile(MainWindow& window, const Options& options) {
+  const RegisterInfo& info = *options.exportOf;
+  if (!isAvailable(info)) {
+    complain(unavailable(info));
+    return kExitUsage;
+  }
+  const std::optional<exchange::Format> format = exchange::formatOfFile("x." + options.exportFormat);
+  exchange::ExportResult result;
+  try {
+    const Value reg = openChosenRegister(window, info, options);
+    result = exchange::exportRows(ui::printJobOf(reg), *format, *options.exportFile);
+    reg.send("close");
+  } catch (const BadSort& e) {
+    complain(e.what());
+    return kExitUsage;
+  } catch (const std::exception& e) {
+    complain(std::string("Nie można wyeksportować rejestru: ") + e.what());
+    return kExitFailure;
+  }
+  if (!result.ok) {
+    complain(result.error);
+    return kExitFailure;
+  }
+  std::cout << "Zapisano eksport: " << info.title << " – " << result.rows << " rek., plik "
+            << quote(*options.exportFile) << "." << std::endl;
   return kExitOk;
 }
 
@@ -157,9 +216,9 @@ int run(int argc, char** argv) {
     return kExitOk;
   }
 
-  // Printing shows no window, so it needs no display.
-  if (options.mode == Options::Mode::Print && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Printing and exporting show no window, so they need no display.
+  const bool batch = options.mode == Options::Mode::Print || options.mode == Options::Mode::Export;
+  if (batch && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (!hasDisplay()) {
     complain(
         "Brak ekranu do pokazania okna (nie ustawiono DISPLAY ani WAYLAND_DISPLAY). "
@@ -168,15 +227,16 @@ int run(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
-  // A logout closes the database as "Zakończ" does; a printout only reads, and just ends.
+  // A logout closes the database as "Zakończ" does; a printout or an export
+  // only reads, and just ends (an export's file unfinished has no name).
   std::optional<QuitOnSignals> quitOnSignals;
-  if (options.mode != Options::Mode::Print) quitOnSignals.emplace();
+  if (!batch) quitOnSignals.emplace();
   const std::unique_ptr<QTranslator> qtTexts = installPolishQtTexts();
   if (!qtTexts)
     complain("Brak polskich tłumaczeń Qt (pakiet qt6-translations-l10n): okna wydruku i plików będą po angielsku.");
   // Started from a menu, nobody reads stderr: what stops the start is shown
-  // in a message box as well. A printout is automation: stderr only.
-  const bool interactive = options.mode != Options::Mode::Print;
+  // in a message box as well. A printout or an export is automation: stderr only.
+  const bool interactive = !batch;
   int exitCode = kExitOk;
   auto stop = [&](const std::string& problem) {
     complain(problem);
@@ -195,10 +255,10 @@ int run(int argc, char** argv) {
     file = defaultDatabaseFile();
     if (const std::string problem = prepareDefaultFolder(file); !problem.empty()) return stop(problem);
   }
-  // A printout only reads: an existing file is opened read-only (a new one
-  // is made as on any first start).
+  // A printout or an export only reads: an existing file is opened read-only
+  // (a new one is made as on any first start).
   std::error_code ec;
-  const bool readOnly = options.mode == Options::Mode::Print && !file.empty() && std::filesystem::exists(file, ec);
+  const bool readOnly = batch && !file.empty() && std::filesystem::exists(file, ec);
 
   std::unique_ptr<data::Database> db;
   try {
@@ -213,7 +273,7 @@ int run(int argc, char** argv) {
   const std::string where = db->describe();
   try {
     Host host(std::move(db));
-    if (options.mode == Options::Mode::Print) {
+    if (batch) {
       // Nobody is there to answer: questions are answered "no", messages go
       // to stderr.
       ui::setMessageSink([](const std::string& text) { complain(text); });
@@ -235,6 +295,9 @@ int run(int argc, char** argv) {
 
     if (options.mode == Options::Mode::Print) {
       exitCode = !moduleProblem.empty() && !isAvailable(*options.print) ? kExitFailure : printToPdf(window, options);
+    } else if (options.mode == Options::Mode::Export) {
+      exitCode =
+          !moduleProblem.empty() && !isAvailable(*options.exportOf) ? kExitFailure : exportToFile(window, options);
     } else {
       window.show();
       Value opened;

@@ -33,13 +33,20 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
       help = true;
       continue;
     }
+    if (name == "--desc") {
+      if (inlineValue) return fail("Opcja --desc nie przyjmuje wartości." + std::string(kHint));
+      if (o.descending) return fail("Opcję --desc podano więcej niż raz.");
+      o.descending = true;
+      continue;
+    }
     if (name == "--version") {
       if (inlineValue) return fail("Opcja --version nie przyjmuje wartości." + std::string(kHint));
       version = true;
       continue;
     }
     const bool known = name == "--db" || name == "--pg" || name == "--open" || name == "--screenshot" ||
-                       name == "--print" || name == "--pdf";
+                       name == "--print" || name == "--pdf" || name == "--export" || name == "--xlsx" ||
+                       name == "--ods" || name == "--csv" || name == "--sort" || name == "--find";
     if (!known) {
       if (name.rfind("-", 0) == 0) return fail("Nieznana opcja " + quote(name) + "." + kHint);
       return fail("Nieoczekiwany argument " + quote(name) + "." + kHint);
@@ -74,6 +81,19 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     } else if (name == "--pdf") {
       if (o.pdf) return fail(repeated);
       o.pdf = value;
+    } else if (name == "--xlsx" || name == "--ods" || name == "--csv") {
+      if (o.exportFile) return fail("Podaj tylko jeden plik eksportu: jedną z opcji --xlsx, --ods albo --csv, raz.");
+      o.exportFile = value;
+      o.exportFormat = name.substr(2);
+    } else if (name == "--sort") {
+      if (o.sort) return fail(repeated);
+      o.sort = value;
+    } else if (name == "--find") {
+      if (o.find) return fail(repeated);
+      o.find = value;
+    } else if (name == "--export") {
+      if (o.exportOf) return fail(repeated);
+      if (!findOrFail(o.exportOf)) return result;
     } else if (name == "--open") {
       if (o.open) return fail(repeated);
       if (!findOrFail(o.open)) return result;
@@ -94,10 +114,21 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
   if (o.database && o.postgres)
     return fail("Opcji --db nie można łączyć z --pg: rejestry są albo w pliku, albo na serwerze PostgreSQL.");
   if (o.pdf && !o.print) return fail("Opcja --pdf wymaga opcji --print REJESTR.");
+  if (o.exportFile && !o.exportOf) return fail("Opcja --" + o.exportFormat + " wymaga opcji --export REJESTR.");
+  if ((o.sort || o.find || o.descending) && !o.print && !o.exportOf)
+    return fail("Opcje --sort, --desc i --find działają tylko z --print albo --export.");
+  if (o.descending && !o.sort) return fail("Opcja --desc wymaga opcji --sort POLE.");
+  if (o.print && o.exportOf) return fail("Opcji --print nie można łączyć z --export.");
   if (o.print) {
     if (!o.pdf) return fail("Opcja --print wymaga opcji --pdf PLIK.pdf.");
     if (o.open || o.screenshot) return fail("Opcji --print nie można łączyć z --open ani z --screenshot.");
     o.mode = Options::Mode::Print;
+  }
+  if (o.exportOf) {
+    if (!o.exportFile) return fail("Opcja --export wymaga jednej z opcji --xlsx, --ods albo --csv z nazwą pliku.");
+    if (o.pdf) return fail("Opcji --export nie można łączyć z --pdf.");
+    if (o.open || o.screenshot) return fail("Opcji --export nie można łączyć z --open ani z --screenshot.");
+    o.mode = Options::Mode::Export;
   }
   return result;
 }
@@ -120,6 +151,14 @@ std::string helpText(const std::string& defaultDatabase) {
       "  --screenshot PLIK.png  zapisuje obraz aktywnego okna do pliku PNG i kończy pracę\n"
       "  --print REJESTR --pdf PLIK.pdf\n"
       "                         zapisuje wydruk rejestru do pliku PDF bez pokazywania okna\n"
+      "  --export REJESTR (--xlsx PLIK.xlsx | --ods PLIK.ods | --csv PLIK.csv)\n"
+      "                         zapisuje rekordy rejestru, jak pokazuje je okno, do arkusza\n"
+      "                         XLSX, ODS albo pliku CSV (UTF-8, separator \";\", daty RRRR-MM-DD)\n"
+      "  --sort POLE            (z --print i --export) kolejność według kolumny: nazwa pola\n"
+      "                         albo nagłówek kolumny, w której okno może sortować\n"
+      "  --desc                 (z --sort) kolejność odwrotna\n"
+      "  --find TEKST           (z --print i --export) tylko rekordy zawierające słowa tekstu,\n"
+      "                         jak w polu wyszukiwania okna\n"
       "  --help                 wyświetla tę pomoc\n"
       "  --version              wyświetla wersję programu\n"
       "\n"

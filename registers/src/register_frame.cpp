@@ -141,7 +141,7 @@ Value init(const RegisterSpec& spec, const Value& self, Args args) {
   browser.set("ItemSelected", titledAction(self, "edytuj", spec.titleEdit));
   browser.set("setInputFocus", browser.get("itemMarked"));
   if (!spec.filters.empty()) browser.send(protocol::kFiltry, filtersMessage(spec.filters));
-  // 11.-13. The five buttons with their keys.
+  // 11.-13. The buttons with their keys.
   Value frame = host::hostClass("RAMKAPRZYCISKOW").send("new", self.get("drawingArea"));
   self.set("Ramka", frame);
   struct Button {
@@ -155,6 +155,7 @@ Value init(const RegisterSpec& spec, const Value& self, Args args) {
       {"Klonuj", 119, titledAction(self, "klonuj", spec.titleClone), keys::kF3},
       {"Edytuj", 8, browser.get("itemSelected"), keys::kF4},
       {"Drukuj", 4, plainAction(self, "drukuj"), keys::kF5},
+      {"Eksport", 16, plainAction(self, "eksportuj"), keys::kCtrlE},
       {"Usuń", 12, plainAction(self, "usun"), keys::kF8},
   };
   for (const Button& b : buttons)

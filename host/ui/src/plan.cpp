@@ -1,7 +1,8 @@
 // Plan: the register window. Init(parent, {w, h}, title, empty, window
 // number) opens the window (false when that window number is open already);
 // nowy, klonuj and edytuj open the edit form of oOknoEdycji on WorkSpace;
-// drukuj prints the browser; show shows the window.
+// drukuj prints the browser; eksportuj exports its rows to a file;
+// show shows the window.
 #include <QApplication>
 
 #include "browser.h"
@@ -11,6 +12,7 @@
 #include "host_class.h"
 #include "plan_window.h"
 #include "rodo/data/database.h"
+#include "rodo/data/view.h"
 #include "rodo/print/print.h"
 #include "rodo/ui/ui.h"
 
@@ -126,6 +128,7 @@ ClassPtr planClass() {
                   rodo::print::preview(job, windowOf(self));
                   if (BrowserView* view = browserViewOf(browser)) view->browserModel()->makeMarkedCurrent();
                 }));
+    c.addMethod("eksportuj", MethodKind::Instance, [](const Value& self, Args) { return exportBrowser(self); });
     c.addMethod("show", MethodKind::Instance, answeringSelf([](const Value& self, Args) {
                   PlanState* s = planStateOf(self);
                   if (!s || !s->window) throw Error("Okno rejestru nie istnieje");
@@ -160,12 +163,20 @@ rodo::print::PrintJob printJobOf(const Value& plan, const Value& parameters) {
   rodo::print::PrintJob job;
   job.title = s->window ? detail::utf8(s->window->windowTitle()) : s->title;
   for (const detail::BrowserColumn& c : model.columns())
-    job.columns.push_back({c.header, c.width, c.type == 'N' ? 'C' : c.type, c.logical, c.accessor});
+    job.columns.push_back({c.header, c.width, c.type == 'N' ? 'C' : c.type, c.logical, c.accessor, c.sortNumber});
   job.area = &model.area();
   job.parameters = parameters;
   // The column accessors read the current work area.
   database().select(model.areaNumber());
   return job;
+}
+
+void setViewOf(const Value& plan, const rodo::data::View& view) {
+  if (!detail::planStateOf(plan)) throw Error("Widok: obiekt nie jest oknem rejestru");
+  detail::BrowserView* shown = detail::browserViewOf(plan.asObject()->variable("Przegladarka"));
+  if (!shown) throw Error("Widok: rejestr nie ma przeglądarki");
+  shown->browserModel()->area().setView(view);
+  shown->refreshAll();
 }
 
 }  // namespace rodo::ui

@@ -15,14 +15,23 @@ struct Options {
     Help,     // --help
     Version,  // --version
     Print,    // --print CODE --pdf FILE
+    Export,   // --export CODE (--xlsx|--ods|--csv) FILE
   };
   Mode mode = Mode::Window;
-  std::optional<std::string> database;    // --db FILE
-  std::optional<std::string> postgres;    // --pg CONNINFO (a libpq description or a service name)
-  const RegisterInfo* open = nullptr;     // --open CODE
-  std::optional<std::string> screenshot;  // --screenshot FILE.png
-  const RegisterInfo* print = nullptr;    // --print CODE
-  std::optional<std::string> pdf;         // --pdf FILE.pdf
+  std::optional<std::string> database;     // --db FILE
+  std::optional<std::string> postgres;     // --pg CONNINFO (a libpq description or a service name)
+  const RegisterInfo* open = nullptr;      // --open CODE
+  std::optional<std::string> screenshot;   // --screenshot FILE.png
+  const RegisterInfo* print = nullptr;     // --print CODE
+  std::optional<std::string> pdf;          // --pdf FILE.pdf
+  const RegisterInfo* exportOf = nullptr;  // --export CODE
+  std::optional<std::string> exportFile;   // the FILE of --xlsx, --ods or --csv
+  std::string exportFormat;                // "xlsx", "ods" or "csv": which of them was given
+  // The rows of --print and --export: sorted by a column (its field name or
+  // header, checked once the register is open), reversed, searched.
+  std::optional<std::string> sort;  // --sort FIELD
+  bool descending = false;          // --desc
+  std::optional<std::string> find;  // --find TEXT
 };
 
 struct ParseResult {
@@ -33,7 +42,8 @@ struct ParseResult {
 // Reads the arguments after the program name. Options take their value as
 // the next argument or after "=" (--db=FILE). Anything unknown, a missing
 // value, a repeated option, an unknown register or options that do not go
-// together (--db with --pg) give an error.
+// together (--db with --pg, --sort without --print or --export) give an
+// error.
 ParseResult parseCommandLine(const std::vector<std::string>& args);
 
 // The text --help prints; `defaultDatabase` is shown as the default of --db.

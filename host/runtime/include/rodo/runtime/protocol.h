@@ -45,4 +45,11 @@ constexpr long long code(int virtualKey) { return kBase + virtualKey; }
 inline constexpr long long kF1 = code(0x70), kF2 = code(0x71), kF3 = code(0x72), kF4 = code(0x73), kF5 = code(0x74),
                            kF8 = code(0x77);
 
+// A key pressed with Ctrl: its code plus this (a letter's virtual-key code is
+// its capital's ASCII code).
+inline constexpr long long kCtrl = 1LL << 24;
+constexpr long long ctrl(long long keyCode) { return kCtrl + keyCode; }
+
+inline constexpr long long kCtrlE = ctrl(code('E'));
+
 }  // namespace rodo::keys
