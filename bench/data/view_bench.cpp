@@ -59,7 +59,7 @@ std::string choice(const std::string& index, const char* const* names, std::size
 BenchDatabase consents(Engine engine) {
   return BenchDatabase::prepare(engine, "view-rzp-" + std::to_string(kConsents), [](rodo::bench::PlainSql& sql) {
     const std::size_t stems = std::size(kStems), endings = std::size(kEndings), names = std::size(kFirstNames);
-    const std::string scattered = "((i * 7919) % " + std::to_string(kConsents) + ")";
+    const std::string scattered = "((CAST(i AS BIGINT) * 7919) % " + std::to_string(kConsents) + ")";
     sql.exec(
         sql.seriesInsert("INSERT INTO RZP (DATA, NAZWISKO, IMIE, ZRODLO, ZGODA, DATA_W, ZRODLO_W, POWOD_W)",
                          "CASE WHEN i % 7 = 0 THEN NULL ELSE " + sql.date("2023-03-14") + " END, " +
