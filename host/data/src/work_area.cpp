@@ -177,7 +177,10 @@ const std::vector<long long>& WorkArea::page(long long index) {
 }
 
 long long WorkArea::recnoAt(long long row) {
-  if (row < 0 || row >= count()) return 0;  // count() made the cache fresh
+  // Other sessions' commits are looked for by count(), once for a screen of
+  // rows rather than once per row.
+  fresh(false);
+  if (row < 0 || row >= knownCount()) return 0;
   const std::vector<long long>& rows = page(row / kPage);
   const auto i = static_cast<std::size_t>(row % kPage);
   return i < rows.size() ? rows[i] : 0;

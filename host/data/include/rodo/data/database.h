@@ -64,7 +64,8 @@ class WorkArea {
   // they show: the number of records, the record at a 0-based row (0 when past
   // the end), and the row of a record (-1 when the table has no such record).
   // Rows are read in pages around the rows asked for; changes made by this
-  // session are seen at once, those committed by others at the next call.
+  // session are seen at once, those committed by others at the next count()
+  // or rowOf() (a browser counts once per screen it paints).
   long long count();
   long long recnoAt(long long row);
   long long rowOf(long long recno);
