@@ -1,7 +1,8 @@
 // Plan: the register window. Init(parent, {w, h}, title, empty, window
 // number) opens the window (false when that window number is open already);
 // nowy, klonuj and edytuj open the edit form of oOknoEdycji on WorkSpace;
-// drukuj prints the browser; show shows the window.
+// drukuj prints the browser; importuj(columns) imports records into the
+// register from a file; show shows the window.
 #include <QApplication>
 
 #include "browser.h"
@@ -11,6 +12,7 @@
 #include "host_class.h"
 #include "plan_window.h"
 #include "rodo/data/database.h"
+#include "rodo/exchange/import.h"
 #include "rodo/print/print.h"
 #include "rodo/ui/ui.h"
 
@@ -125,6 +127,25 @@ ClassPtr planClass() {
                   const rodo::print::PrintJob job = printJobOf(self, arg(args, 1));
                   rodo::print::preview(job, windowOf(self));
                   if (BrowserView* view = browserViewOf(browser)) view->browserModel()->makeMarkedCurrent();
+                }));
+    // importuj({{field, header}, ...}): the browser's columns, for matching a file's header.
+    c.addMethod("importuj", MethodKind::Instance, answeringSelf([](const Value& self, Args args) {
+                  Object& o = *self.asObject();
+                  std::vector<rodo::exchange::RegisterColumn> columns;
+                  if (const Value list = arg(args, 0); list.isArray())
+                    for (std::size_t i = 1; i <= list.size(); ++i)
+                      if (list[i].isArray() && list[i].size() >= 2)
+                        columns.push_back({list[i][1].toText(), list[i][2].toText()});
+                  const Value browser = o.variable("Przegladarka");
+                  QPointer<BrowserView> view = browserViewOf(browser);
+                  const AreaHold hold = view ? view->areaHold() : nullptr;
+                  const rodo::exchange::ImportOutcome outcome =
+                      rodo::exchange::importInto(database(), o.variable("oOknoEdycji"), columns, windowOf(self));
+                  if (view) {
+                    view->refreshAll();
+                    view->browserModel()->makeMarkedCurrent();
+                  }
+                  if (!outcome.message.empty()) tell(outcome.message);
                 }));
     c.addMethod("show", MethodKind::Instance, answeringSelf([](const Value& self, Args) {
                   PlanState* s = planStateOf(self);
