@@ -15,6 +15,7 @@ struct Options {
     Help,     // --help
     Version,  // --version
     Print,    // --print CODE --pdf FILE
+    Import,   // --import CODE FILE [--yes] [--add-missing]
   };
   Mode mode = Mode::Window;
   std::optional<std::string> database;    // --db FILE
@@ -23,6 +24,9 @@ struct Options {
   std::optional<std::string> screenshot;  // --screenshot FILE.png
   const RegisterInfo* print = nullptr;    // --print CODE
   std::optional<std::string> pdf;         // --pdf FILE.pdf
+  const RegisterInfo* import = nullptr;   // --import CODE FILE
+  std::optional<std::string> importFile;
+  bool yes = false, addMissing = false;  // --yes, --add-missing
 };
 
 struct ParseResult {
