@@ -173,7 +173,8 @@ Value rules(const FormSpec& form) {
     entry[z::kLabel] = label;
     entry[z::kRequired] = c.required;
     entry[z::kMessage] = c.message;
-    entry[z::kDateRequired] = c.kind == Control::Date;
+    // A disabled one is filled by the form itself (a consent's withdrawal date).
+    entry[z::kDateRequired] = c.kind == Control::Date && !c.disabled;
     controls.asArray().push_back(entry);
   }
   Value answer = Value::array(z::kControls);

@@ -192,7 +192,8 @@ TEST_F(Readers, AZipBombIsRefusedNotUnpacked) {
   };
   add("xl/workbook.xml",
       "<workbook xmlns:r=\"r\"><sheets><sheet name=\"A\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
-  add("xl/_rels/workbook.xml.rels", "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>");
+  add("xl/_rels/workbook.xml.rels",
+      "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>");
   add("xl/worksheets/sheet1.xml", "<worksheet><sheetData/></worksheet>");
   // 300 MB of blanks inside the shared strings: over the 256 MB bound.
   add("xl/sharedStrings.xml", "<sst><si><t>" + std::string(300u << 20, ' ') + "</t></si></sst>");

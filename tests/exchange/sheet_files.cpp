@@ -14,11 +14,20 @@ std::string xmlEscaped(const std::string& s) {
   std::string out;
   for (const char c : s) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -96,8 +105,8 @@ std::string odsContent(const SheetRows& rows) {
       if (const auto* s = std::get_if<std::string>(&v))
         out += "<table:table-cell office:value-type=\"string\">" + odsParagraphs(*s) + "</table:table-cell>";
       else if (const auto* n = std::get_if<double>(&v))
-        out += "<table:table-cell office:value-type=\"float\" office:value=\"" + numberText(*n, 15) +
-               "\"><text:p>" + numberText(*n, 15) + "</text:p></table:table-cell>";
+        out += "<table:table-cell office:value-type=\"float\" office:value=\"" + numberText(*n, 15) + "\"><text:p>" +
+               numberText(*n, 15) + "</text:p></table:table-cell>";
       else if (const auto* d = std::get_if<Date>(&v))
         out += "<table:table-cell office:value-type=\"date\" office:date-value=\"" + d->iso() + "\"><text:p>" +
                d->display() + "</text:p></table:table-cell>";

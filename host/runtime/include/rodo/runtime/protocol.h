@@ -27,7 +27,7 @@ inline constexpr std::string_view kInit = "INIT";
 // control in the form's order (Pole[n]): its field (empty when it stores
 // none), its label (lines joined by a blank), whether it is required, the
 // message when it is missing, and whether it is a date control that takes
-// no empty entry.
+// no empty entry and is the user's to fill (not disabled).
 inline constexpr std::string_view kZasadyPol = "ZasadyPol";
 namespace zasady {
 inline constexpr std::size_t kTable = 1, kKeyCondition = 2, kRepeatableKey = 3, kControls = 4;
