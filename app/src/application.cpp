@@ -1,6 +1,7 @@
 #include "rodo/app/application.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QDialog>
 #include <QPixmap>
@@ -8,6 +9,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <string>
 #include <memory>
 #include <optional>
 
@@ -21,6 +23,7 @@
 #include "rodo/client/client.h"
 #include "rodo/data/database.h"
 #include "rodo/exchange/export.h"
+#include "rodo/exchange/import.h"
 #include "rodo/print/print.h"
 #include "rodo/runtime/functions.h"
 #include "rodo/runtime/text.h"
@@ -169,6 +172,40 @@ int exportToFile(MainWindow& window, const Options& options) {
   return kExitOk;
 }
 
+// --import: the register made without showing it and its own import action
+// sent, which imports the file from the command line instead of the dialogs.
+int importFromFile(MainWindow& window, const Options& options) {
+  const RegisterInfo& info = *options.import;
+  if (!isAvailable(info)) {
+    complain(unavailable(info));
+    return kExitUsage;
+  }
+  exchange::CommandLineImport::Options importOptions{*options.importFile, options.yes, options.addMissing, {}};
+  if (::isatty(STDIN_FILENO))
+    importOptions.ask = [](const std::string& question) {
+      std::cout << question << std::flush;
+      std::string reply;
+      std::getline(std::cin, reply);
+      return reply == "t" || reply == "T" || reply == "tak" || reply == "Tak";
+    };
+  exchange::CommandLineImport line(importOptions, std::cout);
+  try {
+    openRegister(info, ui::wrapArea(&window)).send("Importuj");
+  } catch (const std::exception& e) {
+    complain(std::string("Nie można zaimportować rekordów: ") + e.what());
+    return kExitFailure;
+  }
+  if (!line.ran()) {
+    complain(std::string(info.title) + " nie rozpoczął importu.");
+    return kExitFailure;
+  }
+  if (line.failed()) {
+    complain(line.error());
+    return kExitFailure;
+  }
+  return kExitOk;
+}
+
 // --screenshot: the window in front (a message box that is open, else the
 // register opened with --open, else the main window) once it is shown; then
 // the box is closed or the program quits.
@@ -216,8 +253,9 @@ int run(int argc, char** argv) {
     return kExitOk;
   }
 
-  // Printing and exporting show no window, so they need no display.
-  const bool batch = options.mode == Options::Mode::Print || options.mode == Options::Mode::Export;
+  // Printing, exporting and importing show no window, so they need no display.
+  const bool batch = options.mode == Options::Mode::Print || options.mode == Options::Mode::Export ||
+                     options.mode == Options::Mode::Import;
   if (batch && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (!hasDisplay()) {
     complain(
@@ -235,7 +273,7 @@ int run(int argc, char** argv) {
   if (!qtTexts)
     complain("Brak polskich tłumaczeń Qt (pakiet qt6-translations-l10n): okna wydruku i plików będą po angielsku.");
   // Started from a menu, nobody reads stderr: what stops the start is shown
-  // in a message box as well. A printout or an export is automation: stderr only.
+  // in a message box as well. A printout, an export or an import is automation: stderr only.
   const bool interactive = !batch;
   int exitCode = kExitOk;
   auto stop = [&](const std::string& problem) {
@@ -298,6 +336,8 @@ int run(int argc, char** argv) {
     } else if (options.mode == Options::Mode::Export) {
       exitCode =
           !moduleProblem.empty() && !isAvailable(*options.exportOf) ? kExitFailure : exportToFile(window, options);
+    } else if (options.mode == Options::Mode::Import) {
+      exitCode = !moduleProblem.empty() && !isAvailable(*options.import) ? kExitFailure : importFromFile(window, options);
     } else {
       window.show();
       Value opened;

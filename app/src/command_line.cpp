@@ -44,9 +44,17 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
       version = true;
       continue;
     }
+    if (name == "--yes" || name == "--add-missing") {
+      if (inlineValue) return fail("Opcja " + name + " nie przyjmuje wartości." + std::string(kHint));
+      bool& flag = name == "--yes" ? o.yes : o.addMissing;
+      if (flag) return fail("Opcję " + name + " podano więcej niż raz.");
+      flag = true;
+      continue;
+    }
     const bool known = name == "--db" || name == "--pg" || name == "--open" || name == "--screenshot" ||
                        name == "--print" || name == "--pdf" || name == "--export" || name == "--xlsx" ||
-                       name == "--ods" || name == "--csv" || name == "--sort" || name == "--find";
+                       name == "--ods" || name == "--csv" || name == "--sort" || name == "--find" ||
+                       name == "--import";
     if (!known) {
       if (name.rfind("-", 0) == 0) return fail("Nieznana opcja " + quote(name) + "." + kHint);
       return fail("Nieoczekiwany argument " + quote(name) + "." + kHint);
@@ -97,6 +105,11 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     } else if (name == "--open") {
       if (o.open) return fail(repeated);
       if (!findOrFail(o.open)) return result;
+    } else if (name == "--import") {
+      if (o.import) return fail(repeated);
+      if (!findOrFail(o.import)) return result;
+      if (i + 1 >= args.size() || args[i + 1].empty()) return fail("Opcja --import wymaga rejestru i pliku." + std::string(kHint));
+      o.importFile = args[++i];
     } else {  // --print
       if (o.print) return fail(repeated);
       if (!findOrFail(o.print)) return result;
@@ -119,6 +132,12 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     return fail("Opcje --sort, --desc i --find działają tylko z --print albo --export.");
   if (o.descending && !o.sort) return fail("Opcja --desc wymaga opcji --sort POLE.");
   if (o.print && o.exportOf) return fail("Opcji --print nie można łączyć z --export.");
+  if ((o.yes || o.addMissing) && !o.import) return fail("Opcje --yes i --add-missing wymagają opcji --import.");
+  if (o.import) {
+    if (o.print || o.exportOf || o.open || o.screenshot)
+      return fail("Opcji --import nie można łączyć z --print, --export, --open ani z --screenshot.");
+    o.mode = Options::Mode::Import;
+  }
   if (o.print) {
     if (!o.pdf) return fail("Opcja --print wymaga opcji --pdf PLIK.pdf.");
     if (o.open || o.screenshot) return fail("Opcji --print nie można łączyć z --open ani z --screenshot.");
@@ -159,6 +178,11 @@ std::string helpText(const std::string& defaultDatabase) {
       "  --desc                 (z --sort) kolejność odwrotna\n"
       "  --find TEKST           (z --print i --export) tylko rekordy zawierające słowa tekstu,\n"
       "                         jak w polu wyszukiwania okna\n"
+      "  --import REJESTR PLIK [--yes] [--add-missing]\n"
+      "                         importuje rekordy z pliku XLSX, ODS albo CSV: wypisuje podgląd\n"
+      "                         (odrzucone wiersze z powodami); zapisuje dopiero po potwierdzeniu\n"
+      "                         (--yes albo odpowiedź „t”); --add-missing dodaje brakujące\n"
+      "                         pozycje słowników (źródła i rodzaje zgód)\n"
       "  --help                 wyświetla tę pomoc\n"
       "  --version              wyświetla wersję programu\n"
       "\n"
@@ -166,7 +190,8 @@ std::string helpText(const std::string& defaultDatabase) {
   for (const RegisterInfo& r : registers()) text += "  " + std::string(r.code) + "  " + std::string(r.title) + "\n";
   text +=
       "\n"
-      "Kod wyjścia: 0 – powodzenie, 1 – błąd bazy danych, modułu lub pliku,\n"
+      "Kod wyjścia: 0 – powodzenie, 1 – błąd bazy danych, modułu lub pliku (także import,\n"
+      "który z powodu błędów nic nie zapisał),\n"
       "2 – nieprawidłowe wywołanie albo rejestr niedostępny.\n";
   return text;
 }

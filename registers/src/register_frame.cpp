@@ -157,9 +157,12 @@ Value init(const RegisterSpec& spec, const Value& self, Args args) {
       {"Drukuj", 4, plainAction(self, "drukuj"), keys::kF5},
       {"Eksport", 16, plainAction(self, "eksportuj"), keys::kCtrlE},
       {"Usuń", 12, plainAction(self, "usun"), keys::kF8},
+      {"Import", 5, plainAction(self, "Importuj"), keys::kCtrlI},
   };
-  for (const Button& b : buttons)
-    frame.send("dodaj", b.caption, b.image, Value(), b.action).send("skrotKlawiszowy", b.key);
+  for (const Button& b : buttons) {
+    const Value button = frame.send("dodaj", b.caption, b.image, Value(), b.action);
+    if (b.key) button.send("skrotKlawiszowy", b.key);
+  }
   frame.send("rozmiesc");
   // 14.-15.
   self.send("show");
@@ -193,12 +196,21 @@ Value drukuj(const RegisterSpec& spec, const Value& self) {
   return self;
 }
 
+Value importuj(const RegisterSpec& spec, const Value& self) {
+  Value columns = Value::array(spec.columns.size());
+  for (std::size_t i = 0; i < spec.columns.size(); ++i)
+    columns[i + 1] = Value::array({spec.columns[i].field, joinedHeader(spec.columns[i].header)});
+  sendSuper(parentOf(spec), self, "importuj", columns);
+  return self;
+}
+
 std::vector<module::MethodEntry> registerMethods(const RegisterSpec& spec, MethodFn colorBlock) {
   using K = MethodKind;
   return {
       {"init", K::Instance, [&spec](const Value& self, Args args) { return init(spec, self, args); }},
       {"usun", K::Instance, [&spec](const Value& self, Args) { return usun(spec, self); }},
       {"Drukuj", K::Instance, [&spec](const Value& self, Args) { return drukuj(spec, self); }},
+      {"Importuj", K::Instance, [&spec](const Value& self, Args) { return importuj(spec, self); }},
       {"colorBlock", K::Instance, colorBlock ? colorBlock : [](const Value&, Args) { return Value(); }},
       module::initClassEntry(),
   };

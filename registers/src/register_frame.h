@@ -68,8 +68,12 @@ Value usun(const RegisterSpec& spec, const Value& self);
 // Drukuj(): prints the browser with the register's print parameters.
 Value drukuj(const RegisterSpec& spec, const Value& self);
 
+// Importuj(): Plan's import into the register, given the browser's columns
+// as {field, header} pairs.
+Value importuj(const RegisterSpec& spec, const Value& self);
+
 // The register's method table in registration order: init, usun, Drukuj,
-// colorBlock (the register's own; empty: every row in the browser's default
+// Importuj, colorBlock (the register's own; empty: every row in the browser's default
 // colours), initClass.
 std::vector<module::MethodEntry> registerMethods(const RegisterSpec& spec, MethodFn colorBlock = {});
 

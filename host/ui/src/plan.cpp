@@ -13,6 +13,7 @@
 #include "plan_window.h"
 #include "rodo/data/database.h"
 #include "rodo/data/view.h"
+#include "rodo/exchange/import.h"
 #include "rodo/print/print.h"
 #include "rodo/ui/ui.h"
 
@@ -129,6 +130,25 @@ ClassPtr planClass() {
                   if (BrowserView* view = browserViewOf(browser)) view->browserModel()->makeMarkedCurrent();
                 }));
     c.addMethod("eksportuj", MethodKind::Instance, [](const Value& self, Args) { return exportBrowser(self); });
+    // importuj({{field, header}, ...}): the browser's columns, for matching a file's header.
+    c.addMethod("importuj", MethodKind::Instance, answeringSelf([](const Value& self, Args args) {
+                  Object& o = *self.asObject();
+                  std::vector<rodo::exchange::RegisterColumn> columns;
+                  if (const Value list = arg(args, 0); list.isArray())
+                    for (std::size_t i = 1; i <= list.size(); ++i)
+                      if (list[i].isArray() && list[i].size() >= 2)
+                        columns.push_back({list[i][1].toText(), list[i][2].toText()});
+                  const Value browser = o.variable("Przegladarka");
+                  QPointer<BrowserView> view = browserViewOf(browser);
+                  const AreaHold hold = view ? view->areaHold() : nullptr;
+                  const rodo::exchange::ImportOutcome outcome =
+                      rodo::exchange::importInto(database(), o.variable("oOknoEdycji"), columns, windowOf(self));
+                  if (view) {
+                    view->refreshAll();
+                    view->browserModel()->makeMarkedCurrent();
+                  }
+                  if (!outcome.message.empty()) tell(outcome.message);
+                }));
     c.addMethod("show", MethodKind::Instance, answeringSelf([](const Value& self, Args) {
                   PlanState* s = planStateOf(self);
                   if (!s || !s->window) throw Error("Okno rejestru nie istnieje");

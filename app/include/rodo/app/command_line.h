@@ -16,6 +16,7 @@ struct Options {
     Version,  // --version
     Print,    // --print CODE --pdf FILE
     Export,   // --export CODE (--xlsx|--ods|--csv) FILE
+    Import,   // --import CODE FILE [--yes] [--add-missing]
   };
   Mode mode = Mode::Window;
   std::optional<std::string> database;     // --db FILE
@@ -32,6 +33,9 @@ struct Options {
   std::optional<std::string> sort;  // --sort FIELD
   bool descending = false;          // --desc
   std::optional<std::string> find;  // --find TEXT
+  const RegisterInfo* import = nullptr;  // --import CODE FILE
+  std::optional<std::string> importFile;
+  bool yes = false, addMissing = false;  // --yes, --add-missing
 };
 
 struct ParseResult {

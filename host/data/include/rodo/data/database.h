@@ -224,6 +224,13 @@ class Database {
   // runs one writing transaction at a time).
   std::string checkDictionaryNames(WorkArea& area, const std::vector<Value>& before);
 
+  // Appends whole records to the table in as few statements as the engine
+  // allows: each record holds the table's fields in its field order, converted
+  // and checked as setField does (kinds, input limits in characters). Answers
+  // their record numbers, in the order given. Meant for a transaction: an
+  // Error leaves some of them written until it is rolled back.
+  std::vector<long long> appendRecords(std::string_view table, const std::vector<std::vector<Value>>& records);
+
   // The query literal of a value, properly escaped: 'text' (a quote inside
   // doubled), a number (12, -3.5), TRUE or FALSE, DATE'2024-05-31' or DATE''
   // for the empty date, NULL for no value (the field's empty value). An

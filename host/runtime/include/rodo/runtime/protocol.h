@@ -3,6 +3,7 @@
 // filters and the key codes of button shortcuts.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace rodo::protocol {
@@ -18,6 +19,20 @@ inline constexpr std::string_view kZapiszZmiany = "ZapiszZmiany";          // wr
 inline constexpr std::string_view kPoZmianieNazwy = "PoZmianieNazwy";
 // The form's init hands its arguments on to OknoEdycji's.
 inline constexpr std::string_view kInit = "INIT";
+
+// Sent to a form's class: the rules its save holds a record to, for records
+// written without the form (an import). Answers an array (indexes below):
+// the table, the key condition ("NAZWA = {1}", {n} standing for control n's
+// value; empty when none), whether the key may repeat, and one array per
+// control in the form's order (Pole[n]): its field (empty when it stores
+// none), its label (lines joined by a blank), whether it is required, the
+// message when it is missing, and whether it is a date control that takes
+// no empty entry and is the user's to fill (not disabled).
+inline constexpr std::string_view kZasadyPol = "ZasadyPol";
+namespace zasady {
+inline constexpr std::size_t kTable = 1, kKeyCondition = 2, kRepeatableKey = 3, kControls = 4;
+inline constexpr std::size_t kField = 1, kLabel = 2, kRequired = 3, kMessage = 4, kDateRequired = 5;
+}  // namespace zasady
 
 // Sent by the form to OknoEdycji: tell the user what is missing and put
 // the cursor in that control.
@@ -50,6 +65,6 @@ inline constexpr long long kF1 = code(0x70), kF2 = code(0x71), kF3 = code(0x72),
 inline constexpr long long kCtrl = 1LL << 24;
 constexpr long long ctrl(long long keyCode) { return kCtrl + keyCode; }
 
-inline constexpr long long kCtrlE = ctrl(code('E'));
+inline constexpr long long kCtrlE = ctrl(code('E')), kCtrlI = ctrl(code('I'));
 
 }  // namespace rodo::keys
