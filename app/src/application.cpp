@@ -273,7 +273,8 @@ int run(int argc, char** argv) {
   if (!qtTexts)
     complain("Brak polskich tłumaczeń Qt (pakiet qt6-translations-l10n): okna wydruku i plików będą po angielsku.");
   // Started from a menu, nobody reads stderr: what stops the start is shown
-  // in a message box as well. A printout, an export or an import is automation: stderr only.
+  // in a message box as well. A printout, an export or an import is
+  // automation: stderr only.
   const bool interactive = !batch;
   int exitCode = kExitOk;
   auto stop = [&](const std::string& problem) {
@@ -296,7 +297,8 @@ int run(int argc, char** argv) {
   // A printout or an export only reads: an existing file is opened read-only
   // (a new one is made as on any first start).
   std::error_code ec;
-  const bool readOnly = batch && !file.empty() && std::filesystem::exists(file, ec);
+  const bool readsOnly = options.mode == Options::Mode::Print || options.mode == Options::Mode::Export;
+  const bool readOnly = readsOnly && !file.empty() && std::filesystem::exists(file, ec);
 
   std::unique_ptr<data::Database> db;
   try {

@@ -105,7 +105,7 @@ std::optional<Format> formatOfFile(const std::filesystem::path& file) {
 std::string_view extensionOf(Format format) { return infoOf(format).extension; }
 
 ExportResult exportRows(const rodo::print::PrintJob& job, Format format, const std::filesystem::path& file,
-                        const Progress& progress) {
+                        const RowProgress& progress) {
   ExportResult result;
   const FormatInfo& info = infoOf(format);
   try {

@@ -22,7 +22,7 @@ std::string_view extensionOf(Format format);
 
 // Told how far the export is: rows written out of all; answering false
 // cancels it. Called at the start and then every few hundred rows.
-using Progress = std::function<bool(long long done, long long total)>;
+using RowProgress = std::function<bool(long long done, long long total)>;
 
 struct ExportResult {
   bool ok = false;
@@ -39,6 +39,6 @@ struct ExportResult {
 // renamed into place only when complete: a failure or a cancel leaves no
 // partial file and an existing file as it was. Nothing is thrown.
 ExportResult exportRows(const rodo::print::PrintJob& job, Format format, const std::filesystem::path& file,
-                        const Progress& progress = {});
+                        const RowProgress& progress = {});
 
 }  // namespace rodo::exchange
