@@ -349,6 +349,12 @@ int run(int argc, char** argv) {
           exitCode = kExitUsage;
         } else {
           opened = window.openRegister(*options.open);
+          try {
+            applyRowChoice(opened, options);
+          } catch (const Error& e) {
+            complain(e.what());
+            exitCode = kExitUsage;
+          }
         }
       }
       if (exitCode == kExitOk) {

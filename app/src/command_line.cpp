@@ -128,8 +128,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     return fail("Opcji --db nie można łączyć z --pg: rejestry są albo w pliku, albo na serwerze PostgreSQL.");
   if (o.pdf && !o.print) return fail("Opcja --pdf wymaga opcji --print REJESTR.");
   if (o.exportFile && !o.exportOf) return fail("Opcja --" + o.exportFormat + " wymaga opcji --export REJESTR.");
-  if ((o.sort || o.find || o.descending) && !o.print && !o.exportOf)
-    return fail("Opcje --sort, --desc i --find działają tylko z --print albo --export.");
+  if ((o.sort || o.find || o.descending) && !o.print && !o.exportOf && !o.open)
+    return fail("Opcje --sort, --desc i --find działają tylko z --open, --print albo --export.");
   if (o.descending && !o.sort) return fail("Opcja --desc wymaga opcji --sort POLE.");
   if (o.print && o.exportOf) return fail("Opcji --print nie można łączyć z --export.");
   if ((o.yes || o.addMissing) && !o.import) return fail("Opcje --yes i --add-missing wymagają opcji --import.");
@@ -173,10 +173,10 @@ std::string helpText(const std::string& defaultDatabase) {
       "  --export REJESTR (--xlsx PLIK.xlsx | --ods PLIK.ods | --csv PLIK.csv)\n"
       "                         zapisuje rekordy rejestru, jak pokazuje je okno, do arkusza\n"
       "                         XLSX, ODS albo pliku CSV (UTF-8, separator \";\", daty RRRR-MM-DD)\n"
-      "  --sort POLE            (z --print i --export) kolejność według kolumny: nazwa pola\n"
+      "  --sort POLE            (z --open, --print, --export) kolejność według kolumny: nazwa pola\n"
       "                         albo nagłówek kolumny, w której okno może sortować\n"
       "  --desc                 (z --sort) kolejność odwrotna\n"
-      "  --find TEKST           (z --print i --export) tylko rekordy zawierające słowa tekstu,\n"
+      "  --find TEKST           (z --open, --print, --export) tylko rekordy zawierające słowa tekstu,\n"
       "                         jak w polu wyszukiwania okna\n"
       "  --import REJESTR PLIK [--yes] [--add-missing]\n"
       "                         importuje rekordy z pliku XLSX, ODS albo CSV: wypisuje podgląd\n"

@@ -238,6 +238,14 @@ void BrowserPanel::apply() {
   showCount();
 }
 
+void BrowserPanel::showSearchOf(const rodo::data::View& view) {
+  {
+    const QSignalBlocker quiet(field_);
+    field_->setText(QString::fromStdString(view.find));
+  }
+  showCount();
+}
+
 void BrowserPanel::showCount() {
   const rodo::data::View view = view_->browserModel()->view();
   const bool narrowed = !view.find.empty() || !view.filter.empty();

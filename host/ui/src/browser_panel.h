@@ -62,6 +62,9 @@ class BrowserPanel : public QWidget {
   void focusSearch();
   // Applies what the field holds now, without waiting for the pause.
   void searchNow();
+  // Shows the words of a view given to the browser from outside (the
+  // command line's --find) in the field, and what they found.
+  void showSearchOf(const rodo::data::View& view);
 
   // The count label's text for that many records found.
   static QString foundText(long long count);

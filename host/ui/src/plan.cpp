@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include "browser.h"
+#include "browser_panel.h"
 #include "browser_view.h"
 #include "classes.h"
 #include "edit_form.h"
@@ -195,8 +196,8 @@ void setViewOf(const Value& plan, const rodo::data::View& view) {
   if (!detail::planStateOf(plan)) throw Error("Widok: obiekt nie jest oknem rejestru");
   detail::BrowserView* shown = detail::browserViewOf(plan.asObject()->variable("Przegladarka"));
   if (!shown) throw Error("Widok: rejestr nie ma przeglądarki");
-  shown->browserModel()->area().setView(view);
-  shown->refreshAll();
+  shown->setView(view, true);
+  if (detail::BrowserPanel* panel = detail::panelOf(shown)) panel->showSearchOf(view);
 }
 
 }  // namespace rodo::ui
