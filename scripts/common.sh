@@ -20,6 +20,8 @@ PACKAGES=(
   fonts-dejavu-core     # built into the printout for its Polish letters
   libharfbuzz-dev pkgconf # hb-subset (found with pkg-config): the fonts a PDF embeds, cut to the glyphs used
   fonts-freefont-otf    # CFF-flavoured OpenType fonts, embedded by the printing tests
+  libzip-dev            # the import reads XLSX and ODS files (zip files) with it
+  libxlsxwriter-dev     # the import's tests and benchmark write their XLSX files with it
 )
 
 install_missing() {

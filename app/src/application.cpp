@@ -9,9 +9,9 @@
 
 #include <cstdlib>
 #include <iostream>
-#include <string>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "rodo/app/command_line.h"
 #include "rodo/app/database_file.h"
@@ -196,8 +196,7 @@ int run(int argc, char** argv) {
 
   // Printing and importing show no window, so they need no display.
   const bool batch = options.mode == Options::Mode::Print || options.mode == Options::Mode::Import;
-  if (batch && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (batch && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (!hasDisplay()) {
     complain(
         "Brak ekranu do pokazania okna (nie ustawiono DISPLAY ani WAYLAND_DISPLAY). "
@@ -274,7 +273,8 @@ int run(int argc, char** argv) {
     if (options.mode == Options::Mode::Print) {
       exitCode = !moduleProblem.empty() && !isAvailable(*options.print) ? kExitFailure : printToPdf(window, options);
     } else if (options.mode == Options::Mode::Import) {
-      exitCode = !moduleProblem.empty() && !isAvailable(*options.import) ? kExitFailure : importFromFile(window, options);
+      exitCode =
+          !moduleProblem.empty() && !isAvailable(*options.import) ? kExitFailure : importFromFile(window, options);
     } else {
       window.show();
       Value opened;

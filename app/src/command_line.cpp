@@ -45,8 +45,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
       flag = true;
       continue;
     }
-    const bool known = name == "--import" || name == "--db" || name == "--pg" || name == "--open" || name == "--screenshot" ||
-                       name == "--print" || name == "--pdf";
+    const bool known = name == "--import" || name == "--db" || name == "--pg" || name == "--open" ||
+                       name == "--screenshot" || name == "--print" || name == "--pdf";
     if (!known) {
       if (name.rfind("-", 0) == 0) return fail("Nieznana opcja " + quote(name) + "." + kHint);
       return fail("Nieoczekiwany argument " + quote(name) + "." + kHint);
@@ -87,7 +87,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     } else if (name == "--import") {
       if (o.import) return fail(repeated);
       if (!findOrFail(o.import)) return result;
-      if (i + 1 >= args.size() || args[i + 1].empty()) return fail("Opcja --import wymaga rejestru i pliku." + std::string(kHint));
+      if (i + 1 >= args.size() || args[i + 1].empty())
+        return fail("Opcja --import wymaga rejestru i pliku." + std::string(kHint));
       o.importFile = args[++i];
     } else {  // --print
       if (o.print) return fail(repeated);
