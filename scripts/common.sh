@@ -21,8 +21,9 @@ PACKAGES=(
   fonts-dejavu-core     # built into the printout for its Polish letters
   libharfbuzz-dev pkgconf # hb-subset (found with pkg-config): the fonts a PDF embeds, cut to the glyphs used
   fonts-freefont-otf    # CFF-flavoured OpenType fonts, embedded by the printing tests
-  libxlsxwriter-dev zlib1g-dev # the export's XLSX (libxlsxwriter) and ODS (zipped with zlib)
-  libreoffice-calc      # soffice: the export's tests read its files back, its bench converts beside it
+  libxlsxwriter-dev zlib1g-dev # the export's XLSX (libxlsxwriter) and ODS (zipped with zlib); the import's tests write XLSX with it
+  libzip-dev            # the import reads XLSX and ODS files (zip files) with it
+  libreoffice-calc      # soffice: the exchange tests read its files back and convert with it, its bench converts beside it
 )
 
 install_missing() {

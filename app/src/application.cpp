@@ -9,9 +9,9 @@
 
 #include <cstdlib>
 #include <iostream>
-#include <string>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "rodo/app/command_line.h"
 #include "rodo/app/database_file.h"
@@ -339,7 +339,8 @@ int run(int argc, char** argv) {
       exitCode =
           !moduleProblem.empty() && !isAvailable(*options.exportOf) ? kExitFailure : exportToFile(window, options);
     } else if (options.mode == Options::Mode::Import) {
-      exitCode = !moduleProblem.empty() && !isAvailable(*options.import) ? kExitFailure : importFromFile(window, options);
+      exitCode =
+          !moduleProblem.empty() && !isAvailable(*options.import) ? kExitFailure : importFromFile(window, options);
     } else {
       window.show();
       Value opened;

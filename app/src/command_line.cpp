@@ -108,7 +108,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     } else if (name == "--import") {
       if (o.import) return fail(repeated);
       if (!findOrFail(o.import)) return result;
-      if (i + 1 >= args.size() || args[i + 1].empty()) return fail("Opcja --import wymaga rejestru i pliku." + std::string(kHint));
+      if (i + 1 >= args.size() || args[i + 1].empty())
+        return fail("Opcja --import wymaga rejestru i pliku." + std::string(kHint));
       o.importFile = args[++i];
     } else {  // --print
       if (o.print) return fail(repeated);

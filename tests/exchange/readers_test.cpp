@@ -203,6 +203,51 @@ TEST_F(Readers, AZipBombIsRefusedNotUnpacked) {
       << errorOf(path("bomb.xlsx"));
 }
 
+// An XLSX sheet part as other programs may write it: namespace prefixes,
+// entities and character references, CDATA, comments, rich and inline text;
+// a document type declaration is refused.
+TEST_F(Readers, XlsxSheetsWrittenOtherwiseReadTheSame) {
+  const auto write = [&](const char* name, const std::string& sheet) {
+    int error = 0;
+    zip_t* zip = zip_open(path(name).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(zip, nullptr);
+    std::list<std::string> parts;
+    const auto add = [&](const char* part, std::string data) {
+      const std::string& kept = parts.emplace_back(std::move(data));
+      zip_file_add(zip, part, zip_source_buffer(zip, kept.data(), kept.size(), 0), ZIP_FL_OVERWRITE);
+    };
+    add("xl/workbook.xml",
+        "<x:workbook xmlns:x=\"s\" xmlns:r=\"r\"><x:sheets><x:sheet name=\"A\" sheetId=\"1\" "
+        "r:id=\"rId7\"/></x:sheets></x:workbook>");
+    add("xl/_rels/workbook.xml.rels",
+        "<Relationships><Relationship Id=\"rId7\" Target=\"/xl/worksheets/dane.xml\"/></Relationships>");
+    add("xl/sharedStrings.xml", "<sst><si><r><t>Bogaty </t></r><r><t>tekst</t></r><rPh><t>x</t></rPh></si></sst>");
+    add("xl/worksheets/dane.xml", sheet);
+    ASSERT_EQ(zip_close(zip), 0);
+  };
+  write("prefixed.xlsx",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- a comment --><x:worksheet xmlns:x=\"s\"><x:sheetData>"
+        "<x:row r=\"3\"><x:c r=\"B3\" t=\"s\"><x:v>0</x:v></x:c><x:c r='C3' t='inlineStr'><x:is><x:t>a &amp; b "
+        "&lt;&#x141;&#243;d&#378;&gt; &quot;q&apos;</x:t></x:is></x:c><x:c r=\"D3\" t=\"str\"><x:f>A1</x:f>"
+        "<x:v><![CDATA[<surowy> & tekst]]></x:v></x:c><x:c r=\"E3\"><x:v>42</x:v></x:c></x:row>"
+        "</x:sheetData></x:worksheet>");
+  const auto read = readAll(path("prefixed.xlsx"));
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].row, 3);
+  ASSERT_EQ(read[0].cells.size(), 5u);
+  EXPECT_EQ(read[0].cells[0].kind, K::Empty);
+  EXPECT_EQ(read[0].cells[1].text, "Bogaty tekst");
+  EXPECT_EQ(read[0].cells[2].text, "a & b <Łódź> \"q'");
+  EXPECT_EQ(read[0].cells[3].text, "<surowy> & tekst");
+  EXPECT_EQ(read[0].cells[4].kind, K::Number);
+  EXPECT_EQ(read[0].cells[4].text, "42");
+  write("doctype.xlsx",
+        "<!DOCTYPE w [<!ENTITY a \"aaaa\">]><worksheet><sheetData><row><c t=\"inlineStr\"><is><t>&a;</t></is></c>"
+        "</row></sheetData></worksheet>");
+  EXPECT_NE(errorOf(path("doctype.xlsx")).find("deklaracja typu dokumentu"), std::string::npos)
+      << errorOf(path("doctype.xlsx"));
+}
+
 // What LibreOffice Calc itself writes: a CSV converted to XLSX and to ODS
 // reads back as the CSV.
 TEST_F(Readers, FilesMadeByLibreOfficeReadAsTheirCsv) {

@@ -6,7 +6,8 @@
 
 namespace rodo::data {
 
-std::vector<long long> Database::appendRecords(std::string_view table, const std::vector<std::vector<Value>>& records) {
+long long Database::appendRecords(std::string_view table, const std::vector<std::vector<Value>>& records,
+                                  std::vector<long long>* recnos) {
   const tables::Table* def = findTable(table);
   if (!def) throw Error("Nieznana tabela " + quote(table.substr(0, 40)) + ".");
   if (options_.readOnly) throw Error("Baza danych jest otwarta tylko do odczytu: nie można dopisać rekordów.");
@@ -20,11 +21,12 @@ std::vector<long long> Database::appendRecords(std::string_view table, const std
     fields.reserve(record.size());
     for (std::size_t i = 0; i < record.size(); ++i) fields.push_back(toStored(def->fields[i], record[i]));
   }
-  if (stored.empty()) return {};
-  std::vector<long long> recnos = engine_->insert(*def, stored);
-  writes_ += static_cast<long long>(recnos.size());
+  if (stored.empty()) return 0;
+  engine_->insert(*def, stored, recnos);
+  const auto added = static_cast<long long>(stored.size());
+  writes_ += added;
   touched(tableSlot(*def), true);
-  return recnos;
+  return added;
 }
 
 }  // namespace rodo::data

@@ -77,8 +77,9 @@ class Engine {
   virtual long long append(const tables::Table& table) = 0;
 
   // Appends whole records (fields converted to their kinds, in field order);
-  // answers their numbers in the order given (sqlite_insert.cpp, pg_insert.cpp).
-  virtual std::vector<long long> insert(const tables::Table& table, const std::vector<std::vector<Value>>& records) = 0;
+  // their numbers, in the order given, appended to `recnos` when it is given
+  // (sqlite_insert.cpp, pg_insert.cpp).
+  virtual void insert(const tables::Table& table, const std::vector<std::vector<Value>>& records, std::vector<long long>* recnos) = 0;
 
   // Removes a record for good; false when there was none.
   virtual bool remove(const tables::Table& table, long long recno) = 0;

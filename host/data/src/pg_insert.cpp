@@ -1,5 +1,7 @@
 // PgEngine::insert: records appended by multi-row INSERTs, a few hundred rows
 // a statement: one round trip for each of them instead of one per record.
+#include <algorithm>
+
 #include "catalog.h"
 #include "pg_engine.h"
 
@@ -33,14 +35,13 @@ const char* castOf(tables::Kind kind) {
 
 }  // namespace
 
-std::vector<long long> PgEngine::insert(const tables::Table& table, const std::vector<std::vector<Value>>& records) {
+void PgEngine::insert(const tables::Table& table, const std::vector<std::vector<Value>>& records,
+                      std::vector<long long>* recnos) {
   // New records may match searches that found nothing.
   forgetFinds(tableSlot(table));
   std::string columns;
   for (std::size_t i = 0; i < table.fields.size(); ++i) columns += (i ? ", " : "") + std::string(table.fields[i].name);
   const std::string head = "INSERT INTO " + std::string(table.name) + " (" + columns + ") VALUES ";
-  std::vector<long long> recnos;
-  recnos.reserve(records.size());
   for (std::size_t from = 0; from < records.size(); from += kRowsPerStatement) {
     const std::size_t rows = std::min(kRowsPerStatement, records.size() - from);
     std::string sql = head;
@@ -54,11 +55,17 @@ std::vector<long long> PgEngine::insert(const tables::Table& table, const std::v
       }
       sql += ')';
     }
-    // The server numbers the rows of one INSERT in the order of its VALUES.
+    // The server numbers the rows in the order of VALUES; RETURNING may
+    // list them in another.
+    if (!recnos) {
+      send(sql, params);
+      continue;
+    }
     const PgRows result = send(sql + " RETURNING RECNO", params);
-    for (int row = 0; row < result.size(); ++row) recnos.push_back(result.integer(row, 0));
+    const auto first = recnos->size();
+    for (int row = 0; row < result.size(); ++row) recnos->push_back(result.integer(row, 0));
+    std::sort(recnos->begin() + static_cast<std::ptrdiff_t>(first), recnos->end());
   }
-  return recnos;
 }
 
 }  // namespace rodo::data

@@ -48,7 +48,7 @@ class SqliteEngine final : public Engine {
   bool readCurrent(const tables::Table& table, long long recno, std::vector<Value>& fields) override;
   bool write(const tables::Table& table, std::size_t field, long long recno, const Value& value) override;
   long long append(const tables::Table& table) override;
-  std::vector<long long> insert(const tables::Table& table, const std::vector<std::vector<Value>>& records) override;
+  void insert(const tables::Table& table, const std::vector<std::vector<Value>>& records, std::vector<long long>* recnos) override;
   bool remove(const tables::Table& table, long long recno) override;
   long long find(const tables::Table& table, std::size_t field, const Value& value, long long except) override;
   long long countMatching(const tables::Table& table, std::size_t field, const Value& value) override;

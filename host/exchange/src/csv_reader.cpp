@@ -7,6 +7,7 @@
 #include "rodo/exchange/sheet.h"
 #include "rodo/runtime/text.h"
 #include "rodo/runtime/value.h"
+#include "utf8.h"
 
 namespace rodo::exchange {
 namespace {
@@ -14,39 +15,6 @@ namespace {
 constexpr std::size_t kPiece = 256 * 1024;
 // A field longer than this is no register value: the file is refused.
 constexpr std::size_t kFieldLimit = 64u << 20;
-
-// True when the bytes are UTF-8 (no overlong forms, no surrogates).
-bool validUtf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n;
-    char32_t cp;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      n = 1, cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      n = 2, cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      n = 3, cp = c & 0x07;
-    } else {
-      return false;
-    }
-    for (std::size_t k = 1; k <= n; ++k) {
-      if (i + k >= s.size()) return false;
-      const auto d = static_cast<unsigned char>(s[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += n + 1;
-  }
-  return true;
-}
 
 // The separator the first line uses most, outside quotes; ';' on a tie.
 char separatorOf(std::string_view head) {
@@ -89,7 +57,7 @@ void readCsv(const std::filesystem::path& file, const RowSink& sink, const Progr
   std::string field;
   bool quoted = false, quoteSeen = false, fieldStarted = false;
   const auto endField = [&] {
-    if (!validUtf8(field))
+    if (!detail::validUtf8(field))
       throw Error("Plik " + quote(file.string()) + " nie jest zapisany w kodowaniu UTF-8 (wiersz " +
                   std::to_string(record) + "). Zapisz go jako „CSV UTF-8” i wczytaj ponownie.");
     Cell c;

@@ -9,6 +9,7 @@
 #include "import_check.h"
 #include "rodo/data/database.h"
 #include "rodo/runtime/protocol.h"
+#include "utf8.h"
 
 namespace rodo::exchange {
 namespace {
@@ -36,11 +37,6 @@ std::string shownText(std::string_view text) {
     while (bytes < text.size() && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) ++bytes;
   }
   return quote(std::string(text.substr(0, bytes)) + "…");
-}
-
-bool validUtf8(std::string_view s) {
-  const QString back = QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-  return back.toUtf8() == QByteArray(s.data(), static_cast<qsizetype>(s.size()));
 }
 
 std::optional<Date> dateOfText(std::string_view text) {
@@ -247,7 +243,7 @@ ImportPlan prepareImport(data::Database& db, const FormRules& rules, const std::
         const std::string& t = v.asText();
         if (t.find('\0') != std::string::npos)
           reason = "Tekst w kolumnie " + quote(m.header) + " zawiera znak NUL.";
-        else if (!validUtf8(t))
+        else if (!detail::validUtf8(t))
           reason = "Tekst w kolumnie " + quote(m.header) + " ma znaki spoza UTF-8.";
         else if (f.kind == tables::Kind::Text && f.limit > 0 && characterCount(t) > static_cast<std::size_t>(f.limit))
           reason = "Tekst w kolumnie " + quote(m.header) + " ma " + std::to_string(characterCount(t)) +

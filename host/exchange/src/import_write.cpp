@@ -57,22 +57,16 @@ long long commitImport(data::Database& db, const ImportPlan& plan, bool addMissi
     }
   }
 
-  std::vector<long long> recnos;
-  recnos.reserve(rows.size());
-  for (std::size_t from = 0; from < rows.size(); from += kRecordsPerStep) {
-    std::vector<std::vector<Value>> step;
-    for (std::size_t i = from; i < rows.size() && i < from + kRecordsPerStep; ++i) step.push_back(rows[i]->fields);
-    const std::vector<long long> added = db.appendRecords(table->name, step);
-    recnos.insert(recnos.end(), added.begin(), added.end());
-    if (progress && !progress(static_cast<double>(recnos.size()) / static_cast<double>(rows.size()))) throw Cancelled();
-  }
-
-  // Another workstation may have added the same keys since the preview.
+  // Another workstation may have added the same keys since the preview:
+  // tested again inside the transaction, before the rows go in (on SQLite
+  // nobody else writes from its start on; on PostgreSQL what another
+  // session commits while the rows are written is not seen, as with a
+  // form's own save).
   const detail::KeyCondition key(plan.rules, *table);
   if (key.active()) {
     std::vector<const std::vector<Value>*> records;
     for (const ImportPlan::Row* r : rows) records.push_back(&r->fields);
-    const std::vector<bool> taken = detail::keysTaken(db, *table, key, records, recnos);
+    const std::vector<bool> taken = detail::keysTaken(db, *table, key, records, {});
     std::vector<long long> clashing;
     for (std::size_t i = 0; i < taken.size(); ++i)
       if (taken[i]) clashing.push_back(rows[i]->row);
@@ -81,10 +75,20 @@ long long commitImport(data::Database& db, const ImportPlan& plan, bool addMissi
                   " pliku. Nic nie zapisano: zaimportuj plik ponownie, aby zobaczyć nowy podgląd.");
   }
 
-  // Each dictionary name once, under its entry's lock: a concurrent rename or
-  // deletion must not leave the consents naming an entry that is gone.
+  // The records' numbers are needed only for the dictionary names' check.
   bool named = false;
   for (const tables::Field& f : table->fields) named = named || !f.dictionary.empty();
+  std::vector<long long> recnos;
+  long long added = 0;
+  for (std::size_t from = 0; from < rows.size(); from += kRecordsPerStep) {
+    std::vector<std::vector<Value>> step;
+    for (std::size_t i = from; i < rows.size() && i < from + kRecordsPerStep; ++i) step.push_back(rows[i]->fields);
+    added += db.appendRecords(table->name, step, named ? &recnos : nullptr);
+    if (progress && !progress(static_cast<double>(added) / static_cast<double>(rows.size()))) throw Cancelled();
+  }
+
+  // Each dictionary name once, under its entry's lock: a concurrent rename or
+  // deletion must not leave the consents naming an entry that is gone.
   if (named) {
     const TemporaryArea temporary(db, table->name);
     std::set<std::pair<std::size_t, std::string>> checked;
@@ -100,7 +104,7 @@ long long commitImport(data::Database& db, const ImportPlan& plan, bool addMissi
     }
   }
   transaction.commit();
-  return static_cast<long long>(recnos.size());
+  return added;
 }
 
 }  // namespace rodo::exchange

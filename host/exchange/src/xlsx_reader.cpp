@@ -8,6 +8,7 @@
 #include "rodo/exchange/sheet.h"
 #include "rodo/runtime/text.h"
 #include "rodo/runtime/value.h"
+#include "xml_scanner.h"
 #include "zip_entry.h"
 
 namespace rodo::exchange {
@@ -50,11 +51,13 @@ bool dateFormat(QStringView code) {
 }
 
 // "B12" → 1 (columns from 0); nothing for a reference without letters.
-std::optional<std::size_t> columnOf(QStringView reference) {
+std::optional<std::size_t> columnOf(std::string_view reference) {
   std::size_t column = 0;
-  qsizetype i = 0;
-  for (; i < reference.size() && reference[i].isLetter(); ++i) {
-    column = column * 26 + static_cast<std::size_t>(reference[i].toUpper().unicode() - u'A' + 1);
+  std::size_t i = 0;
+  for (; i < reference.size() &&
+         ((reference[i] >= 'A' && reference[i] <= 'Z') || (reference[i] >= 'a' && reference[i] <= 'z'));
+       ++i) {
+    column = column * 26 + static_cast<std::size_t>(upperAscii(reference[i]) - 'A' + 1);
     if (column > kMaxColumns + 1) return kMaxColumns;  // past what is read
   }
   if (i == 0) return std::nullopt;
@@ -172,77 +175,76 @@ void readXlsx(const std::filesystem::path& file, const RowSink& sink, const Prog
   const std::vector<bool> dates = dateStyles(zip);
   const std::vector<std::string> strings = sharedStrings(zip);
 
-  XmlPart part(zip, book.sheetPart, detail::kSheetPartLimit, progress);
+  // The sheet is the big part: read with the scanner made for it.
+  detail::XmlScanner part(zip, book.sheetPart, detail::kSheetPartLimit, progress);
+  using T = detail::XmlScanner::Token;
   std::vector<Cell> cells;
   long long row = 0;
   std::size_t column = 0;
-  QString type, value, inlineText;
-  int style = 0;
+  std::string type, value, inlineText;
+  std::size_t style = 0;
   enum class In { None, Value, Inline } in = In::None;
   int phonetic = 0;
   bool inCell = false;
-  while (part.next()) {
-    QXmlStreamReader& x = part.xml();
-    if (x.isStartElement()) {
-      const QStringView name = x.name();
-      if (name == u"row") {
-        const long long r = x.attributes().value(QLatin1StringView("r")).toLongLong();
-        row = r > row ? r : row + 1;
+  for (T token; (token = part.next()) != T::Done;) {
+    const std::string_view name = part.name();
+    if (token == T::Start) {
+      if (name == "row") {
+        const auto r = numberOf(part.attribute("r"));
+        row = r && *r > static_cast<double>(row) ? static_cast<long long>(*r) : row + 1;
         if (row > kMaxRows)
           throw Error("Arkusz w pliku " + quote(file.string()) + " ma więcej niż " + std::to_string(kMaxRows) +
                       " wierszy.");
         cells.clear();
         column = 0;
-      } else if (name == u"c") {
-        if (const auto c = columnOf(x.attributes().value(QLatin1StringView("r")))) column = *c;
-        type = x.attributes().value(QLatin1StringView("t")).toString();
-        style = x.attributes().value(QLatin1StringView("s")).toInt();
+      } else if (name == "c") {
+        if (const auto c = columnOf(part.attribute("r"))) column = *c;
+        type = part.attribute("t");
+        const auto s = numberOf(part.attribute("s"));
+        style = s && *s >= 0 ? static_cast<std::size_t>(*s) : 0;
         value.clear();
         inlineText.clear();
         inCell = true;
-      } else if (inCell && name == u"v") {
+      } else if (inCell && name == "v") {
         in = In::Value;
-      } else if (inCell && name == u"rPh") {
+      } else if (inCell && name == "rPh") {
         ++phonetic;
-      } else if (inCell && name == u"t" && !phonetic) {
+      } else if (inCell && name == "t" && !phonetic) {
         in = In::Inline;
       }
-    } else if (x.isCharacters()) {
-      if (in == In::Value) value += x.text();
-      if (in == In::Inline) inlineText += x.text();
-    } else if (x.isEndElement()) {
-      const QStringView name = x.name();
-      if (name == u"v" || name == u"t") {
+    } else if (token == T::Text) {
+      if (in == In::Value) value += part.text();
+      if (in == In::Inline) inlineText += part.text();
+    } else if (token == T::End) {
+      if (name == "v" || name == "t") {
         in = In::None;
-      } else if (name == u"rPh") {
+      } else if (name == "rPh") {
         --phonetic;
-      } else if (name == u"c") {
+      } else if (name == "c") {
         inCell = false;
         if (column >= kMaxColumns) continue;
         Cell cell;
-        if (type == u"s") {
-          bool ok = false;
-          const qulonglong i = value.toULongLong(&ok);
-          if (!ok || i >= strings.size())
+        const std::string_view v = trimBlanks(value);
+        if (type == "s") {
+          const auto i = numberOf(v);
+          if (!i || *i < 0 || *i >= static_cast<double>(strings.size()))
             throw Error("Plik " + quote(file.string()) +
                         " jest uszkodzony: komórka odwołuje się do tekstu, którego nie ma.");
-          cell = {Cell::Kind::Text, strings[i]};
-        } else if (type == u"inlineStr") {
-          cell = {Cell::Kind::Text, inlineText.toStdString()};
-        } else if (type == u"str" || type == u"e") {
-          cell = {Cell::Kind::Text, value.toStdString()};
-        } else if (type == u"b") {
-          cell = {Cell::Kind::Logical, value.trimmed() == u"1" || value.trimmed() == u"true" ? "1" : "0"};
-        } else if (type == u"d") {
-          cell = {Cell::Kind::Date, value.left(10).toStdString()};
-        } else if (!value.trimmed().isEmpty()) {
-          const std::string number = value.trimmed().toStdString();
-          const bool isDate =
-              style >= 0 && static_cast<std::size_t>(style) < dates.size() && dates[static_cast<std::size_t>(style)];
-          const auto n = numberOf(number);
+          cell = {Cell::Kind::Text, strings[static_cast<std::size_t>(*i)]};
+        } else if (type == "inlineStr") {
+          cell = {Cell::Kind::Text, inlineText};
+        } else if (type == "str" || type == "e") {
+          cell = {Cell::Kind::Text, value};
+        } else if (type == "b") {
+          cell = {Cell::Kind::Logical, v == "1" || v == "true" ? "1" : "0"};
+        } else if (type == "d") {
+          cell = {Cell::Kind::Date, std::string(v.substr(0, 10))};
+        } else if (!v.empty()) {
+          const bool isDate = style < dates.size() && dates[style];
+          const auto n = numberOf(v);
           if (isDate && n)
             if (const auto iso = serialDate(*n, book.from1904)) cell = {Cell::Kind::Date, *iso};
-          if (cell.kind == Cell::Kind::Empty) cell = {Cell::Kind::Number, number};
+          if (cell.kind == Cell::Kind::Empty) cell = {Cell::Kind::Number, std::string(v)};
         }
         if (cell.kind == Cell::Kind::Text && cell.text.empty()) cell.kind = Cell::Kind::Empty;
         if (cell.kind != Cell::Kind::Empty) {
@@ -250,10 +252,10 @@ void readXlsx(const std::filesystem::path& file, const RowSink& sink, const Prog
           cells[column] = std::move(cell);
         }
         ++column;
-      } else if (name == u"row") {
+      } else if (name == "row") {
         if (!cells.empty()) sink(row, cells);
         cells.clear();
-      } else if (name == u"sheetData") {
+      } else if (name == "sheetData") {
         break;  // nothing after it holds cells
       }
     }

@@ -227,9 +227,12 @@ class Database {
   // Appends whole records to the table in as few statements as the engine
   // allows: each record holds the table's fields in its field order, converted
   // and checked as setField does (kinds, input limits in characters). Answers
-  // their record numbers, in the order given. Meant for a transaction: an
-  // Error leaves some of them written until it is rolled back.
-  std::vector<long long> appendRecords(std::string_view table, const std::vector<std::vector<Value>>& records);
+  // how many were appended and, when asked, puts their record numbers in
+  // `recnos` in the order given (PostgreSQL sends them back only then: it
+  // costs about half the time again). Meant for a transaction: an Error
+  // leaves some of them written until it is rolled back.
+  long long appendRecords(std::string_view table, const std::vector<std::vector<Value>>& records,
+                          std::vector<long long>* recnos = nullptr);
 
   // The query literal of a value, properly escaped: 'text' (a quote inside
   // doubled), a number (12, -3.5), TRUE or FALSE, DATE'2024-05-31' or DATE''
