@@ -168,13 +168,14 @@ Value rules(const FormSpec& form) {
     std::string label;
     for (const Label& l : c.labels) label += (label.empty() ? "" : " ") + std::string(l.text);
     if (label.empty()) label = c.caption;
-    Value entry = Value::array(z::kDateRequired);
+    Value entry = Value::array(z::kRequiredWith);
     entry[z::kField] = c.field;
     entry[z::kLabel] = label;
     entry[z::kRequired] = c.required;
     entry[z::kMessage] = c.message;
     // A disabled one is filled by the form itself (a consent's withdrawal date).
     entry[z::kDateRequired] = c.kind == Control::Date && !c.disabled;
+    entry[z::kRequiredWith] = std::string();
     controls.asArray().push_back(entry);
   }
   Value answer = Value::array(z::kControls);
@@ -203,7 +204,8 @@ std::vector<module::MethodEntry> formMethods(const FormSpec& form, const FormMet
   methods.insert(methods.end(), own.extra.begin(), own.extra.end());
   methods.push_back(module::forwardToParent(protocol::kInit));
   methods.push_back(module::initClassEntry());
-  methods.push_back({protocol::kZasadyPol, K::ClassMethod, [&form](const Value&, Args) { return rules(form); }});
+  methods.push_back({protocol::kZasadyPol, K::ClassMethod,
+                     own.zasadyPol ? own.zasadyPol : [&form](const Value&, Args) { return rules(form); }});
   for (const ControlSpec& c : form.controls)
     if (c.kind == Control::SourcePicker || c.kind == Control::KindPicker) {
       methods.push_back({protocol::kPoZmianieNazwy, K::Instance,

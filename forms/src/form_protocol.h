@@ -79,6 +79,7 @@ Value followRename(const FormSpec& form, const Value& self, Args args);
 struct FormMethods {
   MethodFn tworzPola = {}, zapiszZmiany = {}, polaWypelnione = {}, wypelnijPola = {};
   std::span<const module::MethodEntry> extra = {};  // after the hooks, before INIT
+  MethodFn zasadyPol = {};  // class-side: rules(form) and what the form's own PolaWypelnione adds
 };
 
 // The form's method table in registration order: TworzPola, SaZmiany,

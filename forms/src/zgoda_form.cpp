@@ -46,13 +46,27 @@ Value TworzPola(const Value& self, Args) {
   return self;
 }
 
+// A withdrawn consent names where its withdrawal came from.
+constexpr std::string_view kSourceWMissing = "Pole źródła wycofania nie zostało wypełnione";
+
 Value PolaWypelnione(const Value& self, Args) {
   if (!requiredFilled(kForm, self)) return false;
   if (control(self, kBox).send("PobierzDana").asLogical() && isEmpty(control(self, kSourceW).send("PobierzDana"))) {
-    self.send(protocol::kNieprawidlowePole, "Pole źródła wycofania nie zostało wypełnione", static_cast<int>(kSourceW));
+    self.send(protocol::kNieprawidlowePole, kSourceWMissing, static_cast<int>(kSourceW));
     return false;
   }
   return true;
+}
+
+// The rules of the table, and the withdrawal source's: required when the
+// consent has a withdrawal date (the box is ticked exactly then).
+Value ZasadyPol(const Value&, Args) {
+  namespace z = protocol::zasady;
+  Value answer = rules(kForm);
+  Value& source = answer[z::kControls][kSourceW];
+  source[z::kRequiredWith] = kControls[kDateW - 1].field;
+  source[z::kMessage] = kSourceWMissing;
+  return answer;
 }
 
 // While the consent counts as withdrawn its date, source and reason can be
@@ -93,7 +107,7 @@ Value zmianaWycofania(const Value& self, Args) {
 
 const module::MethodEntry kOwn[] = {{"zmianaWycofania", MethodKind::Instance, zmianaWycofania}};
 const std::vector<module::MethodEntry> kMethods =
-    formMethods(kForm, {TworzPola, {}, PolaWypelnione, WypelnijPola, kOwn});
+    formMethods(kForm, {TworzPola, {}, PolaWypelnione, WypelnijPola, kOwn, ZasadyPol});
 
 module::ClassSlot slot;
 

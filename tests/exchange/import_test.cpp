@@ -313,6 +313,31 @@ TEST_F(Import, ConsentsAddMissingDictionaryEntriesOnlyWhenAgreed) {
   EXPECT_EQ(storedTexts("ZRODLO", "ZRODLO"), (std::vector<std::string>{"Formularz", "Targi"}));
 }
 
+// A withdrawn consent (a withdrawal date) needs its withdrawal source, as
+// the consent form asks; one that is not withdrawn needs none.
+TEST_F(Import, AWithdrawnConsentNeedsItsWithdrawalSourceAsInTheForm) {
+  db().appendRecords("ZRODLO", {{Value("Formularz")}});
+  db().appendRecords("ZGODA", {{Value("Marketing"), Value("Treść")}});
+  const SheetRows rows = {
+      {std::string("Data wyrażenia"), std::string("Nazwisko"), std::string("Imię"), std::string("Źródło pozyskania"),
+       std::string("Zgoda"), std::string("Data wycofania"), std::string("Źródło wycofania")},
+      {Date::fromYmd(2024, 3, 1), std::string("Kowalska"), std::string("Anna"), std::string("Formularz"),
+       std::string("Marketing"), SheetValue{}, SheetValue{}},
+      {Date::fromYmd(2024, 3, 2), std::string("Nowak"), std::string("Jan"), std::string("Formularz"),
+       std::string("Marketing"), Date::fromYmd(2024, 5, 2), SheetValue{}},
+      {Date::fromYmd(2024, 3, 3), std::string("Wiśniewski"), std::string("Piotr"), std::string("Formularz"),
+       std::string("Marketing"), Date::fromYmd(2024, 5, 3), std::string("Formularz")},
+  };
+  writeXlsx(file("wycofane.xlsx"), rows);
+  const ImportPlan plan =
+      exchange::prepareImport(db(), rules(kConsentForm), {{"DATA", "Data\rwyrażenia"}}, file("wycofane.xlsx"));
+  const auto refused = plan.refused(false);
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0].row, 3);
+  EXPECT_EQ(refused[0].reasons, std::vector<std::string>{"Pole źródła wycofania nie zostało wypełnione."});
+  EXPECT_EQ(exchange::commitImport(db(), plan, false), 2);
+}
+
 // rodo --import: the preview on stdout; nothing written without --yes (no
 // terminal to ask), all accepted rows with it; a file lacking a required
 // column writes nothing and exits with an error.

@@ -134,6 +134,7 @@ FormRules rulesOf(const Value& formClass) {
     r.required = c[z::kRequired].isLogical() && c[z::kRequired].asLogical();
     r.message = c[z::kMessage].toText();
     r.dateRequired = c[z::kDateRequired].isLogical() && c[z::kDateRequired].asLogical();
+    r.requiredWith = c[z::kRequiredWith].toText();
     rules.controls.push_back(std::move(r));
   }
   return rules;
@@ -263,6 +264,10 @@ ImportPlan prepareImport(data::Database& db, const FormRules& rules, const std::
                                                     : t.rule->message + ".");
       else if (t.rule->dateRequired && v.isDate() && v.asDate().isEmpty())
         r.reasons.push_back("Brak daty w kolumnie " + quote(t.shown) + ".");
+      else if (const tables::Field* with =
+                   t.rule->requiredWith.empty() ? nullptr : tables::findField(*table, t.rule->requiredWith);
+               with && isEmpty(v) && !isEmpty(r.fields[static_cast<std::size_t>(with - table->fields.data())]))
+        r.reasons.push_back(t.rule->message + ".");
     }
     // Dictionary names: an entry of that name must stand.
     for (std::size_t i = 0; i < table->fields.size(); ++i) {

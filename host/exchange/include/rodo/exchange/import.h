@@ -35,6 +35,7 @@ struct FieldRule {
   bool required = false;
   std::string message;        // when a required field is missing
   bool dateRequired = false;  // a date control that takes no empty entry
+  std::string requiredWith;   // required too when this field holds a value
 };
 struct FormRules {
   std::string table;

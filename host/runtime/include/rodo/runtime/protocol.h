@@ -26,12 +26,14 @@ inline constexpr std::string_view kInit = "INIT";
 // value; empty when none), whether the key may repeat, and one array per
 // control in the form's order (Pole[n]): its field (empty when it stores
 // none), its label (lines joined by a blank), whether it is required, the
-// message when it is missing, and whether it is a date control that takes
-// no empty entry and is the user's to fill (not disabled).
+// message when it is missing, whether it is a date control that takes
+// no empty entry and is the user's to fill (not disabled), and the field
+// whose value makes it required as well (empty when none; a withdrawn
+// consent needs its withdrawal source).
 inline constexpr std::string_view kZasadyPol = "ZasadyPol";
 namespace zasady {
 inline constexpr std::size_t kTable = 1, kKeyCondition = 2, kRepeatableKey = 3, kControls = 4;
-inline constexpr std::size_t kField = 1, kLabel = 2, kRequired = 3, kMessage = 4, kDateRequired = 5;
+inline constexpr std::size_t kField = 1, kLabel = 2, kRequired = 3, kMessage = 4, kDateRequired = 5, kRequiredWith = 6;
 }  // namespace zasady
 
 // Sent by the form to OknoEdycji: tell the user what is missing and put
