@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "catalog.h"
+#include "deadlines_schema.h"
 #include "rodo/runtime/value.h"
 
 namespace rodo::data {
@@ -219,7 +220,7 @@ int recordedVersion(PgConnection& conn) {
 
 }  // namespace
 
-int latestPgSchemaVersion() { return 3; }
+int latestPgSchemaVersion() { return 4; }
 
 void applyPgSchemaStep(PgConnection& conn, int step) {
   switch (step) {
@@ -231,6 +232,9 @@ void applyPgSchemaStep(PgConnection& conn, int step) {
       break;
     case 3:
       conn.exec(step3());
+      break;
+    case 4:  // the handling of breaches and the controller's data
+      applyPgDeadlinesStep(conn);
       break;
     default:
       throw Error("Nieznany krok aktualizacji bazy danych: " + std::to_string(step) + ".");

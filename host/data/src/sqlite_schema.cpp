@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "catalog.h"
+#include "deadlines_schema.h"
 #include "rodo/runtime/text.h"
 #include "rodo/runtime/value.h"
 
@@ -155,7 +156,7 @@ std::string step2() {
 
 }  // namespace
 
-int latestSchemaVersion() { return 2; }
+int latestSchemaVersion() { return 3; }
 
 void applySchemaStep(sqlite3* db, int step) {
   switch (step) {
@@ -164,6 +165,9 @@ void applySchemaStep(sqlite3* db, int step) {
       break;
     case 2:
       exec(db, step2());
+      break;
+    case 3:  // the handling of breaches and the controller's data
+      applySqliteDeadlinesStep(db);
       break;
     default:
       throw Error("Nieznany krok aktualizacji bazy danych: " + std::to_string(step) + ".");
