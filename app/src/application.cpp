@@ -17,6 +17,7 @@
 #include "rodo/app/plugin.h"
 #include "rodo/app/qt_texts.h"
 #include "rodo/app/quit_on_signals.h"
+#include "rodo/breach/breach.h"
 #include "rodo/client/client.h"
 #include "rodo/data/database.h"
 #include "rodo/print/print.h"
@@ -40,7 +41,8 @@ bool hasDisplay() {
 }
 
 // The host installed on one database: the data functions, the Qt classes,
-// printing and the client register; taken down in the reverse order.
+// printing, the client register and the handling of breaches; taken down in
+// the reverse order.
 class Host {
  public:
   explicit Host(std::unique_ptr<data::Database> db) : db_(std::move(db)) {
@@ -48,8 +50,10 @@ class Host {
     ui::install(*db_);
     print::install();
     client::install(*db_);
+    breach::install(*db_);
   }
   ~Host() {
+    breach::uninstall();
     client::uninstall();
     print::uninstall();
     ui::uninstall();

@@ -44,6 +44,8 @@ const RegisterSpec kRegister = {
     "Czy jesteś pewien, że chcesz usunąć wybraną czynność ",
     kQuestionFields,
     true,
+    {},
+    {},
 };
 
 const std::vector<module::MethodEntry> kMethods = registerMethods(kRegister);

@@ -89,6 +89,9 @@ Value init(const RegisterSpec& spec, const Value& self, Args args) {
     else
       browser.send("addColumn", accessor, c.width, joinedHeader(c.header), type, Value(), sort);
   }
+  for (const HostColumn& c : spec.hostColumns)
+    if (isAnnounced(c.function))
+      browser.send("addColumn", call(c.function, self), c.width, joinedHeader(c.header), "C");
   // 8.-10. Row colours, row choice, and focus doing what marking a row does.
   browser.set("ColorBlock", plainAction(self, "ColorBlock"));
   browser.set("ItemSelected", titledAction(self, "edytuj", spec.titleEdit));
@@ -111,6 +114,10 @@ Value init(const RegisterSpec& spec, const Value& self, Args args) {
   };
   for (const Button& b : buttons)
     frame.send("dodaj", b.caption, b.image, Value(), b.action).send("skrotKlawiszowy", b.key);
+  for (const module::HostButton& b : spec.hostButtons)
+    if (module::offered(b))
+      frame.send("dodaj", b.caption, b.image, Value(), module::hostButtonAction(self, b))
+          .send("skrotKlawiszowy", b.key);
   frame.send("rozmiesc");
   // 14.-15.
   self.send("show");

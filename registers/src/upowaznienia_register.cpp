@@ -37,6 +37,8 @@ const RegisterSpec kRegister = {
     "Czy jesteś pewien, że chcesz usunąć wybraną pozycję ",
     kQuestionFields,
     false,
+    {},
+    {},
 };
 
 const std::vector<module::MethodEntry> kMethods = registerMethods(kRegister);

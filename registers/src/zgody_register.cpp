@@ -37,6 +37,8 @@ const RegisterSpec kRegister = {
     "Czy jesteś pewien, że chcesz usunąć wybraną zgodę dla ",
     kQuestionFields,
     false,
+    {},
+    {},
 };
 
 // Runs for every painted row, with that row's record current: a withdrawn

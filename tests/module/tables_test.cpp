@@ -51,7 +51,7 @@ TEST(TablesAgreement, FormControlsShowFieldsOfTheirTableOfTheirKind) {
         {{}, Control::Check, 10, 10, 0, 0, false, false, "Bez pola", {}, {}},  // a control not stored
         {{}, c.control, 10, 40, 100, 20, false, false, {}, c.field, {}},
     };
-    const forms::FormSpec form = {100, 100, c.table, false, controls, c.keyCondition};
+    const forms::FormSpec form = {100, 100, c.table, false, controls, c.keyCondition, {}};
     const std::string fault = forms::disagreement(form);
     EXPECT_EQ(fault.empty(), c.agrees) << fault;
   }
@@ -74,8 +74,8 @@ TEST(TablesAgreement, RegisterColumnsAndQuestionNameFieldsOfTheirTable) {
     const std::string_view header[] = {"Nagłówek"sv};
     const registers::Column columns[] = {{"DATA", 10, header}, {c.column, 25, header}};
     const std::string_view question[] = {c.question};
-    const registers::RegisterSpec spec = {nullptr, nullptr, "Rejestr", 1,         c.table,  3,    columns,
-                                          "Nowy",  "Klon",  "Edycja",  "Usunąć ", question, false};
+    const registers::RegisterSpec spec = {nullptr, nullptr,  "Rejestr", 1,        c.table, 3,  columns, "Nowy",
+                                          "Klon",  "Edycja", "Usunąć ", question, false,   {}, {}};
     const std::string fault = registers::disagreement(spec);
     EXPECT_EQ(fault.empty(), c.agrees) << fault;
   }

@@ -4,6 +4,7 @@
 #include <span>
 #include <variant>
 
+#include "engine.h"
 #include "host_sql.h"
 #include "rodo/data/database.h"
 
@@ -131,6 +132,26 @@ struct HeldLock {
 };
 
 }  // namespace
+
+std::optional<BreachRecord> readBreach(Database& db, long long recno) {
+  const tables::Table& table = *tables::find("RNP");
+  std::vector<Value> fields;
+  if (recno <= 0 || !db.engine().readCurrent(table, recno, fields)) return std::nullopt;
+  auto at = [&](std::string_view name) -> const Value& {
+    return fields[static_cast<std::size_t>(tables::findField(table, name) - table.fields.data())];
+  };
+  auto text = [&](std::string_view name) { return std::string(trimTrailingBlanks(at(name).toText())); };
+  BreachRecord r;
+  r.date = at("DATA").isDate() ? at("DATA").asDate() : Date();
+  r.kind = text("RODZAJ");
+  r.mustNotify = at("OB_NAD").isLogical() && at("OB_NAD").asLogical();
+  r.mustInform = at("OB_OS").isLogical() && at("OB_OS").asLogical();
+  r.circumstances = text("OPIS");
+  r.scope = text("ZAKRES");
+  r.effects = text("SKUTKI");
+  r.remedies = text("AKCJA");
+  return r;
+}
 
 BreachHandling readHandling(Database& db, long long breach) {
   HostSql sql(db);

@@ -151,6 +151,32 @@ QWidget* windowOf(const Value& plan) {
   return s ? s->window.data() : nullptr;
 }
 
+long long markedRecordOf(const Value& plan) {
+  if (!detail::planStateOf(plan)) return 0;
+  const detail::BrowserView* view = detail::browserViewOf(plan.asObject()->variable("Przegladarka"));
+  return view ? view->browserModel()->marked() : 0;
+}
+
+QWidget* browserOf(const Value& plan) {
+  if (!detail::planStateOf(plan)) return nullptr;
+  return detail::browserViewOf(plan.asObject()->variable("Przegladarka"));
+}
+
+void highlightRecord(const Value& plan, long long recno) {
+  if (!detail::planStateOf(plan)) return;
+  if (detail::BrowserView* view = detail::browserViewOf(plan.asObject()->variable("Przegladarka")))
+    view->highlightRecord(recno);
+}
+
+void chooseHighlighted(const Value& plan) {
+  if (!detail::planStateOf(plan)) return;
+  if (detail::BrowserView* view = detail::browserViewOf(plan.asObject()->variable("Przegladarka")))
+    view->chooseCurrent();
+}
+
+std::optional<long long> editedRecordOf(const Value& form) { return detail::editedRecordOf(form); }
+QWidget* formDialogOf(const Value& form) { return detail::dialogOf(form); }
+
 rodo::print::PrintJob printJobOf(const Value& plan, const Value& parameters) {
   detail::PlanState* s = detail::planStateOf(plan);
   if (!s) throw Error("Wydruk: obiekt nie jest oknem rejestru");

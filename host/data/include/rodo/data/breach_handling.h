@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "rodo/runtime/value.h"
+
 #include "rodo/runtime/clock.h"
 
 namespace rodo::data {
@@ -45,6 +47,17 @@ struct BreachHandling {
 
   friend bool operator==(const BreachHandling&, const BreachHandling&) = default;
 };
+
+// The breach's own record in RNP, as the breach form shows it.
+struct BreachRecord {
+  Date date;
+  std::string kind;
+  bool mustNotify = false;  // OB_NAD
+  bool mustInform = false;  // OB_OS
+  std::string circumstances, scope, effects, remedies;  // OPIS, ZAKRES, SKUTKI, AKCJA
+};
+// As committed now; nothing when there is no such breach.
+std::optional<BreachRecord> readBreach(Database& db, long long recno);
 
 // The handling of a breach as stored now; a blank one (version 0) when none
 // is stored yet.

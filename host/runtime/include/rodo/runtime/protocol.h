@@ -23,6 +23,18 @@ inline constexpr std::string_view kInit = "INIT";
 // the cursor in that control.
 inline constexpr std::string_view kNieprawidlowePole = "NieprawidlowePole";
 
+// Sent by a form to OknoEdycji: DodajPrzycisk(caption, action block, key
+// code) adds a button beside "Zapisz" and "Anuluj".
+inline constexpr std::string_view kDodajPrzycisk = "DodajPrzycisk";
+
+// Host functions of the breach register and form, used when the host
+// announces them. ObslugaNaruszenia(register or form) opens the handling of
+// the breach highlighted in the register or edited in the form;
+// ZegarNaruszenia(register) answers the block of the register's clock
+// column, reading the current record.
+inline constexpr std::string_view kObslugaNaruszenia = "ObslugaNaruszenia";
+inline constexpr std::string_view kZegarNaruszenia = "ZegarNaruszenia";
+
 }  // namespace rodo::protocol
 
 namespace rodo::keys {
@@ -32,6 +44,6 @@ inline constexpr long long kBase = 65536;
 constexpr long long code(int virtualKey) { return kBase + virtualKey; }
 
 inline constexpr long long kF1 = code(0x70), kF2 = code(0x71), kF3 = code(0x72), kF4 = code(0x73), kF5 = code(0x74),
-                           kF8 = code(0x77);
+                           kF6 = code(0x75), kF8 = code(0x77);
 
 }  // namespace rodo::keys
