@@ -114,6 +114,22 @@ int printToPdf(MainWindow& window, const Options& options) {
   return kExitOk;
 }
 
+// --print-record RNP N: the breach's card, written to the PDF.
+int printCard(const Options& options) {
+  std::string error;
+  try {
+    if (rodo::print::printRecordPdf(breach::breachCard(ui::database(), options.record), *options.pdf, &error)) {
+      std::cout << "Zapisano kartę naruszenia nr " << options.record << " – plik " << quote(*options.pdf) << "."
+                << std::endl;
+      return kExitOk;
+    }
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  complain("Nie można wydrukować karty naruszenia: " + error);
+  return kExitFailure;
+}
+
 // --screenshot: the window in front (a message box that is open, else the
 // register opened with --open, else the main window) once it is shown; then
 // the box is closed or the program quits.
@@ -161,9 +177,9 @@ int run(int argc, char** argv) {
     return kExitOk;
   }
 
+  const bool printing = options.mode == Options::Mode::Print || options.mode == Options::Mode::PrintRecord;
   // Printing shows no window, so it needs no display.
-  if (options.mode == Options::Mode::Print && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (printing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (!hasDisplay()) {
     complain(
         "Brak ekranu do pokazania okna (nie ustawiono DISPLAY ani WAYLAND_DISPLAY). "
@@ -174,13 +190,13 @@ int run(int argc, char** argv) {
   QApplication app(argc, argv);
   // A logout closes the database as "Zakończ" does; a printout only reads, and just ends.
   std::optional<QuitOnSignals> quitOnSignals;
-  if (options.mode != Options::Mode::Print) quitOnSignals.emplace();
+  if (!printing) quitOnSignals.emplace();
   const std::unique_ptr<QTranslator> qtTexts = installPolishQtTexts();
   if (!qtTexts)
     complain("Brak polskich tłumaczeń Qt (pakiet qt6-translations-l10n): okna wydruku i plików będą po angielsku.");
   // Started from a menu, nobody reads stderr: what stops the start is shown
   // in a message box as well. A printout is automation: stderr only.
-  const bool interactive = options.mode != Options::Mode::Print;
+  const bool interactive = !printing;
   int exitCode = kExitOk;
   auto stop = [&](const std::string& problem) {
     complain(problem);
@@ -202,7 +218,7 @@ int run(int argc, char** argv) {
   // A printout only reads: an existing file is opened read-only (a new one
   // is made as on any first start).
   std::error_code ec;
-  const bool readOnly = options.mode == Options::Mode::Print && !file.empty() && std::filesystem::exists(file, ec);
+  const bool readOnly = printing && !file.empty() && std::filesystem::exists(file, ec);
 
   std::unique_ptr<data::Database> db;
   try {
@@ -217,7 +233,7 @@ int run(int argc, char** argv) {
   const std::string where = db->describe();
   try {
     Host host(std::move(db));
-    if (options.mode == Options::Mode::Print) {
+    if (printing) {
       // Nobody is there to answer: questions are answered "no", messages go
       // to stderr.
       ui::setMessageSink([](const std::string& text) { complain(text); });
@@ -237,7 +253,9 @@ int run(int argc, char** argv) {
     window.setModuleProblem(QString::fromStdString(moduleProblem));
     window.refreshRegisters();
 
-    if (options.mode == Options::Mode::Print) {
+    if (options.mode == Options::Mode::PrintRecord) {
+      exitCode = printCard(options);
+    } else if (options.mode == Options::Mode::Print) {
       exitCode = !moduleProblem.empty() && !isAvailable(*options.print) ? kExitFailure : printToPdf(window, options);
     } else {
       window.show();

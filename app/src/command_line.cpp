@@ -39,7 +39,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
       continue;
     }
     const bool known = name == "--db" || name == "--pg" || name == "--open" || name == "--screenshot" ||
-                       name == "--print" || name == "--pdf";
+                       name == "--print" || name == "--pdf" || name == "--print-record";
     if (!known) {
       if (name.rfind("-", 0) == 0) return fail("Nieznana opcja " + quote(name) + "." + kHint);
       return fail("Nieoczekiwany argument " + quote(name) + "." + kHint);
@@ -77,6 +77,19 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     } else if (name == "--open") {
       if (o.open) return fail(repeated);
       if (!findOrFail(o.open)) return result;
+    } else if (name == "--print-record") {
+      if (o.printRecord) return fail(repeated);
+      if (!findOrFail(o.printRecord)) return result;
+      // Only a breach has a card.
+      if (o.printRecord->code != "RNP")
+        return fail("Kartę rekordu można wydrukować tylko z rejestru naruszeń (RNP)." + std::string(kHint));
+      const std::string number = i + 1 < args.size() ? args[++i] : std::string();
+      const bool digits =
+          !number.empty() && number.size() <= 15 && number.find_first_not_of("0123456789") == std::string::npos;
+      if (!digits || std::stoll(number) == 0)
+        return fail("Opcja --print-record wymaga rejestru i numeru rekordu (np. --print-record RNP 12)." +
+                    std::string(kHint));
+      o.record = std::stoll(number);
     } else {  // --print
       if (o.print) return fail(repeated);
       if (!findOrFail(o.print)) return result;
@@ -93,6 +106,13 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
   }
   if (o.database && o.postgres)
     return fail("Opcji --db nie można łączyć z --pg: rejestry są albo w pliku, albo na serwerze PostgreSQL.");
+  if (o.print && o.printRecord) return fail("Opcji --print nie można łączyć z --print-record.");
+  if (o.printRecord) {
+    if (!o.pdf) return fail("Opcja --print-record wymaga opcji --pdf PLIK.pdf.");
+    if (o.open || o.screenshot) return fail("Opcji --print-record nie można łączyć z --open ani z --screenshot.");
+    o.mode = Options::Mode::PrintRecord;
+    return result;
+  }
   if (o.pdf && !o.print) return fail("Opcja --pdf wymaga opcji --print REJESTR.");
   if (o.print) {
     if (!o.pdf) return fail("Opcja --print wymaga opcji --pdf PLIK.pdf.");
@@ -120,6 +140,8 @@ std::string helpText(const std::string& defaultDatabase) {
       "  --screenshot PLIK.png  zapisuje obraz aktywnego okna do pliku PNG i kończy pracę\n"
       "  --print REJESTR --pdf PLIK.pdf\n"
       "                         zapisuje wydruk rejestru do pliku PDF bez pokazywania okna\n"
+      "  --print-record RNP NUMER --pdf PLIK.pdf\n"
+      "                         zapisuje kartę naruszenia o tym numerze do pliku PDF\n"
       "  --help                 wyświetla tę pomoc\n"
       "  --version              wyświetla wersję programu\n"
       "\n"

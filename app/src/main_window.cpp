@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "rodo/app/controller_dialog.h"
 #include "rodo/client/client_dialog.h"
 #include "rodo/runtime/value.h"
 #include "rodo/ui/ui.h"
@@ -62,6 +63,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   connect(clients, &QAction::triggered, this, [this] {
     ui::guarded([this] {
       client::ClientDialog dialog(ui::database(), this);
+      dialog.exec();
+    });
+  });
+  QAction* controller = files->addAction(QStringLiteral("&Administrator danych…"));
+  connect(controller, &QAction::triggered, this, [this] {
+    ui::guarded([this] {
+      ControllerDialog dialog(ui::database(), this);
       dialog.exec();
     });
   });

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "date_time_edit.h"
+#include "rodo/breach/breach.h"
 #include "rodo/data/database.h"
 #include "rodo/ui/ui.h"
 
@@ -141,6 +142,14 @@ HandlingDialog::HandlingDialog(rodo::data::Database& db, long long recno, QWidge
   QPushButton* saveButton = buttons->addButton(QStringLiteral("Zapisz"), QDialogButtonBox::AcceptRole);
   saveButton->setObjectName(QStringLiteral("zapisz"));
   saveButton->setToolTip(QStringLiteral("Zapisz (Ctrl+Enter)"));
+  QPushButton* card = buttons->addButton(QStringLiteral("Drukuj kartę…"), QDialogButtonBox::ActionRole);
+  card->setObjectName(QStringLiteral("drukujKarte"));
+  card->setAutoDefault(false);
+  connect(card, &QPushButton::clicked, this, [this] {
+    // The card shows what is stored.
+    if (shown() != stored_ && ui::ask("Zapisać zmiany obsługi naruszenia przed wydrukiem karty?") && !save()) return;
+    ui::guarded([this] { rodo::print::previewRecord(breachCard(db_, stored_.breach), this); });
+  });
   QPushButton* cancel = buttons->addButton(QStringLiteral("Anuluj"), QDialogButtonBox::RejectRole);
   cancel->setObjectName(QStringLiteral("anuluj"));
   layout->addWidget(buttons);

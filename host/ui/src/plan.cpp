@@ -10,6 +10,7 @@
 #include "edit_form.h"
 #include "host_class.h"
 #include "plan_window.h"
+#include "rodo/data/controller.h"
 #include "rodo/data/database.h"
 #include "rodo/print/print.h"
 #include "rodo/ui/ui.h"
@@ -189,6 +190,7 @@ rodo::print::PrintJob printJobOf(const Value& plan, const Value& parameters) {
     job.columns.push_back({c.header, c.width, c.type == 'N' ? 'C' : c.type, c.logical, c.accessor});
   job.area = &model.area();
   job.parameters = parameters;
+  job.heading = rodo::data::controllerHeading(rodo::data::readController(database()));
   // The column accessors read the current work area.
   database().select(model.areaNumber());
   return job;

@@ -11,18 +11,21 @@ namespace rodo::app {
 
 struct Options {
   enum class Mode {
-    Window,   // the main window (and --open, --screenshot)
-    Help,     // --help
-    Version,  // --version
-    Print,    // --print CODE --pdf FILE
+    Window,       // the main window (and --open, --screenshot)
+    Help,         // --help
+    Version,      // --version
+    Print,        // --print CODE --pdf FILE
+    PrintRecord,  // --print-record CODE NUMBER --pdf FILE
   };
   Mode mode = Mode::Window;
-  std::optional<std::string> database;    // --db FILE
-  std::optional<std::string> postgres;    // --pg CONNINFO (a libpq description or a service name)
-  const RegisterInfo* open = nullptr;     // --open CODE
-  std::optional<std::string> screenshot;  // --screenshot FILE.png
-  const RegisterInfo* print = nullptr;    // --print CODE
-  std::optional<std::string> pdf;         // --pdf FILE.pdf
+  std::optional<std::string> database;        // --db FILE
+  std::optional<std::string> postgres;        // --pg CONNINFO (a libpq description or a service name)
+  const RegisterInfo* open = nullptr;         // --open CODE
+  std::optional<std::string> screenshot;      // --screenshot FILE.png
+  const RegisterInfo* print = nullptr;        // --print CODE
+  std::optional<std::string> pdf;             // --pdf FILE.pdf
+  const RegisterInfo* printRecord = nullptr;  // --print-record CODE NUMBER: the record's card
+  long long record = 0;
 };
 
 struct ParseResult {

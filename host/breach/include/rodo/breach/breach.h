@@ -5,6 +5,10 @@
 // ObslugaNaruszenia and ZegarNaruszenia (rodo/runtime/protocol.h).
 #pragma once
 
+#include <string>
+
+#include "rodo/print/print.h"
+
 class QWidget;
 
 namespace rodo::data {
@@ -22,5 +26,10 @@ void uninstall();
 // Opens the handling window of breach `recno` under `parent` and runs it
 // until it is closed; answers whether it saved.
 bool openHandling(rodo::data::Database& db, long long recno, QWidget* parent);
+
+// "Karta naruszenia": the printout of breach `recno` with everything its
+// form and its handling hold, the four descriptions whole, the controller
+// under the title. An Error when there is no such breach.
+rodo::print::RecordJob breachCard(rodo::data::Database& db, long long recno);
 
 }  // namespace rodo::breach
