@@ -247,7 +247,7 @@ int run(int argc, char** argv) {
     const std::string moduleProblem = loadModule(plugin, module);
     if (!moduleProblem.empty()) complain(moduleProblem);
 
-    MainWindow window;
+    MainWindow window(nullptr, !printing);
     ui::setMainParent(&window);
     window.setDatabaseFile(QString::fromStdString(where));
     window.setModuleProblem(QString::fromStdString(moduleProblem));

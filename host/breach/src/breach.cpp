@@ -102,7 +102,10 @@ Value deleteAskingAgain(Args args) {
                  "obsługi (wykrycie, zgłoszenie, zawiadomienie osób). Czy na pewno usunąć naruszenie?"))
       return Value(false);
   }
-  return gDelete(args);
+  const Value deleted = gDelete(args);
+  // What lists records (the start screen) learns of a deletion through this.
+  rodo::data::noteHostTablesChanged();
+  return deleted;
 }
 
 }  // namespace

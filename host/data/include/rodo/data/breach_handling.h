@@ -52,8 +52,8 @@ struct BreachHandling {
 struct BreachRecord {
   Date date;
   std::string kind;
-  bool mustNotify = false;  // OB_NAD
-  bool mustInform = false;  // OB_OS
+  bool mustNotify = false;                              // OB_NAD
+  bool mustInform = false;                              // OB_OS
   std::string circumstances, scope, effects, remedies;  // OPIS, ZAKRES, SKUTKI, AKCJA
 };
 // As committed now; nothing when there is no such breach.
@@ -98,7 +98,8 @@ std::string clockText(const BreachHandling& h, bool mustNotify, Instant now);
 std::string timeLeftText(std::chrono::seconds left);
 
 // A number that changes with every handling or controller's data this
-// process stores, so that views of them can notice.
+// process stores (and every record it deletes, noted by the host), so that
+// what shows them can notice.
 long long hostTablesVersion();
 void noteHostTablesChanged();
 
