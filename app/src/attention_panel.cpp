@@ -18,6 +18,8 @@ namespace {
 constexpr int kWatchMs = 1000;
 constexpr qint64 kClockMs = 60000;
 constexpr int kItemRole = Qt::UserRole + 1;
+// Lines of each kind listed; the rest of a kind is one line saying how many.
+constexpr long long kLinesPerKind = 20;
 
 QString more(long long n, const char* what) {
   return QStringLiteral("… oraz %1 %2 – zobacz rejestr").arg(n).arg(QString::fromUtf8(what));
@@ -33,7 +35,10 @@ AttentionPanel::AttentionPanel(rodo::data::Database& db, Open open, QWidget* par
   layout->addWidget(heading);
   list_ = new QListWidget(this);
   list_->setObjectName(QStringLiteral("doZrobienia"));
-  list_->setWordWrap(true);
+  // One line each, the whole text in its tooltip: a list of word-wrapped
+  // lines costs more to lay out than the rest of the window.
+  list_->setUniformItemSizes(true);
+  list_->setTextElideMode(Qt::ElideRight);
   list_->setMinimumHeight(list_->fontMetrics().lineSpacing() * 4);
   list_->setMaximumHeight(list_->fontMetrics().lineSpacing() * 9);
   heading->setBuddy(list_);
@@ -43,7 +48,9 @@ AttentionPanel::AttentionPanel(rodo::data::Database& db, Open open, QWidget* par
   watch_->setInterval(kWatchMs);
   connect(watch_, &QTimer::timeout, this, &AttentionPanel::look);
   watch_->start();
-  refresh();
+  // Read once the window is up: it opens as fast as it did without the list.
+  new QListWidgetItem(QStringLiteral("Sprawdzanie, co wymaga uwagi…"), list_);
+  QTimer::singleShot(0, this, &AttentionPanel::refresh);
 }
 
 void AttentionPanel::look() {
@@ -65,7 +72,7 @@ void AttentionPanel::refresh() {
     writes_ = db_.writeCount();
     hostTables_ = rodo::data::hostTablesVersion();
     readAt_ = QDateTime::currentMSecsSinceEpoch();
-    attention = rodo::data::attentionAt(db_, now());
+    attention = rodo::data::attentionAt(db_, now(), kLinesPerKind);
   } catch (const std::exception& e) {
     qWarning() << "Do zrobienia:" << e.what();
     return;  // the list shown stays until the next look
@@ -77,6 +84,7 @@ void AttentionPanel::refresh() {
   for (std::size_t i = 0; i < items_.size(); ++i) {
     auto* item = new QListWidgetItem(QString::fromStdString(rodo::data::attentionText(items_[i], at)), list_);
     item->setData(kItemRole, static_cast<qlonglong>(i));
+    item->setToolTip(item->text());
     const bool late = items_[i].kind == rodo::data::AttentionItem::Kind::Notification &&
                       (!items_[i].deadline || *items_[i].deadline < at);
     if (late) item->setForeground(QColor(176, 0, 0));

@@ -65,7 +65,7 @@ const QString kBreach = QStringLiteral(
 const QString kAuthorization = QStringLiteral("Upoważnienie „Nowak Anna” wygasa 21.06.2024 (za 7 dni)");
 
 TEST_F(AttentionTest, TheListFollowsThisProgramAndAnotherWorkstation) {
-  EXPECT_EQ(lines(), QStringList{kQuiet});
+  EXPECT_TRUE(shows({kQuiet})) << lines().join('\n').toStdString();
   breachDiscoveredYesterday();
   add("RUP", {{"NAZWISKO", Value("Nowak")}, {"IMIE", Value("Anna")}, {"UP_DO", Value(Date::fromYmd(2024, 6, 21))}});
   EXPECT_TRUE(shows({kBreach, kAuthorization})) << lines().join('\n').toStdString();

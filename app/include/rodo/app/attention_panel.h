@@ -1,6 +1,7 @@
 // "Do zrobienia" on the main window: what needs attention today, most urgent
 // first (rodo/data/attention.h), one line each; Enter or a double click
-// opens the line's record. The list is read again when this program saves
+// opens the line's record. It is first read right after the window is up,
+// and read again when this program saves
 // or deletes anything, when another program or workstation commits, and
 // every minute for the clocks.
 #pragma once
