@@ -4,14 +4,17 @@
 // a second workstation), and that a line opens its record.
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include "other_writer.h"
 #include "register_driver.h"
 #include "rodo/app/attention_panel.h"
+#include "rodo/app/controller_dialog.h"
 #include "rodo/app/main_window.h"
 #include "rodo/breach/breach.h"
 #include "rodo/data/breach_handling.h"
+#include "rodo/data/controller.h"
 #include "warsaw_time.h"
 
 namespace rodo::test {
@@ -99,6 +102,32 @@ TEST_F(AttentionTest, ALineOpensItsRecordAndASaveThereIsFollowed) {
   // The quiet line opens nothing.
   emit list->itemActivated(list->item(0));
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// "Kartoteki › Administrator danych": a wrong NIP is refused where it is
+// typed; a save over another user's is refused and shows theirs.
+TEST_F(AttentionTest, TheControllersDataAreCheckedAndNotSavedOverAnotherUsers) {
+  app::ControllerDialog dialog(db(), &mainWindow());
+  enter(child<QWidget>(&dialog, QStringLiteral("nazwa")), "Biuro Żuraw");
+  enter(child<QWidget>(&dialog, QStringLiteral("nip")), "5260001247");
+  EXPECT_FALSE(dialog.save());
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), data::nipProblem("5260001247"));
+  enter(child<QWidget>(&dialog, QStringLiteral("nip")), "526-000-12-46");
+  ASSERT_TRUE(dialog.save());
+  EXPECT_EQ(data::readController(*otherUser()).nip, "526-000-12-46");
+  {
+    auto other = otherUser();
+    data::Controller theirs = data::readController(*other);
+    theirs.contact = "Anna Nowak";
+    ASSERT_TRUE(data::saveController(*other, theirs));
+  }
+  enter(child<QWidget>(&dialog, QStringLiteral("regon")), "012345675");
+  EXPECT_FALSE(dialog.save());
+  EXPECT_NE(messages.back().find("inny użytkownik"), std::string::npos);
+  EXPECT_EQ(qobject_cast<QPlainTextEdit*>(child<QWidget>(&dialog, QStringLiteral("kontakt")))->toPlainText(),
+            QStringLiteral("Anna Nowak"));
+  EXPECT_EQ(data::readController(db()).regon, "");
 }
 
 }  // namespace
