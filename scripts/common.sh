@@ -15,11 +15,15 @@ PACKAGES=(
   libsqlite3-dev
   libpq-dev             # the PostgreSQL client library, for --pg
   libgtest-dev libbenchmark-dev
+  libicu-dev            # ICU's Polish collation, which the tests check the order of texts against
   poppler-utils         # pdftotext and pdfinfo, read by the printing tests
   sqlite3               # the shell: another program on a database file in the tests
   fonts-dejavu-core     # built into the printout for its Polish letters
   libharfbuzz-dev pkgconf # hb-subset (found with pkg-config): the fonts a PDF embeds, cut to the glyphs used
   fonts-freefont-otf    # CFF-flavoured OpenType fonts, embedded by the printing tests
+  libxlsxwriter-dev zlib1g-dev # the export's XLSX (libxlsxwriter) and ODS (zipped with zlib); the import's tests write XLSX with it
+  libzip-dev            # the import reads XLSX and ODS files (zip files) with it
+  libreoffice-calc      # soffice: the exchange tests read its files back and convert with it, its bench converts beside it
 )
 
 install_missing() {

@@ -1,6 +1,7 @@
 #include "rodo/app/application.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QDialog>
 #include <QPixmap>
@@ -10,6 +11,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "rodo/app/command_line.h"
 #include "rodo/app/database_file.h"
@@ -17,9 +19,12 @@
 #include "rodo/app/plugin.h"
 #include "rodo/app/qt_texts.h"
 #include "rodo/app/quit_on_signals.h"
+#include "rodo/app/row_choice.h"
 #include "rodo/breach/breach.h"
 #include "rodo/client/client.h"
 #include "rodo/data/database.h"
+#include "rodo/exchange/export.h"
+#include "rodo/exchange/import.h"
 #include "rodo/print/print.h"
 #include "rodo/runtime/functions.h"
 #include "rodo/runtime/text.h"
@@ -86,6 +91,30 @@ std::string unavailable(const RegisterInfo& info) {
          ") jest niedostępny: załadowany moduł rejestrów go nie udostępnia.";
 }
 
+// The rows --sort, --desc and --find ask for, given to the register's
+// browser; an Error naming the columns that sort when FIELD is none.
+void applyRowChoice(const Value& reg, const Options& options) {
+  if (!options.sort && !options.find) return;
+  const print::PrintJob job = ui::printJobOf(reg);
+  ui::setViewOf(reg, chosenView(job, job.area->view(), options));
+}
+
+// A refused --sort is a bad command line, not a failure of the register.
+struct BadSort : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+Value openChosenRegister(MainWindow& window, const RegisterInfo& info, const Options& options) {
+  const Value reg = openRegister(info, ui::wrapArea(&window));
+  try {
+    applyRowChoice(reg, options);
+  } catch (const Error& e) {
+    reg.send("close");
+    throw BadSort(e.what());
+  }
+  return reg;
+}
+
 // --print: the register made without showing it, its own print action sent,
 // and the printout written to the PDF instead of the preview.
 int printToPdf(MainWindow& window, const Options& options) {
@@ -96,8 +125,11 @@ int printToPdf(MainWindow& window, const Options& options) {
   }
   print::PdfRedirect redirect(*options.pdf);
   try {
-    const Value reg = openRegister(info, ui::wrapArea(&window));
+    const Value reg = openChosenRegister(window, info, options);
     reg.send("Drukuj");
+  } catch (const BadSort& e) {
+    complain(e.what());
+    return kExitUsage;
   } catch (const std::exception& e) {
     complain(std::string("Nie można wydrukować rejestru: ") + e.what());
     return kExitFailure;
@@ -128,6 +160,70 @@ int printCard(const Options& options) {
   }
   complain("Nie można wydrukować karty naruszenia: " + error);
   return kExitFailure;
+}
+
+// --export: the register made without showing it, its rows as its browser
+// has them written to the file.
+int exportToFile(MainWindow& window, const Options& options) {
+  const RegisterInfo& info = *options.exportOf;
+  if (!isAvailable(info)) {
+    complain(unavailable(info));
+    return kExitUsage;
+  }
+  const std::optional<exchange::Format> format = exchange::formatOfFile("x." + options.exportFormat);
+  exchange::ExportResult result;
+  try {
+    const Value reg = openChosenRegister(window, info, options);
+    result = exchange::exportRows(ui::printJobOf(reg), *format, *options.exportFile);
+    reg.send("close");
+  } catch (const BadSort& e) {
+    complain(e.what());
+    return kExitUsage;
+  } catch (const std::exception& e) {
+    complain(std::string("Nie można wyeksportować rejestru: ") + e.what());
+    return kExitFailure;
+  }
+  if (!result.ok) {
+    complain(result.error);
+    return kExitFailure;
+  }
+  std::cout << "Zapisano eksport: " << info.title << " – " << result.rows << " rek., plik "
+            << quote(*options.exportFile) << "." << std::endl;
+  return kExitOk;
+}
+
+// --import: the register made without showing it and its own import action
+// sent, which imports the file from the command line instead of the dialogs.
+int importFromFile(MainWindow& window, const Options& options) {
+  const RegisterInfo& info = *options.import;
+  if (!isAvailable(info)) {
+    complain(unavailable(info));
+    return kExitUsage;
+  }
+  exchange::CommandLineImport::Options importOptions{*options.importFile, options.yes, options.addMissing, {}};
+  if (::isatty(STDIN_FILENO))
+    importOptions.ask = [](const std::string& question) {
+      std::cout << question << std::flush;
+      std::string reply;
+      std::getline(std::cin, reply);
+      return reply == "t" || reply == "T" || reply == "tak" || reply == "Tak";
+    };
+  exchange::CommandLineImport line(importOptions, std::cout);
+  try {
+    openRegister(info, ui::wrapArea(&window)).send("Importuj");
+  } catch (const std::exception& e) {
+    complain(std::string("Nie można zaimportować rekordów: ") + e.what());
+    return kExitFailure;
+  }
+  if (!line.ran()) {
+    complain(std::string(info.title) + " nie rozpoczął importu.");
+    return kExitFailure;
+  }
+  if (line.failed()) {
+    complain(line.error());
+    return kExitFailure;
+  }
+  return kExitOk;
 }
 
 // --screenshot: the window in front (a message box that is open, else the
@@ -177,9 +273,10 @@ int run(int argc, char** argv) {
     return kExitOk;
   }
 
-  const bool printing = options.mode == Options::Mode::Print || options.mode == Options::Mode::PrintRecord;
-  // Printing shows no window, so it needs no display.
-  if (printing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Printing, exporting and importing show no window, so they need no display.
+  const bool batch = options.mode == Options::Mode::Print || options.mode == Options::Mode::PrintRecord ||
+                     options.mode == Options::Mode::Export || options.mode == Options::Mode::Import;
+  if (batch && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (!hasDisplay()) {
     complain(
         "Brak ekranu do pokazania okna (nie ustawiono DISPLAY ani WAYLAND_DISPLAY). "
@@ -188,15 +285,17 @@ int run(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
-  // A logout closes the database as "Zakończ" does; a printout only reads, and just ends.
+  // A logout closes the database as "Zakończ" does; a printout or an export
+  // only reads, and just ends (an export's file unfinished has no name).
   std::optional<QuitOnSignals> quitOnSignals;
-  if (!printing) quitOnSignals.emplace();
+  if (!batch) quitOnSignals.emplace();
   const std::unique_ptr<QTranslator> qtTexts = installPolishQtTexts();
   if (!qtTexts)
     complain("Brak polskich tłumaczeń Qt (pakiet qt6-translations-l10n): okna wydruku i plików będą po angielsku.");
   // Started from a menu, nobody reads stderr: what stops the start is shown
-  // in a message box as well. A printout is automation: stderr only.
-  const bool interactive = !printing;
+  // in a message box as well. A printout, an export or an import is
+  // automation: stderr only.
+  const bool interactive = !batch;
   int exitCode = kExitOk;
   auto stop = [&](const std::string& problem) {
     complain(problem);
@@ -215,10 +314,12 @@ int run(int argc, char** argv) {
     file = defaultDatabaseFile();
     if (const std::string problem = prepareDefaultFolder(file); !problem.empty()) return stop(problem);
   }
-  // A printout only reads: an existing file is opened read-only (a new one
-  // is made as on any first start).
+  // A printout or an export only reads: an existing file is opened read-only
+  // (a new one is made as on any first start).
   std::error_code ec;
-  const bool readOnly = printing && !file.empty() && std::filesystem::exists(file, ec);
+  const bool readsOnly = options.mode == Options::Mode::Print || options.mode == Options::Mode::PrintRecord ||
+                         options.mode == Options::Mode::Export;
+  const bool readOnly = readsOnly && !file.empty() && std::filesystem::exists(file, ec);
 
   std::unique_ptr<data::Database> db;
   try {
@@ -233,7 +334,7 @@ int run(int argc, char** argv) {
   const std::string where = db->describe();
   try {
     Host host(std::move(db));
-    if (printing) {
+    if (batch) {
       // Nobody is there to answer: questions are answered "no", messages go
       // to stderr.
       ui::setMessageSink([](const std::string& text) { complain(text); });
@@ -247,7 +348,7 @@ int run(int argc, char** argv) {
     const std::string moduleProblem = loadModule(plugin, module);
     if (!moduleProblem.empty()) complain(moduleProblem);
 
-    MainWindow window(nullptr, !printing);
+    MainWindow window(nullptr, !batch);
     ui::setMainParent(&window);
     window.setDatabaseFile(QString::fromStdString(where));
     window.setModuleProblem(QString::fromStdString(moduleProblem));
@@ -257,6 +358,12 @@ int run(int argc, char** argv) {
       exitCode = printCard(options);
     } else if (options.mode == Options::Mode::Print) {
       exitCode = !moduleProblem.empty() && !isAvailable(*options.print) ? kExitFailure : printToPdf(window, options);
+    } else if (options.mode == Options::Mode::Export) {
+      exitCode =
+          !moduleProblem.empty() && !isAvailable(*options.exportOf) ? kExitFailure : exportToFile(window, options);
+    } else if (options.mode == Options::Mode::Import) {
+      exitCode =
+          !moduleProblem.empty() && !isAvailable(*options.import) ? kExitFailure : importFromFile(window, options);
     } else {
       window.show();
       Value opened;
@@ -266,6 +373,12 @@ int run(int argc, char** argv) {
           exitCode = kExitUsage;
         } else {
           opened = window.openRegister(*options.open);
+          try {
+            applyRowChoice(opened, options);
+          } catch (const Error& e) {
+            complain(e.what());
+            exitCode = kExitUsage;
+          }
         }
       }
       if (exitCode == kExitOk) {

@@ -33,13 +33,28 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
       help = true;
       continue;
     }
+    if (name == "--desc") {
+      if (inlineValue) return fail("Opcja --desc nie przyjmuje wartości." + std::string(kHint));
+      if (o.descending) return fail("Opcję --desc podano więcej niż raz.");
+      o.descending = true;
+      continue;
+    }
     if (name == "--version") {
       if (inlineValue) return fail("Opcja --version nie przyjmuje wartości." + std::string(kHint));
       version = true;
       continue;
     }
+    if (name == "--yes" || name == "--add-missing") {
+      if (inlineValue) return fail("Opcja " + name + " nie przyjmuje wartości." + std::string(kHint));
+      bool& flag = name == "--yes" ? o.yes : o.addMissing;
+      if (flag) return fail("Opcję " + name + " podano więcej niż raz.");
+      flag = true;
+      continue;
+    }
     const bool known = name == "--db" || name == "--pg" || name == "--open" || name == "--screenshot" ||
-                       name == "--print" || name == "--pdf" || name == "--print-record";
+                       name == "--print" || name == "--pdf" || name == "--export" || name == "--xlsx" ||
+                       name == "--ods" || name == "--csv" || name == "--sort" || name == "--find" ||
+                       name == "--import" || name == "--print-record";
     if (!known) {
       if (name.rfind("-", 0) == 0) return fail("Nieznana opcja " + quote(name) + "." + kHint);
       return fail("Nieoczekiwany argument " + quote(name) + "." + kHint);
@@ -74,6 +89,19 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     } else if (name == "--pdf") {
       if (o.pdf) return fail(repeated);
       o.pdf = value;
+    } else if (name == "--xlsx" || name == "--ods" || name == "--csv") {
+      if (o.exportFile) return fail("Podaj tylko jeden plik eksportu: jedną z opcji --xlsx, --ods albo --csv, raz.");
+      o.exportFile = value;
+      o.exportFormat = name.substr(2);
+    } else if (name == "--sort") {
+      if (o.sort) return fail(repeated);
+      o.sort = value;
+    } else if (name == "--find") {
+      if (o.find) return fail(repeated);
+      o.find = value;
+    } else if (name == "--export") {
+      if (o.exportOf) return fail(repeated);
+      if (!findOrFail(o.exportOf)) return result;
     } else if (name == "--open") {
       if (o.open) return fail(repeated);
       if (!findOrFail(o.open)) return result;
@@ -90,6 +118,12 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
         return fail("Opcja --print-record wymaga rejestru i numeru rekordu (np. --print-record RNP 12)." +
                     std::string(kHint));
       o.record = std::stoll(number);
+    } else if (name == "--import") {
+      if (o.import) return fail(repeated);
+      if (!findOrFail(o.import)) return result;
+      if (i + 1 >= args.size() || args[i + 1].empty())
+        return fail("Opcja --import wymaga rejestru i pliku." + std::string(kHint));
+      o.importFile = args[++i];
     } else {  // --print
       if (o.print) return fail(repeated);
       if (!findOrFail(o.print)) return result;
@@ -114,10 +148,27 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     return result;
   }
   if (o.pdf && !o.print) return fail("Opcja --pdf wymaga opcji --print REJESTR.");
+  if (o.exportFile && !o.exportOf) return fail("Opcja --" + o.exportFormat + " wymaga opcji --export REJESTR.");
+  if ((o.sort || o.find || o.descending) && !o.print && !o.exportOf && !o.open)
+    return fail("Opcje --sort, --desc i --find działają tylko z --open, --print albo --export.");
+  if (o.descending && !o.sort) return fail("Opcja --desc wymaga opcji --sort POLE.");
+  if (o.print && o.exportOf) return fail("Opcji --print nie można łączyć z --export.");
+  if ((o.yes || o.addMissing) && !o.import) return fail("Opcje --yes i --add-missing wymagają opcji --import.");
+  if (o.import) {
+    if (o.print || o.exportOf || o.open || o.screenshot)
+      return fail("Opcji --import nie można łączyć z --print, --export, --open ani z --screenshot.");
+    o.mode = Options::Mode::Import;
+  }
   if (o.print) {
     if (!o.pdf) return fail("Opcja --print wymaga opcji --pdf PLIK.pdf.");
     if (o.open || o.screenshot) return fail("Opcji --print nie można łączyć z --open ani z --screenshot.");
     o.mode = Options::Mode::Print;
+  }
+  if (o.exportOf) {
+    if (!o.exportFile) return fail("Opcja --export wymaga jednej z opcji --xlsx, --ods albo --csv z nazwą pliku.");
+    if (o.pdf) return fail("Opcji --export nie można łączyć z --pdf.");
+    if (o.open || o.screenshot) return fail("Opcji --export nie można łączyć z --open ani z --screenshot.");
+    o.mode = Options::Mode::Export;
   }
   return result;
 }
@@ -142,6 +193,19 @@ std::string helpText(const std::string& defaultDatabase) {
       "                         zapisuje wydruk rejestru do pliku PDF bez pokazywania okna\n"
       "  --print-record RNP NUMER --pdf PLIK.pdf\n"
       "                         zapisuje kartę naruszenia o tym numerze do pliku PDF\n"
+      "  --export REJESTR (--xlsx PLIK.xlsx | --ods PLIK.ods | --csv PLIK.csv)\n"
+      "                         zapisuje rekordy rejestru, jak pokazuje je okno, do arkusza\n"
+      "                         XLSX, ODS albo pliku CSV (UTF-8, separator \";\", daty RRRR-MM-DD)\n"
+      "  --sort POLE            (z --open, --print, --export) kolejność według kolumny: nazwa pola\n"
+      "                         albo nagłówek kolumny, w której okno może sortować\n"
+      "  --desc                 (z --sort) kolejność odwrotna\n"
+      "  --find TEKST           (z --open, --print, --export) tylko rekordy zawierające słowa tekstu,\n"
+      "                         jak w polu wyszukiwania okna\n"
+      "  --import REJESTR PLIK [--yes] [--add-missing]\n"
+      "                         importuje rekordy z pliku XLSX, ODS albo CSV: wypisuje podgląd\n"
+      "                         (odrzucone wiersze z powodami); zapisuje dopiero po potwierdzeniu\n"
+      "                         (--yes albo odpowiedź „t”); --add-missing dodaje brakujące\n"
+      "                         pozycje słowników (źródła i rodzaje zgód)\n"
       "  --help                 wyświetla tę pomoc\n"
       "  --version              wyświetla wersję programu\n"
       "\n"
@@ -149,7 +213,8 @@ std::string helpText(const std::string& defaultDatabase) {
   for (const RegisterInfo& r : registers()) text += "  " + std::string(r.code) + "  " + std::string(r.title) + "\n";
   text +=
       "\n"
-      "Kod wyjścia: 0 – powodzenie, 1 – błąd bazy danych, modułu lub pliku,\n"
+      "Kod wyjścia: 0 – powodzenie, 1 – błąd bazy danych, modułu lub pliku (także import,\n"
+      "który z powodu błędów nic nie zapisał),\n"
       "2 – nieprawidłowe wywołanie albo rejestr niedostępny.\n";
   return text;
 }

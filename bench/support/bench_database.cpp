@@ -116,6 +116,11 @@ std::unique_ptr<PlainSql> BenchDatabase::plain() const {
   return engine_ == Engine::Sqlite ? plainSqlite(file_) : plainPostgres(conninfoOf(database_));
 }
 
+std::vector<std::string> BenchDatabase::commandLine() const {
+  if (engine_ == Engine::Sqlite) return {"--db", file_.string()};
+  return {"--pg", conninfoOf(database_)};
+}
+
 void registerPerEngine(const std::string& name, std::function<void(benchmark::State&, Engine)> run,
                        const std::function<void(benchmark::internal::Benchmark*)>& configure) {
   for (const Engine engine : engines()) {

@@ -41,6 +41,8 @@ class BenchDatabase {
   std::unique_ptr<data::Database> open() const;
   // A plain SQL connection of its own to it.
   std::unique_ptr<PlainSql> plain() const;
+  // How rodo's command line names it: {"--db", FILE} or {"--pg", CONNINFO}.
+  std::vector<std::string> commandLine() const;
 
   Engine engine() const { return engine_; }
 

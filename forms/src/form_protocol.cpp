@@ -163,6 +163,30 @@ Value keyCondition(const FormSpec& form, const Value& self) {
   return Value(host::xqlParse(form.keyCondition, control(self, 1).send("PobierzDana")));
 }
 
+Value rules(const FormSpec& form) {
+  namespace z = protocol::zasady;
+  Value controls = Value::array(std::size_t{0});
+  for (const ControlSpec& c : form.controls) {
+    std::string label;
+    for (const Label& l : c.labels) label += (label.empty() ? "" : " ") + std::string(l.text);
+    if (label.empty()) label = c.caption;
+    Value entry = Value::array(z::kDateRequired);
+    entry[z::kField] = c.field;
+    entry[z::kLabel] = label;
+    entry[z::kRequired] = c.required;
+    entry[z::kMessage] = c.message;
+    // A disabled one is filled by the form itself (a consent's withdrawal date).
+    entry[z::kDateRequired] = c.kind == Control::Date && !c.disabled;
+    controls.asArray().push_back(entry);
+  }
+  Value answer = Value::array(z::kControls);
+  answer[z::kTable] = form.table;
+  answer[z::kKeyCondition] = form.keyCondition;
+  answer[z::kRepeatableKey] = form.repeatableKey;
+  answer[z::kControls] = controls;
+  return answer;
+}
+
 std::vector<module::MethodEntry> formMethods(const FormSpec& form, const FormMethods& own) {
   using K = MethodKind;
   const auto hook = [&form](Value (*shared)(const FormSpec&, const Value&)) -> MethodFn {
@@ -181,6 +205,7 @@ std::vector<module::MethodEntry> formMethods(const FormSpec& form, const FormMet
   methods.insert(methods.end(), own.extra.begin(), own.extra.end());
   methods.push_back(module::forwardToParent(protocol::kInit));
   methods.push_back(module::initClassEntry());
+  methods.push_back({protocol::kZasadyPol, K::ClassMethod, [&form](const Value&, Args) { return rules(form); }});
   for (const ControlSpec& c : form.controls)
     if (c.kind == Control::SourcePicker || c.kind == Control::KindPicker) {
       methods.push_back({protocol::kPoZmianieNazwy, K::Instance,

@@ -67,6 +67,8 @@ Value saveLocked(const FormSpec& form, const Value& self);
 // false when the lock was refused and nothing was written.
 bool writeLocked(const FormSpec& form, const Value& self);
 Value keyCondition(const FormSpec& form, const Value& self);
+// ZasadyPol: the rules of the form's save, as protocol.h lays them out.
+Value rules(const FormSpec& form);
 // PoZmianieNazwy(table, old name, new name): an entry of a dictionary was
 // renamed inside one of the form's pickers. Each picker of that table that
 // shows the old name shows the new one, as the rename gave it to the stored
@@ -85,7 +87,7 @@ struct FormMethods {
 // The form's method table in registration order: TworzPola, SaZmiany,
 // ZapiszZmiany, PolaWypelnione, WypelnijPola, IstniejeKluczSQL when the form
 // has a key condition, its extra methods, INIT handed on to OknoEdycji,
-// initClass, and PoZmianieNazwy when it has pickers of a dictionary.
+// initClass, ZasadyPol (on the class), and PoZmianieNazwy when it has pickers of a dictionary.
 std::vector<module::MethodEntry> formMethods(const FormSpec& form, const FormMethods& own = {});
 
 // The class function of a form: the class made once on OknoEdycji, after

@@ -2,6 +2,7 @@
 // activities (table RCP).
 #include "register_frame.h"
 #include "rodo/module/class_functions.h"
+#include "rodo/runtime/protocol.h"
 
 namespace rodo::registers {
 namespace {
@@ -30,6 +31,15 @@ const Column kColumns[] = {
 };
 constexpr std::string_view kQuestionFields[] = {"NAZWA"sv};
 
+// An activity without an end date is still in progress.
+constexpr DateTerm kInProgress[] = {{"PRZE_DO", 0, {}, protocol::kPustaPasuje}};
+constexpr DateTerm kEnded[] = {{"PRZE_DO", {}, -1, protocol::kPustaOdpada}};
+const Filter kFilters[] = {
+    {"Wszystkie", {}},
+    {"W toku", kInProgress},
+    {"Zakończone", kEnded},
+};
+
 const RegisterSpec kRegister = {
     REJESTRCZYNNOSCIPRZETWARZANIADANYCHOSOBOWYCH,
     EDYCJACZYNNOSCIPRZETWARZANIADANYCHOSOBOWYCH,
@@ -44,6 +54,7 @@ const RegisterSpec kRegister = {
     "Czy jesteś pewien, że chcesz usunąć wybraną czynność ",
     kQuestionFields,
     true,
+    kFilters,
     {},
     {},
 };

@@ -42,6 +42,7 @@ const RegisterSpec kRegister = {
     "Czy jesteś pewien, że chcesz usunąć wybrane naruszenie ",
     kQuestionFields,
     false,
+    {},
     kHostColumns,
     kHostButtons,
 };

@@ -46,6 +46,22 @@ Value sortNumber(const tables::Table& table, std::string_view field) {
   return {};
 }
 
+// The filters as the browser's Filtry message carries them.
+Value filtersMessage(std::span<const Filter> filters) {
+  Value all = Value::array(filters.size());
+  for (std::size_t i = 0; i < filters.size(); ++i) {
+    const Filter& f = filters[i];
+    Value terms = Value::array(f.terms.size());
+    for (std::size_t t = 0; t < f.terms.size(); ++t) {
+      const DateTerm& term = f.terms[t];
+      const auto bound = [](std::optional<int> days) { return days ? Value(*days) : Value(); };
+      terms[t + 1] = Value::array({term.field, bound(term.fromDays), bound(term.toDays), term.empty});
+    }
+    all[i + 1] = Value::array({f.label, terms});
+  }
+  return all;
+}
+
 }  // namespace
 
 std::string disagreement(const RegisterSpec& spec) {
@@ -58,6 +74,37 @@ std::string disagreement(const RegisterSpec& spec) {
     if (!tables::findField(*table, c.field)) return missing(c.field);
   for (std::string_view f : spec.questionFields)
     if (!tables::findField(*table, f)) return missing(f);
+  for (const Filter& f : spec.filters)
+    for (const DateTerm& term : f.terms) {
+      const tables::Field* field = tables::findField(*table, term.field);
+      if (!field) return missing(term.field);
+      if (field->kind != tables::Kind::Date)
+        return "Rejestr tabeli " + std::string(spec.table) + ": filtr „" + std::string(f.label) + "” dotyczy pola " +
+               std::string(term.field) + ", które nie jest datą.";
+    }
+  // The search looks in the table's findFields: they are the text columns
+  // the browser shows, no more and no fewer.
+  const auto shownText = [&](std::string_view field) {
+    for (const Column& c : spec.columns) {
+      const tables::Field* f = tables::findField(*table, c.field);
+      if (f == tables::findField(*table, field) && f->kind != tables::Kind::Date && f->kind != tables::Kind::Logical)
+        return true;
+    }
+    return false;
+  };
+  const auto searched = [&](std::string_view field) {
+    for (std::string_view s : table->findFields)
+      if (tables::findField(*table, s) == tables::findField(*table, field)) return true;
+    return false;
+  };
+  for (std::string_view f : table->findFields)
+    if (!shownText(f))
+      return "Rejestr tabeli " + std::string(spec.table) + ": pole " + std::string(f) +
+             " jest przeszukiwane, a przeglądarka go nie pokazuje.";
+  for (const Column& c : spec.columns)
+    if (shownText(c.field) && !searched(c.field))
+      return "Rejestr tabeli " + std::string(spec.table) + ": kolumna " + std::string(c.field) +
+             " jest pokazywana, a wyszukiwanie jej nie przeszukuje.";
   return {};
 }
 
@@ -96,7 +143,8 @@ Value init(const RegisterSpec& spec, const Value& self, Args args) {
   browser.set("ColorBlock", plainAction(self, "ColorBlock"));
   browser.set("ItemSelected", titledAction(self, "edytuj", spec.titleEdit));
   browser.set("setInputFocus", browser.get("itemMarked"));
-  // 11.-13. The five buttons with their keys.
+  if (!spec.filters.empty()) browser.send(protocol::kFiltry, filtersMessage(spec.filters));
+  // 11.-13. The buttons with their keys.
   Value frame = host::hostClass("RAMKAPRZYCISKOW").send("new", self.get("drawingArea"));
   self.set("Ramka", frame);
   struct Button {
@@ -110,10 +158,14 @@ Value init(const RegisterSpec& spec, const Value& self, Args args) {
       {"Klonuj", 119, titledAction(self, "klonuj", spec.titleClone), keys::kF3},
       {"Edytuj", 8, browser.get("itemSelected"), keys::kF4},
       {"Drukuj", 4, plainAction(self, "drukuj"), keys::kF5},
+      {"Eksport", 16, plainAction(self, "eksportuj"), keys::kCtrlE},
       {"Usuń", 12, plainAction(self, "usun"), keys::kF8},
+      {"Import", 5, plainAction(self, "Importuj"), keys::kCtrlI},
   };
-  for (const Button& b : buttons)
-    frame.send("dodaj", b.caption, b.image, Value(), b.action).send("skrotKlawiszowy", b.key);
+  for (const Button& b : buttons) {
+    const Value button = frame.send("dodaj", b.caption, b.image, Value(), b.action);
+    if (b.key) button.send("skrotKlawiszowy", b.key);
+  }
   for (const module::HostButton& b : spec.hostButtons)
     if (module::offered(b))
       frame.send("dodaj", b.caption, b.image, Value(), module::hostButtonAction(self, b))
@@ -151,12 +203,21 @@ Value drukuj(const RegisterSpec& spec, const Value& self) {
   return self;
 }
 
+Value importuj(const RegisterSpec& spec, const Value& self) {
+  Value columns = Value::array(spec.columns.size());
+  for (std::size_t i = 0; i < spec.columns.size(); ++i)
+    columns[i + 1] = Value::array({spec.columns[i].field, joinedHeader(spec.columns[i].header)});
+  sendSuper(parentOf(spec), self, "importuj", columns);
+  return self;
+}
+
 std::vector<module::MethodEntry> registerMethods(const RegisterSpec& spec, MethodFn colorBlock) {
   using K = MethodKind;
   return {
       {"init", K::Instance, [&spec](const Value& self, Args args) { return init(spec, self, args); }},
       {"usun", K::Instance, [&spec](const Value& self, Args) { return usun(spec, self); }},
       {"Drukuj", K::Instance, [&spec](const Value& self, Args) { return drukuj(spec, self); }},
+      {"Importuj", K::Instance, [&spec](const Value& self, Args) { return importuj(spec, self); }},
       {"colorBlock", K::Instance, colorBlock ? colorBlock : [](const Value&, Args) { return Value(); }},
       module::initClassEntry(),
   };

@@ -2,6 +2,7 @@
 // is the constant RegisterSpec each of them hands to these functions.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,6 +33,23 @@ struct HostColumn {
   std::span<const std::string_view> header;
 };
 
+// A condition of a filter on a date field of the table: the date lies
+// within [today + fromDays, today + toDays] (an absent bound is open);
+// `empty` (protocol::kPustaOdpada, kPustaPasuje, kTylkoPusta) says what the
+// empty date does.
+struct DateTerm {
+  std::string_view field;
+  std::optional<int> fromDays, toDays;
+  int empty;
+};
+
+// A filter the register offers above its browser, one button each; every
+// term holds (none: every record). The first is chosen when the window opens.
+struct Filter {
+  std::string_view label;
+  std::span<const DateTerm> terms;
+};
+
 struct RegisterSpec {
   ClassFunction own;   // the register's class function
   ClassFunction form;  // its edit form's class function
@@ -44,13 +62,14 @@ struct RegisterSpec {
   std::string_view question;                         // the delete question's fixed text, ending in a blank
   std::span<const std::string_view> questionFields;  // trimmed, joined by one blank
   bool landscape;
+  std::span<const Filter> filters;                  // none: the browser offers no filters
   std::span<const HostColumn> hostColumns;          // after `columns`
-  std::span<const module::HostButton> hostButtons;  // after the five buttons
+  std::span<const module::HostButton> hostButtons;  // after the register's own buttons
 };
 
 // What in the register disagrees with its table in tables/ (a column or a
-// field of the delete question the table does not have); empty when all
-// agree.
+// field of the delete question the table does not have, a filter on a field
+// that is not a date); empty when all agree.
 std::string disagreement(const RegisterSpec& spec);
 
 // init(parent): the window, browser, columns, actions and buttons; answers
@@ -61,8 +80,12 @@ Value usun(const RegisterSpec& spec, const Value& self);
 // Drukuj(): prints the browser with the register's print parameters.
 Value drukuj(const RegisterSpec& spec, const Value& self);
 
+// Importuj(): Plan's import into the register, given the browser's columns
+// as {field, header} pairs.
+Value importuj(const RegisterSpec& spec, const Value& self);
+
 // The register's method table in registration order: init, usun, Drukuj,
-// colorBlock (the register's own; empty: every row in the browser's default
+// Importuj, colorBlock (the register's own; empty: every row in the browser's default
 // colours), initClass.
 std::vector<module::MethodEntry> registerMethods(const RegisterSpec& spec, MethodFn colorBlock = {});
 

@@ -2,6 +2,7 @@
 // authorizations (table RUP).
 #include "register_frame.h"
 #include "rodo/module/class_functions.h"
+#include "rodo/runtime/protocol.h"
 
 namespace rodo::registers {
 namespace {
@@ -23,6 +24,17 @@ const Column kColumns[] = {
 };
 constexpr std::string_view kQuestionFields[] = {"NAZWISKO"sv, "IMIE"sv};
 
+// An empty start or end date is an authorization without that limit.
+constexpr DateTerm kValidToday[] = {{"UP_OD", {}, 0, protocol::kPustaPasuje}, {"UP_DO", 0, {}, protocol::kPustaPasuje}};
+constexpr DateTerm kEnded[] = {{"UP_DO", {}, -1, protocol::kPustaOdpada}};
+constexpr DateTerm kEnding[] = {{"UP_DO", 0, 30, protocol::kPustaOdpada}};
+const Filter kFilters[] = {
+    {"Wszystkie", {}},
+    {"Ważne dziś", kValidToday},
+    {"Zakończone", kEnded},
+    {"Kończące się w ciągu 30 dni", kEnding},
+};
+
 const RegisterSpec kRegister = {
     REJESTRUPOWAZNIENPRZETWARZANIADANYCHOSOBOWYCH,
     EDYCJAUPOWAZNIENIAPRZETWARZANIADANYCHOSOBOWYCH,
@@ -37,6 +49,7 @@ const RegisterSpec kRegister = {
     "Czy jesteś pewien, że chcesz usunąć wybraną pozycję ",
     kQuestionFields,
     false,
+    kFilters,
     {},
     {},
 };

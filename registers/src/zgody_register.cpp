@@ -3,6 +3,7 @@
 #include "register_frame.h"
 #include "rodo/module/class_functions.h"
 #include "rodo/runtime/host.h"
+#include "rodo/runtime/protocol.h"
 
 namespace rodo::registers {
 namespace {
@@ -23,6 +24,15 @@ const Column kColumns[] = {
 };
 constexpr std::string_view kQuestionFields[] = {"NAZWISKO"sv, "IMIE"sv};
 
+// A consent stands while no withdrawal date is stored.
+constexpr DateTerm kStanding[] = {{"DATA_W", {}, {}, protocol::kTylkoPusta}};
+constexpr DateTerm kWithdrawn[] = {{"DATA_W", {}, {}, protocol::kPustaOdpada}};
+const Filter kFilters[] = {
+    {"Wszystkie", {}},
+    {"Aktualne", kStanding},
+    {"Wycofane", kWithdrawn},
+};
+
 const RegisterSpec kRegister = {
     REJESTRZGODPRZETWARZANIADANYCHOSOBOWYCH,
     EDYCJAZGODYPRZETWARZANIADANYCHOSOBOWYCH,
@@ -37,6 +47,7 @@ const RegisterSpec kRegister = {
     "Czy jesteś pewien, że chcesz usunąć wybraną zgodę dla ",
     kQuestionFields,
     false,
+    kFilters,
     {},
     {},
 };

@@ -20,6 +20,8 @@ constexpr Field kRcp[] = {
 };
 constexpr std::string_view kRcpSort[] = {"NAZWA"sv, "PRZE_OD"sv, "PRZE_DO"sv};
 constexpr std::string_view kRcpSearch[] = {"NAZWA"sv};
+constexpr std::string_view kRcpFind[] = {"NAZWA"sv,   "CEL"sv,     "KAT_OSOB"sv, "KAT_DANYCH"sv, "ZRODLO"sv, "P_USUN"sv,
+                                         "WSP_ADM"sv, "POD_PRZ"sv, "KAT_ODB"sv,  "SYSTEM"sv,     "OPIS_T"sv, "DPIA"sv};
 
 constexpr Field kRup[] = {
     {"NAZWISKO", K::Text, 50},   {"IMIE", K::Text, 50},       {"DATA", K::Date, 0},
@@ -27,6 +29,7 @@ constexpr Field kRup[] = {
     {"UZYTKOWNIK", K::Text, 50}, {"STANOWISKO", K::Text, 50}, {"UWAGI", K::Description, 0},
 };
 constexpr std::string_view kRupSort[] = {"NAZWISKO"sv, "DATA"sv, "UP_OD"sv, "UP_DO"sv};
+constexpr std::string_view kRupFind[] = {"NAZWISKO"sv, "IMIE"sv, "UZYTKOWNIK"sv, "STANOWISKO"sv, "ZAKRES"sv};
 
 constexpr Field kRnp[] = {
     {"DATA", K::Date, 0},          {"RODZAJ", K::Text, 50},      {"OB_NAD", K::Logical, 0},
@@ -34,6 +37,7 @@ constexpr Field kRnp[] = {
     {"SKUTKI", K::Description, 0}, {"AKCJA", K::Description, 0},
 };
 constexpr std::string_view kRnpSort[] = {"DATA"sv};
+constexpr std::string_view kRnpFind[] = {"RODZAJ"sv};
 
 constexpr Field kRzp[] = {
     {"DATA", K::Date, 0},
@@ -47,6 +51,7 @@ constexpr Field kRzp[] = {
 };
 constexpr std::string_view kRzpSort[] = {"NAZWISKO"sv, "DATA"sv, "DATA_W"sv};
 constexpr std::string_view kRzpSearch[] = {"ZRODLO"sv, "ZGODA"sv};
+constexpr std::string_view kRzpFind[] = {"NAZWISKO"sv, "IMIE"sv, "ZRODLO"sv, "ZGODA"sv, "ZRODLO_W"sv};
 
 constexpr Field kZgoda[] = {{"ZGODA", K::Text, 25}, {"TRESC", K::Description, 0}};
 constexpr std::string_view kZgodaSort[] = {"ZGODA"sv};
@@ -62,13 +67,13 @@ constexpr std::string_view kKlienciKeys[] = {"NAZWA"sv};
 // The slots are written out: they are the lock keys' part, not a place in a
 // list. A new table takes the next slot and goes at the end.
 constexpr std::array<Table, 7> kTables = {{
-    {0, "RCP", kRcp, kRcpSort, kRcpSearch},
-    {1, "RUP", kRup, kRupSort, {}},
-    {2, "RNP", kRnp, kRnpSort, {}},
-    {3, "RZP", kRzp, kRzpSort, kRzpSearch},
-    {4, "ZGODA", kZgoda, kZgodaSort, kZgodaSearch, "Rodzaj zgody"},
-    {5, "ZRODLO", kZrodlo, kZrodloSort, kZrodloSearch, "Źródło danych"},
-    {6, kClientTable, kKlienci, kKlienciKeys, kKlienciKeys},
+    {0, "RCP", kRcp, kRcpSort, kRcpSearch, kRcpFind},
+    {1, "RUP", kRup, kRupSort, {}, kRupFind},
+    {2, "RNP", kRnp, kRnpSort, {}, kRnpFind},
+    {3, "RZP", kRzp, kRzpSort, kRzpSearch, kRzpFind},
+    {4, "ZGODA", kZgoda, kZgodaSort, kZgodaSearch, kZgodaSearch, "Rodzaj zgody"},
+    {5, "ZRODLO", kZrodlo, kZrodloSort, kZrodloSearch, kZrodloSearch, "Źródło danych"},
+    {6, kClientTable, kKlienci, kKlienciKeys, kKlienciKeys, kKlienciKeys},
 }};
 
 constexpr bool inSlotOrder() {
@@ -77,6 +82,19 @@ constexpr bool inSlotOrder() {
   return kTables.size() <= static_cast<std::size_t>(kSlots);
 }
 static_assert(inSlotOrder(), "each table at its own slot, in slot order, at most kSlots of them");
+
+// A searched field is a text of its table (not a date or a logical).
+constexpr bool findFieldsAreTexts() {
+  for (const Table& t : kTables)
+    for (std::string_view name : t.findFields) {
+      bool text = false;
+      for (const Field& f : t.fields)
+        if (f.name == name) text = f.kind != Kind::Date && f.kind != Kind::Logical;
+      if (!text) return false;
+    }
+  return true;
+}
+static_assert(findFieldsAreTexts(), "every searched field a text field of its table");
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "pg_connection.h"
 #include "rodo/runtime/text.h"
 #include "test_support.h"
+#include "view_sql.h"
 
 namespace rodo::data::testing {
 namespace {
@@ -108,6 +109,37 @@ TEST_F(PgSchemaTest, OrdersAndSearchesUseTheirIndexes) {
   }
 }
 
+// The statement of a view with its parameters written in, for EXPLAIN.
+std::string withParams(const std::string& sql, const Condition& c, int first) {
+  std::string out = sql;
+  for (int i = static_cast<int>(c.params.size()) - 1; i >= 0; --i) {
+    const std::string mark = "$" + std::to_string(first + i);
+    std::string literal = "'";
+    for (const char ch : c.params[static_cast<std::size_t>(i)])
+      literal += ch == '\'' ? std::string("''") : std::string(1, ch);
+    literal += "'";
+    for (std::size_t at; (at = out.find(mark)) != std::string::npos;) out.replace(at, mark.size(), literal);
+  }
+  return out;
+}
+
+TEST_F(PgSchemaTest, FindUsesItsTrigramIndexAndOrdersUseThePolishCollation) {
+  EXPECT_EQ(store_->number("SELECT count(*) FROM pg_extension WHERE extname = 'pg_trgm'"), 1);
+  // Copied from the server's ICU Polish collation, which the test server has.
+  EXPECT_EQ(store_->text("SELECT collprovider FROM pg_collation WHERE collname = 'rodo_pl'"), "i");
+  for (const tables::Table* t : catalog()) {
+    const std::string table(t->name);
+    const Condition c = viewCondition(Dialect::Postgres, *t, View{1, false, "abcd", {}}, 1);
+    const std::string counted = plan(withParams("SELECT count(*) FROM " + table + " WHERE true" + c.sql, c, 1));
+    EXPECT_NE(counted.find(foldName(table) + "_find"), std::string::npos) << table << ":\n" << counted;
+    if (tables::findField(*t, t->sortFields[0])->kind == tables::Kind::Date) continue;
+    const std::string e = pgSortExpression(*t, 1);
+    EXPECT_NE(e.find("rodo_pl"), std::string::npos) << e;
+    const std::string walk = plan("SELECT RECNO FROM " + table + " ORDER BY " + e + " DESC, RECNO DESC LIMIT 30");
+    EXPECT_NE(walk.find(foldName(table) + "_order1"), std::string::npos) << table << ":\n" << walk;
+  }
+}
+
 TEST_F(PgSchemaTest, IsCreatedOnceAndKeptOnReopening) {
   WorkArea& a = db().open("ZGODA");
   appendText(db(), a, "ZGODA", "Newsletter");
@@ -150,6 +182,37 @@ TEST_F(PgStoreTest, OlderSchemaIsUpgradedAndKeepsItsRecords) {
   EXPECT_EQ(store_->number("SELECT version FROM rodo_schema_version"), latestPgSchemaVersion());
   EXPECT_EQ(store_->number("SELECT count(*) FROM pg_indexes WHERE indexname = 'zgoda_key_zgoda'"), 1);
   EXPECT_EQ(store_->number("SELECT sum(n) FROM rodo_row_deltas WHERE tbl = 'RZP'"), 2);
+}
+
+// A schema of version 3 (byte order, no search) keeps every record and
+// then finds and sorts them as a new one does.
+TEST_F(PgStoreTest, VersionThreeSchemaGainsPolishOrderAndTheSearch) {
+  {
+    PgConnection conn(conninfo());
+    conn.exec("BEGIN");
+    for (int step = 1; step <= 3; ++step) applyPgSchemaStep(conn, step);
+    conn.exec(
+        "CREATE TABLE rodo_schema_version (version integer NOT NULL); INSERT INTO rodo_schema_version VALUES (3)");
+    conn.exec(
+        "INSERT INTO RZP (NAZWISKO, IMIE, ZRODLO) VALUES ('Zieliński', 'Jan', 'Sklep'), ('Łęcka', 'Ewa', 'Łódź'), "
+        "('Dąbek', 'Ola', 'Sklep'), ('Dziedzic', 'Piotr', 'Poczta'), ('Ćwik', 'Anna', 'Łódź')");
+    conn.exec("COMMIT");
+  }
+  auto db = Database::openPostgres(conninfo());
+  WorkArea& rzp = db->open("RZP");
+  EXPECT_EQ(rzp.count(), 5);
+  const auto names = [&](View v) {
+    rzp.setView(std::move(v));
+    std::vector<std::string> out;
+    for (rzp.goTop(); !rzp.atEnd(); rzp.skip(1)) out.push_back(rzp.field("NAZWISKO").asText());
+    return out;
+  };
+  EXPECT_EQ(names(View{1, false, "", {}}),
+            (std::vector<std::string>{"Ćwik", "Dąbek", "Dziedzic", "Łęcka", "Zieliński"}));
+  EXPECT_EQ(names(View{1, true, "LODZ", {}}), (std::vector<std::string>{"Łęcka", "Ćwik"}));
+  EXPECT_EQ(names(View{1, false, "sklep o", {}}), (std::vector<std::string>{"Dąbek"}));
+  EXPECT_EQ(store_->number("SELECT version FROM rodo_schema_version"), latestPgSchemaVersion());
+  EXPECT_EQ(store_->number("SELECT count(*) FROM pg_indexes WHERE indexname = 'rzp_find'"), 1);
 }
 
 TEST_F(PgStoreTest, NewerSchemaIsRefusedAndLeftAlone) {

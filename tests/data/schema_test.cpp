@@ -9,10 +9,13 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "catalog.h"
+#include "rodo/data/polish_text.h"
 #include "sqlite_schema.h"
 #include "test_support.h"
+#include "view_sql.h"
 
 namespace rodo::data::testing {
 namespace {
@@ -73,6 +76,23 @@ TEST_F(SqliteSchemaTest, OrdersAndSearchesUseTheirIndexes) {
   }
 }
 
+// The statements a work area runs for a find: the trigram index answers
+// the words of three characters or more, the order index the order.
+TEST_F(SqliteSchemaTest, FindUsesItsTrigramIndexAndKeepsTheOrderIndex) {
+  db_.reset();
+  RawDb raw(file());
+  for (const tables::Table* t : catalog()) {
+    const std::string table(t->name);
+    const Condition c = viewCondition(Dialect::Sqlite, *t, View{1, false, "abcd xy", {}}, 10);
+    const std::string e = sortExpression(*t, 1);
+    const std::string p =
+        plan(raw, "SELECT RECNO FROM " + table + " WHERE 1" + c.sql + " ORDER BY " + e + ", RECNO LIMIT 30");
+    EXPECT_NE(p.find("SCAN " + findTableName(*t) + " VIRTUAL TABLE INDEX"), std::string::npos) << table << ": " << p;
+    const std::string counted = plan(raw, "SELECT count(*) FROM " + table + " WHERE 1" + c.sql);
+    EXPECT_NE(counted.find(findTableName(*t) + " VIRTUAL TABLE INDEX"), std::string::npos) << table << ": " << counted;
+  }
+}
+
 TEST_F(SqliteSchemaTest, IsCreatedOnceAndKeptOnReopening) {
   WorkArea& a = db().open("ZGODA");
   appendText(db(), a, "ZGODA", "Newsletter");
@@ -114,6 +134,119 @@ TEST(SqliteSchemaUpgrade, OlderFileIsUpgradedAndKeepsItsRecords) {
   EXPECT_EQ(raw.number("PRAGMA user_version"), latestSchemaVersion());
   EXPECT_EQ(raw.number("SELECT count(*) FROM sqlite_schema WHERE name = 'ZGODA_KEY_ZGODA'"), 1);
   EXPECT_EQ(raw.number("SELECT n FROM rodo_row_counts WHERE tbl = 'RZP'"), 2);
+}
+
+// The sqlite3 shell (another program, a process of its own) running SQL on
+// the file; answers what it printed, fails the test when it failed.
+std::string shell(const std::filesystem::path& file, const std::string& sql) {
+  int out[2];
+  if (::pipe(out) != 0) return "pipe";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    ::dup2(out[1], 2);
+    ::close(out[0]);
+    ::close(out[1]);
+    ::execlp("sqlite3", "sqlite3", "-bail", file.c_str(), sql.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  std::string printed;
+  char buf[512];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) printed.append(buf, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "sqlite3 " << sql << ": " << printed;
+  return printed;
+}
+
+// The records a find shows, by surname, in the order shown.
+std::vector<std::string> found(WorkArea& a, const std::string& words) {
+  a.setView(View{1, false, words, {}});
+  std::vector<std::string> out;
+  for (long long r = 0, n = a.count(); r < n; ++r) {
+    a.goTo(a.recnoAt(r));
+    out.push_back(a.field("NAZWISKO").asText());
+  }
+  return out;
+}
+
+void expectIntact(const std::filesystem::path& file) {
+  RawDb raw(file);
+  EXPECT_EQ(raw.text("PRAGMA integrity_check"), "ok");
+  for (const tables::Table* t : catalog()) {
+    const std::string fts = findTableName(*t);
+    // Rank 1: the index compared with the rows of the register themselves.
+    EXPECT_NO_THROW(raw.exec("INSERT INTO " + fts + " (" + fts + ", rank) VALUES ('integrity-check', 1)")) << fts;
+  }
+}
+
+// Another program writing the registers with plain SQL, while this session
+// is open: the triggers keep the search right, the Polish order index is
+// written by the shell's built-in functions, and both checks pass.
+TEST_F(SqliteSchemaTest, TheSqliteShellsWritesKeepTheSearchRight) {
+  WorkArea& a = db().open("RZP");
+  for (const char* name : {"Łódź", "Kowalska", "Nowak", "Żak"}) appendText(db(), a, "NAZWISKO", name);
+  EXPECT_EQ(found(a, "lodz"), std::vector<std::string>{"Łódź"});
+  EXPECT_EQ(shell(file(),
+                  "SELECT NAZWISKO FROM RZP WHERE RECNO IN (SELECT rowid FROM RZP_FIND WHERE RZP_FIND MATCH "
+                  "'\"alsk\"') ORDER BY NAZWISKO;"),
+            "Kowalska\n");
+  shell(file(),
+        "INSERT INTO RZP (NAZWISKO, IMIE) VALUES ('Źdźbło', 'Gżegżółka'), ('Ćma', 'Ala');"
+        "UPDATE RZP SET NAZWISKO = 'Wróbel' WHERE NAZWISKO = 'Łódź';"
+        "UPDATE RZP SET IMIE = 'Łucja' WHERE NAZWISKO = 'Nowak';"
+        "UPDATE RZP SET RECNO = 100 WHERE NAZWISKO = 'Żak';"
+        "DELETE FROM RZP WHERE NAZWISKO = 'Kowalska';");
+  a.refresh();
+  EXPECT_EQ(found(a, "lodz"), std::vector<std::string>{});
+  EXPECT_EQ(found(a, "WROBEL"), std::vector<std::string>{"Wróbel"});
+  EXPECT_EQ(found(a, "kowalska"), std::vector<std::string>{});
+  EXPECT_EQ(found(a, "zdzblo gzegzolka"), std::vector<std::string>{"Źdźbło"});
+  EXPECT_EQ(found(a, "nowak lucja"), std::vector<std::string>{"Nowak"});
+  EXPECT_EQ(found(a, "ak"), (std::vector<std::string>{"Nowak", "Żak"}));
+  EXPECT_EQ(found(a, "zak"), std::vector<std::string>{"Żak"});
+  EXPECT_EQ(found(a, ""), (std::vector<std::string>{"Ćma", "Nowak", "Wróbel", "Źdźbło", "Żak"}));
+  db_.reset();
+  expectIntact(file());
+}
+
+// A file of version 2 (byte order, no search) keeps every record and then
+// finds and sorts them as a new one does.
+TEST(SqliteSchemaUpgrade, VersionTwoFileGainsPolishOrderAndTheSearch) {
+  TempDir dir;
+  const auto file = dir.file("wersja2.db");
+  {
+    RawDb raw(file, true);
+    raw.exec("BEGIN");
+    applySchemaStep(raw.db, 1);
+    applySchemaStep(raw.db, 2);
+    raw.exec("PRAGMA application_id = " + std::to_string(kApplicationId) + "; PRAGMA user_version = 2");
+    raw.exec(
+        "INSERT INTO RZP (NAZWISKO, IMIE, ZRODLO) VALUES ('Zieliński', 'Jan', 'Sklep'), ('Łęcka', 'Ewa', 'Łódź'), "
+        "('Dąbek', 'Ola', 'Sklep'), ('Dziedzic', 'Piotr', 'Poczta'), ('Ćwik', 'Anna', 'Łódź')");
+    raw.exec("INSERT INTO ZRODLO (ZRODLO) VALUES ('Żuraw'), ('Łąka'), ('Zamek'), ('Ala')");
+    raw.exec("COMMIT");
+  }
+  {
+    auto db = Database::openSqlite(file);
+    WorkArea& rzp = db->open("RZP");
+    EXPECT_EQ(rzp.count(), 5);
+    EXPECT_EQ(found(rzp, ""), (std::vector<std::string>{"Ćwik", "Dąbek", "Dziedzic", "Łęcka", "Zieliński"}));
+    EXPECT_EQ(found(rzp, "LODZ"), (std::vector<std::string>{"Ćwik", "Łęcka"}));
+    rzp.setView(View{1, true, "sklep", {}});
+    EXPECT_EQ(rzp.count(), 2);
+    rzp.goTop();
+    EXPECT_EQ(rzp.field("NAZWISKO"), Value("Zieliński"));
+    WorkArea& zrodlo = db->open("ZRODLO");
+    zrodlo.setOrder(1);
+    std::vector<std::string> names;
+    for (zrodlo.goTop(); !zrodlo.atEnd(); zrodlo.skip(1)) names.push_back(zrodlo.field("ZRODLO").asText());
+    EXPECT_EQ(names, (std::vector<std::string>{"Ala", "Łąka", "Zamek", "Żuraw"}));
+  }
+  EXPECT_EQ(RawDb(file).number("PRAGMA user_version"), latestSchemaVersion());
+  expectIntact(file);
 }
 
 void expectRefused(const std::filesystem::path& file, const std::string& fragment) {

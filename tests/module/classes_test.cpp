@@ -83,17 +83,16 @@ TEST_F(ModuleTest, EveryClassHasItsNameParentAndMethodsInRegistrationOrder) {
     for (const char* h : hooks) m.emplace_back(h, K::Instance);
     m.emplace_back("INIT", K::Instance);
     m.emplace_back("initClass", K::ClassMethod);
+    m.emplace_back("ZasadyPol", K::ClassMethod);
     return m;
   };
   // The consent form answers a rename inside its pickers after its own.
   auto consentForm =
       form({"TworzPola", "SaZmiany", "ZapiszZmiany", "PolaWypelnione", "WypelnijPola", "zmianaWycofania"});
   consentForm.emplace_back("PoZmianieNazwy", K::Instance);
-  const std::vector<std::pair<std::string, MethodKind>> registerMethods = {{"init", K::Instance},
-                                                                           {"usun", K::Instance},
-                                                                           {"Drukuj", K::Instance},
-                                                                           {"colorBlock", K::Instance},
-                                                                           {"initClass", K::ClassMethod}};
+  const std::vector<std::pair<std::string, MethodKind>> registerMethods = {
+      {"init", K::Instance},     {"usun", K::Instance},       {"Drukuj", K::Instance},
+      {"Importuj", K::Instance}, {"colorBlock", K::Instance}, {"initClass", K::ClassMethod}};
   const ClassCase cases[] = {
       {"RODO", "Rodo", "Modul", {{"init", K::Instance}, {"menu", K::Instance}, {"initClass", K::ClassMethod}}},
       {"REJESTRCZYNNOSCIPRZETWARZANIADANYCHOSOBOWYCH", "RejestrCzynnosciPrzetwarzaniaDanychOsobowych", "Plan",

@@ -4,6 +4,8 @@
 // small specs that agree and that disagree in each way.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "dictionary.h"
 #include "form_protocol.h"
 #include "register_frame.h"
@@ -57,25 +59,57 @@ TEST(TablesAgreement, FormControlsShowFieldsOfTheirTableOfTheirKind) {
   }
 }
 
-TEST(TablesAgreement, RegisterColumnsAndQuestionNameFieldsOfTheirTable) {
+TEST(TablesAgreement, RegisterColumnsQuestionAndFiltersNameFieldsOfTheirTable) {
   struct Case {
     const char* what;
-    std::string_view table, column, question;
+    std::string_view table, column, question, filtered;
     bool agrees;
   };
   const Case cases[] = {
-      {"columns and question of the table", "RNP", "OB_NAD", "RODZAJ", true},
-      {"a column the table lacks", "RNP", "NAZWA", "RODZAJ", false},
-      {"a question field the table lacks", "RNP", "DATA", "NAZWISKO", false},
-      {"no such table", "RNX", "DATA", "RODZAJ", false},
+      {"columns, question and filter of the table", "RNP", "OB_NAD", "RODZAJ", "DATA", true},
+      {"a column the table lacks", "RNP", "NAZWA", "RODZAJ", "DATA", false},
+      {"a question field the table lacks", "RNP", "DATA", "NAZWISKO", "DATA", false},
+      {"a filter on a field the table lacks", "RNP", "DATA", "RODZAJ", "UP_DO", false},
+      {"a filter on a field that is no date", "RNP", "DATA", "RODZAJ", "RODZAJ", false},
+      {"no such table", "RNX", "DATA", "RODZAJ", "DATA", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string_view header[] = {"Nagłówek"sv};
-    const registers::Column columns[] = {{"DATA", 10, header}, {c.column, 25, header}};
+    const registers::Column columns[] = {{"DATA", 10, header}, {"RODZAJ", 25, header}, {c.column, 25, header}};
     const std::string_view question[] = {c.question};
-    const registers::RegisterSpec spec = {nullptr, nullptr,  "Rejestr", 1,        c.table, 3,  columns, "Nowy",
-                                          "Klon",  "Edycja", "Usunąć ", question, false,   {}, {}};
+    const registers::DateTerm terms[] = {{c.filtered, {}, 0, 0}};
+    const registers::Filter filters[] = {{"Wszystkie", {}}, {"Dawne", terms}};
+    const registers::RegisterSpec spec = {nullptr, nullptr,  "Rejestr", 1,        c.table, 3,       columns, "Nowy",
+                                          "Klon",  "Edycja", "Usunąć ", question, false,   filters, {},      {}};
+    const std::string fault = registers::disagreement(spec);
+    EXPECT_EQ(fault.empty(), c.agrees) << fault;
+  }
+}
+
+// The search of a register looks in its table's findFields: a register
+// showing another text column, or leaving a searched one out, is refused.
+TEST(TablesAgreement, RegisterShowsExactlyTheTextColumnsItsTableSearches) {
+  using Fields = std::vector<std::string_view>;
+  struct Case {
+    const char* what;
+    Fields columns;
+    bool agrees;
+  };
+  const Case cases[] = {
+      {"the searched fields, with dates", {"DATA", "NAZWISKO", "IMIE", "ZRODLO", "ZGODA", "DATA_W", "ZRODLO_W"}, true},
+      {"in another order, without dates", {"ZRODLO_W", "ZGODA", "ZRODLO", "IMIE", "NAZWISKO"}, true},
+      {"a searched field not shown", {"DATA", "NAZWISKO", "IMIE", "ZRODLO", "ZGODA"}, false},
+      {"a text column not searched", {"NAZWISKO", "IMIE", "ZRODLO", "ZGODA", "ZRODLO_W", "POWOD_W"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string_view header[] = {"Nagłówek"sv};
+    std::vector<registers::Column> columns;
+    for (std::string_view f : c.columns) columns.push_back({f, 10, header});
+    const std::string_view question[] = {"NAZWISKO"sv};
+    const registers::RegisterSpec spec = {nullptr, nullptr,  "Rejestr", 1,        "RZP", 3,  columns, "Nowy",
+                                          "Klon",  "Edycja", "Usunąć ", question, false, {}, {},      {}};
     const std::string fault = registers::disagreement(spec);
     EXPECT_EQ(fault.empty(), c.agrees) << fault;
   }

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 #include <QWheelEvent>
 #include <cstdio>
 #include <set>
@@ -524,6 +525,54 @@ TEST_F(Browser, LogicalColumnShowsYesOrNo) {
   browser_.send("addColumn", rodo::host::fieldAccessor("OB_NAD", "L"), 5, "Zgłoszone", "L", Value(), Value(), true);
   EXPECT_EQ(view_->model()->index(0, 1).data().toString(), QStringLiteral("Tak"));
   EXPECT_EQ(view_->model()->index(1, 1).data().toString(), QStringLiteral("Nie"));
+}
+
+// A register's filters come as values: a malformed one, or one on a field
+// that is not a date of the table, is refused naming the fault, and the
+// filters shown before stay.
+TEST_F(Browser, FiltersMessageIsCheckedBeforeAnythingIsShown) {
+  open("RZP", "NAZWISKO");
+  const auto term = [](Value field, Value from, Value to, Value empty) {
+    return Value::array({field, from, to, empty});
+  };
+  const Value good = Value::array({Value::array({"Wszystkie", Value::array(std::size_t{0})}),
+                                   Value::array({"Wycofane", Value::array({term("DATA_W", Value(), 0, 0)})})});
+  const auto filterButtons = [this] {
+    QStringList captions;
+    for (QToolButton* b : window_->findChildren<QToolButton*>())
+      if (b->isCheckable()) captions << b->text();
+    return captions;
+  };
+  EXPECT_TRUE(filterButtons().isEmpty());
+  browser_.send("Filtry", good);
+  EXPECT_EQ(filterButtons(), (QStringList{"Wszystkie", "Wycofane"}));
+  struct Case {
+    const char* what;
+    Value message;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"not an array", Value("Wszystkie"), "tablicy filtrów"},
+      {"a filter without terms", Value::array({Value::array({"Wszystkie"})}), "nie jest parą"},
+      {"a term of three values", Value::array({Value::array({"X", Value::array({Value::array({"DATA_W", 0, 0})})})}),
+       "nie ma postaci"},
+      {"a text field", Value::array({Value::array({"X", Value::array({term("NAZWISKO", 0, 0, 0)})})}),
+       "nie jest polem daty"},
+      {"no such field", Value::array({Value::array({"X", Value::array({term("UP_DO", 0, 0, 0)})})}),
+       "nie jest polem daty"},
+      {"an unknown empty date", Value::array({Value::array({"X", Value::array({term("DATA_W", 0, 0, 7)})})}),
+       "pustej daty"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      browser_.send("Filtry", c.message);
+      ADD_FAILURE() << "accepted";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.told), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(filterButtons(), (QStringList{"Wszystkie", "Wycofane"}));
+  }
 }
 
 TEST_F(Browser, EmptyTableLeavesTheWorkAreaAtItsEnd) {

@@ -74,12 +74,14 @@ TEST_F(Picker, ChoosingAnEntryFillsRekordAndTheValue) {
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->model()->rowCount(), 3);
     EXPECT_EQ(view->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Źródło"));
+    // In the order of the names, not of the records.
+    EXPECT_EQ(view->model()->index(0, 0).data().toString(), QStringLiteral("Formularz papierowy"));
     QTest::keyClick(view, Qt::Key_Down);
     QTest::keyClick(view, Qt::Key_Return);
   });
-  EXPECT_EQ(picker_.send("PobierzDana"), Value("Formularz papierowy"));
-  EXPECT_EQ(picker_.get("Rekord")[1], Value("Formularz papierowy"));
-  EXPECT_EQ(window_->findChild<QLineEdit*>()->text(), QStringLiteral("Formularz papierowy"));
+  EXPECT_EQ(picker_.send("PobierzDana"), Value("Strona internetowa"));
+  EXPECT_EQ(picker_.get("Rekord")[1], Value("Strona internetowa"));
+  EXPECT_EQ(window_->findChild<QLineEdit*>()->text(), QStringLiteral("Strona internetowa"));
   EXPECT_EQ(db().currentNumber(), formArea_);  // the form's work area is current again
 }
 
@@ -99,6 +101,7 @@ TEST_F(Picker, ActionsRunOnThePickersTableAndHighlightedEntry) {
     QTest::keyClick(d, Qt::Key_F4);
     QTest::keyClick(d, Qt::Key_F2);
     QTest::keyClick(view, Qt::Key_Up);
+    QTest::keyClick(view, Qt::Key_Up);
     QTest::keyClick(d, Qt::Key_F8);  // bUsun deletes the highlighted entry
     EXPECT_EQ(view->model()->rowCount(), 2);
     QTest::keyClick(d, Qt::Key_Escape);
@@ -113,7 +116,7 @@ TEST_F(Picker, ActionsRunOnThePickersTableAndHighlightedEntry) {
 
 TEST_F(Picker, UstawDanaWithAnEmptyTextClearsTheChoice) {
   openList([](QDialog*, QTableView* view) { QTest::keyClick(view, Qt::Key_Return); });
-  EXPECT_EQ(picker_.send("PobierzDana"), Value("Strona internetowa"));
+  EXPECT_EQ(picker_.send("PobierzDana"), Value("Formularz papierowy"));
   picker_.send("UstawDana", "");
   EXPECT_EQ(picker_.send("PobierzDana"), Value(""));
   EXPECT_EQ(picker_.get("Rekord")[1], Value(""));

@@ -2,6 +2,7 @@
 // the module writes its own.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -98,8 +99,15 @@ TEST_F(Register, RegisterBuildsItsWindowWithButtonsAndKeys) {
     EXPECT_GT(b->mapTo(window, QPoint(0, 0)).y(), window->height() - 52);
   }
   EXPECT_EQ(captions, (QStringList{"Nowy", "Klonuj", "Edytuj"}));
+  // The browser fills the rest from {5, 52}: its search strip on top, the
+  // rows below it.
   auto* view = window->findChild<QTableView*>();
-  EXPECT_EQ(view->geometry(), QRect(5, 5, window->width() - 10, window->height() - 57));
+  QWidget* browser = view->parentWidget();
+  EXPECT_EQ(browser->geometry(), QRect(5, 5, window->width() - 10, window->height() - 57));
+  auto* search = browser->findChild<QLineEdit*>(QStringLiteral("searchField"));
+  ASSERT_NE(search, nullptr);
+  EXPECT_LE(search->geometry().bottom(), view->geometry().top());
+  EXPECT_EQ(view->geometry().bottom(), browser->height() - 1);
   // A second register with the same window number is refused.
   const Value again = Value(testRegisterClass()).send("new", parent());
   EXPECT_EQ(ui::windowOf(again), nullptr);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "rodo/data/view.h"
 #include "rodo/runtime/value.h"
 #include "rodo/tables/tables.h"
 
@@ -40,20 +41,23 @@ class Engine {
   // Database::setWaitHook); an engine that cannot wait that way ignores it.
   virtual void setWaitHook(std::function<void(std::chrono::milliseconds, bool)>) {}
 
-  // Number of records of the table, without scanning it.
-  virtual long long count(const tables::Table& table) = 0;
+  // Number of records of the view: of the whole table without scanning it
+  // (its kept count), of a narrowed view by a query.
+  virtual long long count(const tables::Table& table, const View& view) = 0;
 
-  // Record numbers in an order (0: record numbers; n: the table's n-th sort
-  // field, record number breaking ties), walking forward or backward. The walk
-  // starts right after (forward) or before (backward) the anchor record, or at
-  // the first (last) record when the anchor is 0; it skips `offset` records and
-  // answers at most `limit`. Nothing when the anchor record does not exist.
-  virtual std::optional<std::vector<long long>> scan(const tables::Table& table, int order, bool forward,
+  // Record numbers of the view in its order (record numbers, or its sort
+  // field with record numbers breaking ties; descending walks the other way),
+  // walking forward or backward through it. The walk starts right after
+  // (forward) or before (backward) the anchor record, or at the first (last)
+  // record when the anchor is 0; it skips `offset` records and answers at most
+  // `limit`. The anchor need not be in the view (only its place in the order
+  // counts); nothing when it does not exist.
+  virtual std::optional<std::vector<long long>> scan(const tables::Table& table, const View& view, bool forward,
                                                      long long anchor, long long offset, long long limit) = 0;
 
-  // Number of records before this one in the order; nothing when it does not
-  // exist.
-  virtual std::optional<long long> position(const tables::Table& table, int order, long long recno) = 0;
+  // Number of records of the view before this one; nothing when it does not
+  // exist or the view leaves it out.
+  virtual std::optional<long long> position(const tables::Table& table, const View& view, long long recno) = 0;
 
   // The fields of a record, in the table's field order, as rodo values of
   // their kinds; false when there is no such record.
@@ -72,6 +76,11 @@ class Engine {
   // Appends a blank record; answers its number. Numbers are never reused.
   virtual long long append(const tables::Table& table) = 0;
 
+  // Appends whole records (fields converted to their kinds, in field order);
+  // their numbers, in the order given, appended to `recnos` when it is given
+  // (sqlite_insert.cpp, pg_insert.cpp).
+  virtual void insert(const tables::Table& table, const std::vector<std::vector<Value>>& records, std::vector<long long>* recnos) = 0;
+
   // Removes a record for good; false when there was none.
   virtual bool remove(const tables::Table& table, long long recno) = 0;
 
@@ -89,7 +98,7 @@ class Engine {
     long long matching = 0, anchor = 0;
     std::vector<Value> fields;
     for (;;) {
-      const auto page = scan(table, 0, true, anchor, 0, kPage);
+      const auto page = scan(table, View{}, true, anchor, 0, kPage);
       if (!page || page->empty()) return matching;
       for (const long long recno : *page) {
         if (!read(table, recno, fields)) continue;

@@ -6,6 +6,7 @@
 #include "catalog.h"
 #include "file_locks.h"
 #include "pg_schema.h"
+#include "view_sql.h"
 
 namespace rodo::data {
 namespace {
@@ -25,6 +26,8 @@ constexpr std::size_t kMaxFinds = 256;
 
 std::string name(std::string_view s) { return std::string(s); }
 std::string number(long long n) { return std::to_string(n); }
+
+std::vector<PgParam> params(const Condition& c) { return {c.params.begin(), c.params.end()}; }
 
 // A value already converted to the field's kind, as a text parameter.
 PgParam param(const tables::Field& field, const Value& value) {
@@ -261,8 +264,12 @@ long long PgEngine::externalVersion() {
   return version_;
 }
 
-long long PgEngine::count(const tables::Table& table) {
+long long PgEngine::count(const tables::Table& table, const View& view) {
   const std::string t = name(table.name);
+  if (narrowed(view)) {
+    const Condition c = viewCondition(Dialect::Postgres, table, view, 1);
+    return query("SELECT count(*) FROM " + t + " WHERE true" + c.sql, params(c)).integer(0, 0);
+  }
   PgRows r = query("SELECT coalesce(sum(n), 0), count(*) FROM rodo_row_deltas WHERE tbl = $1", {t});
   const long long n = r.integer(0, 0);
   if (r.integer(0, 1) > kFoldAfter && depth_ == 0)
@@ -303,8 +310,9 @@ void PgEngine::decode(const tables::Table& table, const PgRows& r, int row, int 
 
 std::vector<long long> PgEngine::walk(const tables::Table& table, const std::string& where, const std::string& by,
                                       const std::vector<PgParam>& params) {
-  const std::string limits = where.empty() ? " LIMIT $1 OFFSET $2" : " LIMIT $2 OFFSET $3";
-  return keep(table, query("SELECT " + columns(table) + " FROM " + name(table.name) + where + by + limits, params));
+  return keep(
+      table,
+      query("SELECT " + columns(table) + " FROM " + name(table.name) + where + by + " LIMIT $1 OFFSET $2", params));
 }
 
 std::vector<long long> PgEngine::keep(const tables::Table& table, const PgRows& r, int first) {
@@ -323,33 +331,50 @@ std::vector<long long> PgEngine::keep(const tables::Table& table, const PgRows& 
   return out;
 }
 
-std::optional<std::vector<long long>> PgEngine::scan(const tables::Table& table, int order, bool forward,
+std::optional<std::vector<long long>> PgEngine::scan(const tables::Table& table, const View& view, bool forward,
                                                      long long anchor, long long offset, long long limit) {
   if (limit <= 0) return std::vector<long long>{};
   const std::string t = name(table.name);
+  const int order = view.order;
   const std::string e = pgSortExpression(table, order);
-  const char* dir = forward ? "" : " DESC";
-  const char* after = forward ? ">" : "<";
+  // A descending view walks its order the other way.
+  const bool ascending = forward != view.descending;
+  const char* dir = ascending ? "" : " DESC";
+  const char* after = ascending ? ">" : "<";
   const std::string by = order == 0 ? " ORDER BY RECNO" + std::string(dir) : " ORDER BY " + e + dir + ", RECNO" + dir;
-  if (anchor == 0) return walk(table, "", by, {number(limit), number(offset)});
+  if (anchor == 0) {
+    const Condition c = viewCondition(Dialect::Postgres, table, view, 3);
+    std::vector<PgParam> p{number(limit), number(offset)};
+    for (const std::string& v : c.params) p.push_back(v);
+    return walk(table, " WHERE true" + c.sql, by, p);
+  }
   // One index seek past the anchor's (key, record number).
+  const Condition c = viewCondition(Dialect::Postgres, table, view, 4);
   const std::string where =
-      order == 0 ? " WHERE RECNO " + std::string(after) + " $1"
-                 : " WHERE (" + e + ", RECNO) " + after + " ((SELECT " + e + " FROM " + t + " WHERE RECNO = $1), $1)";
-  auto out = walk(table, where, by, {number(anchor), number(limit), number(offset)});
+      order == 0 ? " WHERE RECNO " + std::string(after) + " $3"
+                 : " WHERE (" + e + ", RECNO) " + after + " ((SELECT " + e + " FROM " + t + " WHERE RECNO = $3), $3)";
+  std::vector<PgParam> p{number(limit), number(offset), number(anchor)};
+  for (const std::string& v : c.params) p.push_back(v);
+  auto out = walk(table, where + c.sql, by, p);
   if (out.empty() && query("SELECT 1 FROM " + t + " WHERE RECNO = $1", {number(anchor)}).size() == 0)
     return std::nullopt;
   return out;
 }
 
-std::optional<long long> PgEngine::position(const tables::Table& table, int order, long long recno) {
+std::optional<long long> PgEngine::position(const tables::Table& table, const View& view, long long recno) {
   const std::string t = name(table.name);
+  const int order = view.order;
   const std::string e = pgSortExpression(table, order);
+  const char* less = view.descending ? ">" : "<";
   const std::string before =
-      order == 0 ? "RECNO < $1" : "(" + e + ", RECNO) < ((SELECT " + e + " FROM " + t + " WHERE RECNO = $1), $1)";
-  PgRows r = query(
-      "SELECT EXISTS (SELECT 1 FROM " + t + " WHERE RECNO = $1), (SELECT count(*) FROM " + t + " WHERE " + before + ")",
-      {number(recno)});
+      order == 0 ? "RECNO " + std::string(less) + " $1"
+                 : "(" + e + ", RECNO) " + less + " ((SELECT " + e + " FROM " + t + " WHERE RECNO = $1), $1)";
+  const Condition c = viewCondition(Dialect::Postgres, table, view, 2);
+  std::vector<PgParam> p{number(recno)};
+  for (const std::string& v : c.params) p.push_back(v);
+  PgRows r = query("SELECT EXISTS (SELECT 1 FROM " + t + " WHERE RECNO = $1" + c.sql + "), (SELECT count(*) FROM " + t +
+                       " WHERE " + before + c.sql + ")",
+                   p);
   if (r.text(0, 0) != "t") return std::nullopt;
   return r.integer(0, 1);
 }

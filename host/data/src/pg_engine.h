@@ -51,14 +51,15 @@ class PgEngine final : public Engine {
   void release(int level) override;
   void rollbackTo(int level) override;
   long long externalVersion() override;
-  long long count(const tables::Table& table) override;
-  std::optional<std::vector<long long>> scan(const tables::Table& table, int order, bool forward, long long anchor,
-                                             long long offset, long long limit) override;
-  std::optional<long long> position(const tables::Table& table, int order, long long recno) override;
+  long long count(const tables::Table& table, const View& view) override;
+  std::optional<std::vector<long long>> scan(const tables::Table& table, const View& view, bool forward,
+                                             long long anchor, long long offset, long long limit) override;
+  std::optional<long long> position(const tables::Table& table, const View& view, long long recno) override;
   bool read(const tables::Table& table, long long recno, std::vector<Value>& fields) override;
   bool readCurrent(const tables::Table& table, long long recno, std::vector<Value>& fields) override;
   bool write(const tables::Table& table, std::size_t field, long long recno, const Value& value) override;
   long long append(const tables::Table& table) override;
+  void insert(const tables::Table& table, const std::vector<std::vector<Value>>& records, std::vector<long long>* recnos) override;
   bool remove(const tables::Table& table, long long recno) override;
   long long find(const tables::Table& table, std::size_t field, const Value& value, long long except) override;
   long long countMatching(const tables::Table& table, std::size_t field, const Value& value) override;
@@ -109,7 +110,8 @@ class PgEngine final : public Engine {
   template <class Step>
   auto retrying(Step step) -> decltype(step());
   // Record numbers of a walk, with each record's fields kept for read():
-  // a browser's page costs one round trip instead of one per row.
+  // a browser's page costs one round trip instead of one per row. $1 is the
+  // limit, $2 the offset; `where` numbers its own parameters from $3.
   std::vector<long long> walk(const tables::Table& table, const std::string& where, const std::string& by,
                               const std::vector<PgParam>& params);
   // Keeps the rows of a result (record number, then the table's fields) for

@@ -5,6 +5,7 @@
 #include "catalog.h"
 #include "deadlines_schema.h"
 #include "rodo/runtime/value.h"
+#include "view_sql.h"
 
 namespace rodo::data {
 namespace {
@@ -201,6 +202,68 @@ std::string step3() {
   return sql;
 }
 
+// Step 4: Polish order and the search.
+// - The collation rodo_pl of this schema, copied once from the server's:
+//   ICU's Polish ("pl-x-icu", which Debian's server has) where the server
+//   was built with ICU; else the C library's Polish locale; else "C" (byte
+//   order: Polish letters after z), when the server has neither. The sort
+//   indexes and every ORDER BY name rodo_pl, so they agree whatever it is.
+//   (After an ICU upgrade of the server, the server asks for these indexes
+//   to be rebuilt: REINDEX.)
+// - The text sort fields indexed in that collation instead of byte order.
+// - Each table's search: a trigram (pg_trgm) GIN index on the folded text of
+//   its findFields, joined by a newline, which LIKE '%word%' uses. The
+//   extension is created when missing, which a database's owner may do (it
+//   is trusted); when it is refused (or cannot be used), the step goes on
+//   without the indexes and the search still works, reading the table.
+// Made from tables/ as it stands: a change of a table's findFields needs a
+// step of its own that makes its index again.
+constexpr std::string_view kStep4Orders[][2] = {
+    {"RCP", "NAZWA"},   {"RUP", "NAZWISKO"},  {"RZP", "NAZWISKO"},
+    {"ZGODA", "ZGODA"}, {"ZRODLO", "ZRODLO"}, {"KLIENCI", "NAZWA"},
+};
+
+std::string quotedIdentifier(const std::string& name) {
+  std::string out = "\"";
+  for (const char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+void step4(PgConnection& conn) {
+  PgRows found = conn.run(
+      "SELECT collname FROM pg_catalog.pg_collation WHERE collname IN ('pl-x-icu', 'pl_PL.utf8', 'pl_PL.UTF-8') AND "
+      "collencoding IN (-1, pg_catalog.pg_char_to_encoding('UTF8')) ORDER BY collname <> 'pl-x-icu', collname LIMIT 1");
+  const std::string from = found.size() > 0 ? found.text(0, 0) : "C";
+  std::string sql = "CREATE COLLATION rodo_pl FROM " + quotedIdentifier(from) + ";\n";
+  for (const auto& o : kStep4Orders) {
+    const std::string table(o[0]), field(o[1]);
+    sql += "DROP INDEX " + table + "_ORDER1;\n";
+    sql += "CREATE INDEX " + table + "_ORDER1 ON " + table + " ((" + field + " COLLATE rodo_pl), RECNO);\n";
+  }
+  conn.exec(sql);
+
+  conn.exec("SAVEPOINT rodo_trgm");
+  try {
+    conn.exec("CREATE EXTENSION IF NOT EXISTS pg_trgm");
+    PgRows where = conn.run(
+        "SELECT n.nspname FROM pg_catalog.pg_extension e JOIN pg_catalog.pg_namespace n ON n.oid = e.extnamespace "
+        "WHERE e.extname = 'pg_trgm'");
+    const std::string ops = quotedIdentifier(where.text(0, 0)) + ".gin_trgm_ops";
+    std::string indexes;
+    for (const tables::Table* t : catalog()) {
+      if (t->findFields.empty()) continue;
+      const std::string table(t->name);
+      indexes += "CREATE INDEX " + table + "_FIND ON " + table + " USING gin ((" + findTextSql(Dialect::Postgres, *t) +
+                 ") " + ops + ");\n";
+    }
+    conn.exec(indexes);
+    conn.exec("RELEASE SAVEPOINT rodo_trgm");
+  } catch (const Error&) {
+    if (conn.lost()) throw;
+    conn.exec("ROLLBACK TO SAVEPOINT rodo_trgm");
+  }
+}
+
 [[noreturn]] void refuse(PgConnection& conn, const std::string& why) {
   throw Error("Baza danych " + conn.describe() + " " + why);
 }
@@ -220,7 +283,7 @@ int recordedVersion(PgConnection& conn) {
 
 }  // namespace
 
-int latestPgSchemaVersion() { return 4; }
+int latestPgSchemaVersion() { return 5; }
 
 void applyPgSchemaStep(PgConnection& conn, int step) {
   switch (step) {
@@ -233,7 +296,10 @@ void applyPgSchemaStep(PgConnection& conn, int step) {
     case 3:
       conn.exec(step3());
       break;
-    case 4:  // the handling of breaches and the controller's data
+    case 4:
+      step4(conn);
+      break;
+    case 5:  // the handling of breaches and the controller's data
       applyPgDeadlinesStep(conn);
       break;
     default:
@@ -295,7 +361,7 @@ std::string pgSortExpression(const tables::Table& table, int order) {
   const tables::Field* f = tables::findField(table, table.sortFields[static_cast<std::size_t>(order - 1)]);
   const std::string name(f->name);
   if (f->kind == tables::Kind::Date) return "coalesce(" + name + ", '-infinity'::date)";
-  return name;
+  return "(" + name + " COLLATE rodo_pl)";
 }
 
 std::string pgSearchExpression(const tables::Field& field) {

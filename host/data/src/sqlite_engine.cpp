@@ -5,6 +5,7 @@
 #include "rodo/runtime/text.h"
 #include "sqlite_schema.h"
 #include "sqlite_vfs.h"
+#include "view_sql.h"
 
 #include <cctype>
 #include <chrono>
@@ -152,23 +153,43 @@ void SqliteEngine::exec(const std::string& sql) { Query(statement(sql)).run(); }
 void SqliteEngine::begin() { exec("BEGIN IMMEDIATE"); }
 void SqliteEngine::commit() { exec("COMMIT"); }
 void SqliteEngine::rollback() {
+  kept_.clear();
   if (!sqlite3_get_autocommit(db_)) exec("ROLLBACK");
 }
 void SqliteEngine::savepoint(int level) { exec("SAVEPOINT s" + std::to_string(level)); }
 void SqliteEngine::release(int level) { exec("RELEASE s" + std::to_string(level)); }
 void SqliteEngine::rollbackTo(int level) {
+  kept_.clear();
   exec("ROLLBACK TO s" + std::to_string(level));
   exec("RELEASE s" + std::to_string(level));
 }
 
 long long SqliteEngine::externalVersion() {
   Query q(statement("PRAGMA data_version"));
-  return q.step() ? q.integer(0) : 0;
+  seenVersion_ = q.step() ? q.integer(0) : 0;
+  return seenVersion_;
 }
 
-long long SqliteEngine::count(const tables::Table& table) {
-  Query q(statement("SELECT n FROM rodo_row_counts WHERE tbl = ?1"));
-  q.bind(1, table.name);
+namespace {
+
+// The view's parameters are numbered from here, after those of the walks.
+constexpr int kViewParams = 10;
+
+void bindView(Query& q, const Condition& c) {
+  for (std::size_t i = 0; i < c.params.size(); ++i) q.bind(kViewParams + static_cast<int>(i), c.params[i]);
+}
+
+}  // namespace
+
+long long SqliteEngine::count(const tables::Table& table, const View& view) {
+  if (!narrowed(view)) {
+    Query q(statement("SELECT n FROM rodo_row_counts WHERE tbl = ?1"));
+    q.bind(1, table.name);
+    return q.step() ? q.integer(0) : 0;
+  }
+  const Condition c = viewCondition(Dialect::Sqlite, table, view, kViewParams);
+  Query q(statement("SELECT count(*) FROM " + name(table.name) + " WHERE 1" + c.sql));
+  bindView(q, c);
   return q.step() ? q.integer(0) : 0;
 }
 
@@ -179,42 +200,42 @@ SqlValue SqliteEngine::sortKey(const tables::Table& table, int order, long long 
   return q.value(0);
 }
 
-namespace {
-
-std::vector<long long> collect(Query& q) {
-  std::vector<long long> out;
-  while (q.step()) out.push_back(q.integer(0));
-  return out;
-}
-
-}  // namespace
-
-std::optional<std::vector<long long>> SqliteEngine::scan(const tables::Table& table, int order, bool forward,
+std::optional<std::vector<long long>> SqliteEngine::scan(const tables::Table& table, const View& view, bool forward,
                                                          long long anchor, long long offset, long long limit) {
-  const std::string t = name(table.name);
-  const char* dir = forward ? "" : " DESC";
-  const char* after = forward ? ">" : "<";
   if (limit <= 0) return std::vector<long long>{};
+  const std::string t = name(table.name);
+  const int order = view.order;
+  // A descending view walks its order the other way.
+  const bool ascending = forward != view.descending;
+  const char* dir = ascending ? "" : " DESC";
+  const char* after = ascending ? ">" : "<";
+  const Condition c = viewCondition(Dialect::Sqlite, table, view, kViewParams);
+  // The rows come whole and are kept for read(): a browser's page costs one
+  // statement instead of one per row.
+  const std::string rows = "SELECT " + columns(table) + " FROM " + t;
 
   if (order == 0) {
     if (anchor == 0) {
-      Query q(statement("SELECT RECNO FROM " + t + " ORDER BY RECNO" + dir + " LIMIT ?1 OFFSET ?2"));
+      Query q(statement(rows + " WHERE 1" + c.sql + " ORDER BY RECNO" + dir + " LIMIT ?1 OFFSET ?2"));
       q.bind(1, limit).bind(2, offset);
-      return collect(q);
+      bindView(q, c);
+      return keep(table, q);
     }
     if (!sortKey(table, 0, anchor)) return std::nullopt;
-    Query q(statement("SELECT RECNO FROM " + t + " WHERE RECNO " + after + " ?1 ORDER BY RECNO" + dir +
-                      " LIMIT ?2 OFFSET ?3"));
+    Query q(
+        statement(rows + " WHERE RECNO " + after + " ?1" + c.sql + " ORDER BY RECNO" + dir + " LIMIT ?2 OFFSET ?3"));
     q.bind(1, anchor).bind(2, limit).bind(3, offset);
-    return collect(q);
+    bindView(q, c);
+    return keep(table, q);
   }
 
   const std::string e = sortExpression(table, order);
   const std::string byKey = " ORDER BY " + e + dir + ", RECNO" + dir;
   if (anchor == 0) {
-    Query q(statement("SELECT RECNO FROM " + t + byKey + " LIMIT ?1 OFFSET ?2"));
+    Query q(statement(rows + " WHERE 1" + c.sql + byKey + " LIMIT ?1 OFFSET ?2"));
     q.bind(1, limit).bind(2, offset);
-    return collect(q);
+    bindView(q, c);
+    return keep(table, q);
   }
   SqlValue key = sortKey(table, order, anchor);
   if (!key) return std::nullopt;
@@ -225,53 +246,68 @@ std::optional<std::vector<long long>> SqliteEngine::scan(const tables::Table& ta
   std::vector<long long> out;
   long long skip = offset;
   {
-    Query q(statement("SELECT RECNO FROM " + t + " WHERE " + e + " = ?1 AND RECNO " + after + " ?2 ORDER BY RECNO" +
-                      dir + " LIMIT ?3 OFFSET ?4"));
+    Query q(statement(rows + " WHERE " + e + " = ?1 AND RECNO " + after + " ?2" + c.sql + " ORDER BY RECNO" + dir +
+                      " LIMIT ?3 OFFSET ?4"));
     q.bind(1, key.get()).bind(2, anchor).bind(3, limit).bind(4, skip);
-    out = collect(q);
+    bindView(q, c);
+    out = keep(table, q);
   }
   if (static_cast<long long>(out.size()) == limit) return out;
   if (!out.empty()) {
     skip = 0;
   } else if (skip > 0) {
-    Query q(statement("SELECT count(*) FROM (SELECT 1 FROM " + t + " WHERE " + e + " = ?1 AND RECNO " + after +
-                      " ?2 LIMIT ?3)"));
+    Query q(statement("SELECT count(*) FROM (SELECT 1 FROM " + t + " WHERE " + e + " = ?1 AND RECNO " + after + " ?2" +
+                      c.sql + " LIMIT ?3)"));
     q.bind(1, key.get()).bind(2, anchor).bind(3, skip);
+    bindView(q, c);
     skip -= q.step() ? q.integer(0) : 0;
   }
-  Query q(statement("SELECT RECNO FROM " + t + " WHERE " + e + " " + after + " ?1" + byKey + " LIMIT ?2 OFFSET ?3"));
+  Query q(statement(rows + " WHERE " + e + " " + after + " ?1" + c.sql + byKey + " LIMIT ?2 OFFSET ?3"));
   q.bind(1, key.get()).bind(2, limit - static_cast<long long>(out.size())).bind(3, skip);
-  while (q.step()) out.push_back(q.integer(0));
+  bindView(q, c);
+  for (const long long recno : keep(table, q)) out.push_back(recno);
   return out;
 }
 
-std::optional<long long> SqliteEngine::position(const tables::Table& table, int order, long long recno) {
+std::optional<long long> SqliteEngine::position(const tables::Table& table, const View& view, long long recno) {
   const std::string t = name(table.name);
-  SqlValue key = sortKey(table, order, recno);
-  if (!key) return std::nullopt;
-  if (order == 0) {
-    Query q(statement("SELECT count(*) FROM " + t + " WHERE RECNO < ?1"));
+  const int order = view.order;
+  const char* before = view.descending ? ">" : "<";
+  const Condition c = viewCondition(Dialect::Sqlite, table, view, kViewParams);
+  {
+    Query q(statement("SELECT 1 FROM " + t + " WHERE RECNO = ?1" + c.sql));
     q.bind(1, recno);
+    bindView(q, c);
+    if (!q.step()) return std::nullopt;
+  }
+  if (order == 0) {
+    Query q(statement("SELECT count(*) FROM " + t + " WHERE RECNO " + before + " ?1" + c.sql));
+    q.bind(1, recno);
+    bindView(q, c);
     return q.step() ? q.integer(0) : 0;
   }
+  SqlValue key = sortKey(table, order, recno);
+  if (!key) return std::nullopt;
   const std::string e = sortExpression(table, order);
-  Query q(statement("SELECT (SELECT count(*) FROM " + t + " WHERE " + e + " < ?1) + (SELECT count(*) FROM " + t +
-                    " WHERE " + e + " = ?1 AND RECNO < ?2)"));
+  Query q(statement("SELECT (SELECT count(*) FROM " + t + " WHERE " + e + " " + before + " ?1" + c.sql +
+                    ") + (SELECT count(*) FROM " + t + " WHERE " + e + " = ?1 AND RECNO " + before + " ?2" + c.sql +
+                    ")"));
   q.bind(1, key.get()).bind(2, recno);
+  bindView(q, c);
   return q.step() ? q.integer(0) : 0;
 }
 
-bool SqliteEngine::read(const tables::Table& table, long long recno, std::vector<Value>& fields) {
-  std::string sql = "SELECT ";
-  for (std::size_t i = 0; i < table.fields.size(); ++i) sql += (i ? ", " : "") + name(table.fields[i].name);
-  sql += " FROM " + name(table.name) + " WHERE RECNO = ?1";
-  Query q(statement(sql));
-  q.bind(1, recno);
-  if (!q.step()) return false;
+std::string SqliteEngine::columns(const tables::Table& table) {
+  std::string out = "RECNO";
+  for (const tables::Field& f : table.fields) out += ", " + name(f.name);
+  return out;
+}
+
+void SqliteEngine::decode(const tables::Table& table, Query& q, int first, std::vector<Value>& fields) {
   fields.clear();
   fields.reserve(table.fields.size());
   for (std::size_t i = 0; i < table.fields.size(); ++i) {
-    const int c = static_cast<int>(i);
+    const int c = first + static_cast<int>(i);
     switch (fieldAt(table, i).kind) {
       case tables::Kind::Date: {
         const std::optional<Date> d = q.isNull(c) ? std::nullopt : Date::fromIso(q.text(c));
@@ -286,6 +322,43 @@ bool SqliteEngine::read(const tables::Table& table, long long recno, std::vector
         break;
     }
   }
+}
+
+std::vector<long long> SqliteEngine::keep(const tables::Table& table, Query& q) {
+  const long long version = seenVersion_;
+  const int slot = tableSlot(table);
+  std::vector<long long> out;
+  while (q.step()) {
+    if (kept_.size() >= kMaxKept) kept_.clear();
+    const long long recno = q.integer(0);
+    out.push_back(recno);
+    Kept& k = kept_[{slot, recno}];
+    k.version = version;
+    decode(table, q, 1, k.fields);
+  }
+  return out;
+}
+
+bool SqliteEngine::read(const tables::Table& table, long long recno, std::vector<Value>& fields) {
+  if (auto it = kept_.find({tableSlot(table), recno}); it != kept_.end()) {
+    // Good while no other session was seen to commit since it was read
+    // (work areas ask externalVersion() before they read rows; this
+    // session's own changes drop what they change).
+    if (it->second.version == seenVersion_) {
+      fields = it->second.fields;
+      return true;
+    }
+    kept_.erase(it);
+  }
+  return readCurrent(table, recno, fields);
+}
+
+bool SqliteEngine::readCurrent(const tables::Table& table, long long recno, std::vector<Value>& fields) {
+  kept_.erase({tableSlot(table), recno});
+  Query q(statement("SELECT " + columns(table) + " FROM " + name(table.name) + " WHERE RECNO = ?1"));
+  q.bind(1, recno);
+  if (!q.step()) return false;
+  decode(table, q, 1, fields);
   return true;
 }
 
@@ -312,6 +385,7 @@ void bindField(Query& q, int index, const tables::Field& field, const Value& val
 }  // namespace
 
 bool SqliteEngine::write(const tables::Table& table, std::size_t field, long long recno, const Value& value) {
+  kept_.erase({tableSlot(table), recno});
   const tables::Field& f = fieldAt(table, field);
   Query q(statement("UPDATE " + name(table.name) + " SET " + name(f.name) + " = ?1 WHERE RECNO = ?2"));
   bindField(q, 1, f, value);
@@ -326,6 +400,7 @@ long long SqliteEngine::append(const tables::Table& table) {
 }
 
 bool SqliteEngine::remove(const tables::Table& table, long long recno) {
+  kept_.erase({tableSlot(table), recno});
   Query q(statement("DELETE FROM " + name(table.name) + " WHERE RECNO = ?1"));
   q.bind(1, recno);
   q.run();

@@ -6,10 +6,13 @@
 
 #include <array>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine.h"
 #include "file_locks.h"
@@ -37,13 +40,15 @@ class SqliteEngine final : public Engine {
   void rollbackTo(int level) override;
   long long externalVersion() override;
   void setWaitHook(BusyWait::Hook hook) override { wait_.setHook(std::move(hook)); }
-  long long count(const tables::Table& table) override;
-  std::optional<std::vector<long long>> scan(const tables::Table& table, int order, bool forward, long long anchor,
-                                             long long offset, long long limit) override;
-  std::optional<long long> position(const tables::Table& table, int order, long long recno) override;
+  long long count(const tables::Table& table, const View& view) override;
+  std::optional<std::vector<long long>> scan(const tables::Table& table, const View& view, bool forward,
+                                             long long anchor, long long offset, long long limit) override;
+  std::optional<long long> position(const tables::Table& table, const View& view, long long recno) override;
   bool read(const tables::Table& table, long long recno, std::vector<Value>& fields) override;
+  bool readCurrent(const tables::Table& table, long long recno, std::vector<Value>& fields) override;
   bool write(const tables::Table& table, std::size_t field, long long recno, const Value& value) override;
   long long append(const tables::Table& table) override;
+  void insert(const tables::Table& table, const std::vector<std::vector<Value>>& records, std::vector<long long>* recnos) override;
   bool remove(const tables::Table& table, long long recno) override;
   long long find(const tables::Table& table, std::size_t field, const Value& value, long long except) override;
   long long countMatching(const tables::Table& table, std::size_t field, const Value& value) override;
@@ -70,12 +75,26 @@ class SqliteEngine final : public Engine {
   Statement& statement(const std::string& sql);
   void exec(const std::string& sql);
   SqlValue sortKey(const tables::Table& table, int order, long long recno);
+  // RECNO and the table's fields, the columns of a walk.
+  static std::string columns(const tables::Table& table);
+  static void decode(const tables::Table& table, Query& q, int first, std::vector<Value>& fields);
+  // Keeps the rows of a walk (record number, then the fields) for read();
+  // answers their record numbers.
+  std::vector<long long> keep(const tables::Table& table, Query& q);
 
   sqlite3* db_;
   std::filesystem::path path_;
   std::optional<FileLocks> locks_;  // none when read-only
   BusyWait wait_;                   // outlives the statements that point to it
   std::unordered_map<std::string, std::unique_ptr<Statement>> statements_;
+  // Rows read by walks, with the external version they were read at.
+  struct Kept {
+    long long version;
+    std::vector<Value> fields;
+  };
+  static constexpr std::size_t kMaxKept = 8192;
+  std::map<std::pair<int, long long>, Kept> kept_;
+  long long seenVersion_ = -1;  // what externalVersion() last answered
 };
 
 }  // namespace rodo::data

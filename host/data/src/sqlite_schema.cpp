@@ -6,6 +6,7 @@
 #include "deadlines_schema.h"
 #include "rodo/runtime/text.h"
 #include "rodo/runtime/value.h"
+#include "view_sql.h"
 
 namespace rodo::data {
 namespace {
@@ -154,9 +155,56 @@ std::string step2() {
   return sql;
 }
 
+// Step 3: Polish order and the search.
+// - The text sort fields are indexed on their Polish sort key (built-in
+//   functions only: the plain sqlite3 shell must still write these tables)
+//   instead of their bytes.
+// - Each table's search: an FTS5 table with the trigram tokenizer over the
+//   folded text of its findFields, joined by a newline. Its content is a
+//   view computing that text from the register's own row (external
+//   content): no second copy of personal data is kept, the index is kept
+//   by triggers in plain SQL (so that another program's writes keep it
+//   right too), and FTS5's integrity check compares the index with the
+//   rows themselves. Filled here for the records already there.
+// Made from tables/ as it stands: a change of a table's findFields needs a
+// step of its own that makes its view, index and triggers again.
+constexpr std::string_view kStep3Orders[][2] = {
+    {"RCP", "NAZWA"},   {"RUP", "NAZWISKO"},  {"RZP", "NAZWISKO"},
+    {"ZGODA", "ZGODA"}, {"ZRODLO", "ZRODLO"}, {"KLIENCI", "NAZWA"},
+};
+
+std::string step3() {
+  std::string sql;
+  for (const auto& o : kStep3Orders) {
+    const std::string table(o[0]), field(o[1]);
+    sql += "DROP INDEX " + table + "_ORDER1;\n";
+    sql += "CREATE INDEX " + table + "_ORDER1 ON " + table + " (" + sqlitePolishKey(field) + ", RECNO);\n";
+  }
+  for (const tables::Table* t : catalog()) {
+    if (t->findFields.empty()) continue;
+    const std::string table(t->name), fts = findTableName(*t), text = table + "_FIND_TEXT";
+    std::string columns = "RECNO";
+    for (std::string_view f : t->findFields) columns += ", " + std::string(f);
+    const std::string removeOld = "INSERT INTO " + fts + " (" + fts + ", rowid, TEKST) VALUES ('delete', OLD.RECNO, " +
+                                  findTextSql(Dialect::Sqlite, *t, "OLD.") + ");";
+    const std::string addNew =
+        "INSERT INTO " + fts + " (rowid, TEKST) VALUES (NEW.RECNO, " + findTextSql(Dialect::Sqlite, *t, "NEW.") + ");";
+    sql += "CREATE VIEW " + text + " AS SELECT RECNO, " + findTextSql(Dialect::Sqlite, *t) + " AS TEKST FROM " + table +
+           ";\n";
+    sql += "CREATE VIRTUAL TABLE " + fts + " USING fts5(TEKST, content='" + text +
+           "', content_rowid='RECNO', tokenize='trigram case_sensitive 1');\n";
+    sql += "INSERT INTO " + fts + " (" + fts + ") VALUES ('rebuild');\n";
+    sql += "CREATE TRIGGER " + fts + "_INS AFTER INSERT ON " + table + " BEGIN " + addNew + " END;\n";
+    sql += "CREATE TRIGGER " + fts + "_DEL AFTER DELETE ON " + table + " BEGIN " + removeOld + " END;\n";
+    sql += "CREATE TRIGGER " + fts + "_UPD AFTER UPDATE OF " + columns + " ON " + table + " BEGIN " + removeOld + " " +
+           addNew + " END;\n";
+  }
+  return sql;
+}
+
 }  // namespace
 
-int latestSchemaVersion() { return 3; }
+int latestSchemaVersion() { return 4; }
 
 void applySchemaStep(sqlite3* db, int step) {
   switch (step) {
@@ -166,7 +214,10 @@ void applySchemaStep(sqlite3* db, int step) {
     case 2:
       exec(db, step2());
       break;
-    case 3:  // the handling of breaches and the controller's data
+    case 3:
+      exec(db, step3());
+      break;
+    case 4:  // the handling of breaches and the controller's data
       applySqliteDeadlinesStep(db);
       break;
     default:
@@ -223,7 +274,7 @@ std::string sortExpression(const tables::Table& table, int order) {
   const tables::Field* f = tables::findField(table, table.sortFields[static_cast<std::size_t>(order - 1)]);
   const std::string name(f->name);
   if (f->kind == tables::Kind::Date) return "ifnull(" + name + ", '')";
-  return name;
+  return sqlitePolishKey(name);
 }
 
 std::string searchExpression(const tables::Field& field) {

@@ -8,6 +8,7 @@
 #include "engine.h"
 #include "field_values.h"
 #include "rodo/data/database.h"
+#include "view_sql.h"
 
 namespace rodo::data {
 namespace {
@@ -84,12 +85,12 @@ void WorkArea::loadRow(bool current) {
 void WorkArea::goTo(long long recno) { place(recno > 0 ? recno : 0); }
 
 void WorkArea::goTop() {
-  auto r = db_.engine_->scan(*def_, view_.order, true, 0, 0, 1);
+  auto r = db_.engine_->scan(*def_, view_, true, 0, 0, 1);
   place(r && !r->empty() ? r->front() : 0);
 }
 
 void WorkArea::goBottom() {
-  auto r = db_.engine_->scan(*def_, view_.order, false, 0, 0, 1);
+  auto r = db_.engine_->scan(*def_, view_, false, 0, 0, 1);
   place(r && !r->empty() ? r->front() : 0);
 }
 
@@ -101,7 +102,7 @@ void WorkArea::skip(long long n) {
   if (recno_ == 0 && n > 0) return;
   // From the end (just past the last record), moving back reaches the last
   // records.
-  auto r = db_.engine_->scan(*def_, view_.order, n > 0, recno_, std::llabs(n) - 1, 1);
+  auto r = db_.engine_->scan(*def_, view_, n > 0, recno_, std::llabs(n) - 1, 1);
   place(r && !r->empty() ? r->front() : 0);
 }
 
@@ -114,6 +115,7 @@ void WorkArea::setOrder(int order) {
 void WorkArea::setView(View view) {
   if (view.order < 0 || view.order > static_cast<int>(def_->sortFields.size()))
     throw Error("Tabela „" + table_ + "” nie ma porządku nr " + std::to_string(view.order) + ".");
+  checkFilter(*def_, view);
   view_ = std::move(view);
   cache_->clearOrder();
 }
@@ -125,7 +127,7 @@ long long WorkArea::count() {
 
 long long WorkArea::knownCount() {
   Cache& c = *cache_;
-  if (c.count < 0) c.count = db_.engine_->count(*def_);
+  if (c.count < 0) c.count = db_.engine_->count(*def_, view_);
   return c.count;
 }
 
@@ -154,12 +156,12 @@ const std::vector<long long>& WorkArea::page(long long index) {
       if (gap >= 0 && gap < skipped) forward = false, anchor = rows.front(), skipped = gap;
     }
   }
-  auto got = db_.engine_->scan(*def_, view_.order, forward, anchor, skipped, want);
+  auto got = db_.engine_->scan(*def_, view_, forward, anchor, skipped, want);
   if (anchor != 0 && (!got || static_cast<long long>(got->size()) != want)) {
     // The page known is stale (another session changed the table): start over
     // from an end of the table.
     c.pages.clear();
-    c.count = db_.engine_->count(*def_);
+    c.count = db_.engine_->count(*def_, view_);
     return page(index);
   }
   std::vector<long long> rows = got ? std::move(*got) : std::vector<long long>{};
@@ -175,7 +177,10 @@ const std::vector<long long>& WorkArea::page(long long index) {
 }
 
 long long WorkArea::recnoAt(long long row) {
-  if (row < 0 || row >= count()) return 0;  // count() made the cache fresh
+  // Other sessions' commits are looked for by count(), once for a screen of
+  // rows rather than once per row.
+  fresh(false);
+  if (row < 0 || row >= knownCount()) return 0;
   const std::vector<long long>& rows = page(row / kPage);
   const auto i = static_cast<std::size_t>(row % kPage);
   return i < rows.size() ? rows[i] : 0;
@@ -198,7 +203,7 @@ long long WorkArea::rowOf(long long recno) {
     page(0);
     if (const long long row = known(); row >= 0) return row;
   }
-  return db_.engine_->position(*def_, view_.order, recno).value_or(-1);
+  return db_.engine_->position(*def_, view_, recno).value_or(-1);
 }
 
 Value WorkArea::field(std::string_view name) {
@@ -247,9 +252,13 @@ void WorkArea::setField(std::string_view name, const Value& value) {
   // Writing a sort field its own value again (a form writes every field)
   // keeps the known orders.
   const Cache& c = fresh(false);
-  const bool sortField = std::any_of(def_->sortFields.begin(), def_->sortFields.end(),
-                                     [&](std::string_view s) { return sameName(s, f.name); });
-  const bool reorders = sortField && !(c.rowValid && c.row[*i] == stored);
+  // A sort field places the record; a searched field or a date (which a
+  // filter may look at) decides whether a narrowed view shows it.
+  const auto among = [&](std::span<const std::string_view> fields) {
+    return std::any_of(fields.begin(), fields.end(), [&](std::string_view s) { return sameName(s, f.name); });
+  };
+  const bool placing = among(def_->sortFields) || among(def_->findFields) || f.kind == tables::Kind::Date;
+  const bool reorders = placing && !(c.rowValid && c.row[*i] == stored);
   if (!db_.engine_->write(*def_, *i, recno_, stored))
     throw Error("Rekord nr " + std::to_string(recno_) + " tabeli „" + table_ +
                 "” już nie istnieje (usunął go inny użytkownik).");
@@ -280,7 +289,7 @@ void WorkArea::deleteCurrent() {
     throw Error(
         "Rekord jest używany przez innego użytkownika i nie może być teraz usunięty. Spróbuj ponownie później.");
   try {
-    auto next = db_.engine_->scan(*def_, view_.order, true, recno, 0, 1);
+    auto next = db_.engine_->scan(*def_, view_, true, recno, 0, 1);
     db_.engine_->remove(*def_, recno);
     db_.touched(tableSlot(*def_), true);
     db_.unlock(table_, recno);

@@ -1,4 +1,4 @@
-#include "area_cursor.h"
+#include "rodo/print/area_cursor.h"
 
 #include "rodo/runtime/functions.h"
 #include "text_layout.h"
@@ -44,6 +44,14 @@ void AreaCursor::read(std::vector<QString>& cells) {
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     const Column& c = columns_[i];
     cells[i] = c.width > 0 && c.accessor.isBlock() ? cellText(c.accessor.call(), c) : QString();
+  }
+}
+
+void AreaCursor::readValues(std::vector<rodo::Value>& values) {
+  values.resize(columns_.size());
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    const Column& c = columns_[i];
+    values[i] = c.width > 0 && c.accessor.isBlock() ? c.accessor.call() : rodo::Value();
   }
 }
 

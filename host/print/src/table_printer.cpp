@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "area_cursor.h"
 #include "fonts.h"
 #include "glyph_font.h"
+#include "rodo/print/area_cursor.h"
 #include "rodo/runtime/functions.h"
 #include "text_layout.h"
 

@@ -7,13 +7,10 @@
 #include <vector>
 
 #include "glyph_font.h"
+#include "rodo/print/area_cursor.h"
 #include "rodo/print/print.h"
 
 namespace rodo::print {
-
-// The text a cell shows: logicals "Tak"/"Nie", dates DD.MM.YYYY, texts as
-// stored without trailing blanks.
-QString cellText(const rodo::Value& value, const Column& column);
 
 // Widths of the visible columns (width > 0) in proportion to their character
 // widths, adding up to `total`; hidden columns get 0. A column given a

@@ -4,10 +4,12 @@
 #include "browser.h"
 
 #include "area_lease.h"
+#include "browser_panel.h"
 #include "browser_view.h"
 #include "classes.h"
 #include "controls.h"
 #include "rodo/data/database.h"
+#include "rodo/runtime/protocol.h"
 #include "rodo/ui/geometry.h"
 #include "rodo/ui/ui.h"
 
@@ -24,6 +26,7 @@ struct BrowserState : NativeState {
   int lines = 1;
   Value colorBlock, itemSelected, inputFocus;
   std::vector<BrowserColumn> columns;
+  Value filters;
 };
 
 ClassPtr gClass;
@@ -36,8 +39,13 @@ BrowserView& viewOf(const Value& self, const char* message) {
   return *s.view;
 }
 
+std::vector<BrowserFilter> filtersOf(const Value& message, const BrowserView& view);
+
 void showView(BrowserState& s, int areaNumber) {
-  auto* view = new BrowserView(areaNumber, s.area);
+  // The panel takes the browser's place: the search strip on top, the rows
+  // below it.
+  auto* panel = new BrowserPanel(areaNumber, s.area);
+  BrowserView* view = panel->view();
   s.view = view;
   view->setLines(s.lines);
   view->browserModel()->setColorBlock(s.colorBlock);
@@ -46,9 +54,59 @@ void showView(BrowserState& s, int areaNumber) {
   for (BrowserColumn& c : s.columns) view->addColumn(std::move(c));
   s.columns.clear();
   const bool fill = s.width <= 0 || s.height <= 0;
-  place(s.area, view, s.x, s.y, s.width, s.height, fill ? Anchor::FillUpRight : Anchor::Fixed);
-  view->show();
+  place(s.area, panel, s.x, s.y, s.width, s.height, fill ? Anchor::FillUpRight : Anchor::Fixed);
+  panel->show();
   view->highlightRecord(0);  // the first row, made current
+  if (!s.filters.isNil()) panel->setFilters(filtersOf(s.filters, *view));
+  s.filters = Value();
+}
+
+std::optional<int> daysOf(const Value& value) {
+  if (value.isNil()) return std::nullopt;
+  return intOf(value, 0, "liczby dni filtra");
+}
+
+// The Filtry message (protocol::kFiltry) read into the panel's filters; an
+// Error naming what is wrong, before anything is shown.
+std::vector<BrowserFilter> filtersOf(const Value& message, const BrowserView& view) {
+  if (!message.isArray()) throw Error("Filtry przeglądarki: oczekiwano tablicy filtrów");
+  const tables::Table& table = view.browserModel()->area().definition();
+  std::vector<BrowserFilter> filters;
+  for (std::size_t i = 1; i <= message.size(); ++i) {
+    const Value& f = message[i];
+    if (!f.isArray() || f.size() != 2 || !f[1].isText() || !f[2].isArray())
+      throw Error("Filtry przeglądarki: filtr " + std::to_string(i) + " nie jest parą {nazwa, warunki}");
+    BrowserFilter filter{qs(f[1].asText()), {}};
+    for (std::size_t t = 1; t <= f[2].size(); ++t) {
+      const Value& term = f[2][t];
+      if (!term.isArray() || term.size() != 4 || !term[1].isText())
+        throw Error("Filtry przeglądarki: warunek filtra „" + f[1].asText() + "” nie ma postaci {pole, od, do, pusta}");
+      const tables::Field* field = tables::findField(table, trimBlanks(term[1].asText()));
+      if (!field || field->kind != tables::Kind::Date)
+        throw Error("Filtr „" + f[1].asText() + "”: " + term[1].asText() + " nie jest polem daty tabeli " +
+                    std::string(table.name));
+      rodo::data::DateRange range;
+      range.field = std::string(field->name);
+      range.fromDays = daysOf(term[2]);
+      range.toDays = daysOf(term[3]);
+      switch (intOf(term[4], protocol::kPustaOdpada, "rodzaju pustej daty")) {
+        case protocol::kPustaOdpada:
+          range.empty = rodo::data::DateRange::Empty::Excluded;
+          break;
+        case protocol::kPustaPasuje:
+          range.empty = rodo::data::DateRange::Empty::Included;
+          break;
+        case protocol::kTylkoPusta:
+          range.empty = rodo::data::DateRange::Empty::Only;
+          break;
+        default:
+          throw Error("Filtr „" + f[1].asText() + "”: nieznany rodzaj pustej daty");
+      }
+      filter.terms.push_back(std::move(range));
+    }
+    filters.push_back(std::move(filter));
+  }
+  return filters;
 }
 
 BrowserColumn columnOf(Args args) {
@@ -118,6 +176,15 @@ ClassPtr browserClass() {
                     s.view->addColumn(std::move(column));
                   else
                     s.columns.push_back(std::move(column));
+                }));
+    c.addMethod(std::string(protocol::kFiltry), MethodKind::Instance, answeringSelf([](const Value& self, Args args) {
+                  BrowserState& s = stateOf(self);
+                  if (!s.view) {
+                    s.filters = arg(args, 0);
+                    return;
+                  }
+                  std::vector<BrowserFilter> filters = filtersOf(arg(args, 0), *s.view);
+                  if (BrowserPanel* panel = panelOf(s.view)) panel->setFilters(std::move(filters));
                 }));
     c.addMethod("RefreshAll", MethodKind::Instance,
                 answeringSelf([](const Value& self, Args) { viewOf(self, "RefreshAll").refreshAll(); }));

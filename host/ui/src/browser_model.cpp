@@ -269,6 +269,21 @@ void BrowserModel::setOrder(int order) {
   endResetModel();
 }
 
+void BrowserModel::setView(rodo::data::View view) {
+  rodo::data::WorkArea& a = area();
+  if (view == a.view()) return;
+  a.setView(std::move(view));  // refused before the reset
+  beginResetModel();
+  count_ = -1;
+  forgetRows();
+  endResetModel();
+}
+
+rodo::data::View BrowserModel::view() const {
+  rodo::data::WorkArea* a = database().area(areaNumber_);
+  return a ? a->view() : rodo::data::View();
+}
+
 void BrowserModel::beginPaint() {
   painting_ = true;
   // While the database waits the rows read last are painted again.

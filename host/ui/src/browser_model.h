@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "rodo/data/view.h"
 #include "rodo/runtime/value.h"
 
 namespace rodo::data {
@@ -53,7 +54,7 @@ class BrowserModel : public QAbstractTableModel {
   int lines() const { return lines_; }
 
   // The number of records of the work area, read once and again after
-  // refresh() or setOrder(); 0 when it cannot be read.
+  // refresh(), setOrder() or setView(); 0 when it cannot be read.
   long long total() const;
   long long top() const { return top_; }
   int capacity() const { return capacity_; }
@@ -78,6 +79,11 @@ class BrowserModel : public QAbstractTableModel {
   // Sorts the work area by the order (a reset); an order the table lacks is
   // an Error and changes nothing.
   void setOrder(int order);
+  // Shows the records of the view in its order (a reset); a view the table
+  // cannot give is an Error and changes nothing.
+  void setView(rodo::data::View view);
+  // The work area's view; the plain one when the area is closed.
+  rodo::data::View view() const;
 
   // Between these, rows are read without going back to the marked record
   // after each; endPaint() goes back once.

@@ -61,9 +61,15 @@ BrowserView::BrowserView(int areaNumber, QWidget* parent)
   horizontalHeader()->setHighlightSections(false);
   horizontalHeader()->setSectionsClickable(true);
   horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  horizontalHeader()->setSortIndicatorShown(false);
-  connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
-          [this](int column) { guarded([&] { sortByColumn(column); }); });
+  // The arrow stands on the sorted column only (none while records come in
+  // the order of their numbers); the header's own flip on a click is put
+  // right by sortByColumn.
+  horizontalHeader()->setSortIndicatorShown(true);
+  horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+    guarded([&] { sortByColumn(column); });
+    showSortIndicator();
+  });
 
   // Qt's vertical scroll bar would scroll only the few rows of the window:
   // it stays hidden, and the bar over all the records takes its place.
@@ -243,12 +249,33 @@ void BrowserView::sortByColumn(int column) {
   if (column < 0 || column >= model_->columnCount()) return;
   const int order = model_->columns()[static_cast<std::size_t>(column)].sortNumber;
   if (order <= 0) return;
+  rodo::data::View view = model_->view();
+  view.descending = view.order == order && !view.descending;
+  view.order = order;
+  setView(std::move(view), false);
+}
+
+void BrowserView::setView(rodo::data::View view, bool toFirst) {
   const long long keep = model_->marked();
-  model_->setOrder(order);
-  horizontalHeader()->setSortIndicatorShown(true);
-  horizontalHeader()->setSortIndicator(column, Qt::AscendingOrder);
+  model_->setView(std::move(view));
+  showSortIndicator();
+  if (toFirst) {
+    if (showRows(0, 0)) markedMoved();
+    model_->makeMarkedCurrent();
+    return;
+  }
+  // A record the view leaves out gives way to the first row, not to some
+  // row at the old place.
   lastRow_ = -1;
   highlightRecord(keep);
+}
+
+void BrowserView::showSortIndicator() {
+  const rodo::data::View view = model_->view();
+  int section = -1;
+  for (int c = 0; view.order > 0 && c < model_->columnCount() && section < 0; ++c)
+    if (!isColumnHidden(c) && model_->columns()[static_cast<std::size_t>(c)].sortNumber == view.order) section = c;
+  horizontalHeader()->setSortIndicator(section, view.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 void BrowserView::fitWindow() {
@@ -320,6 +347,16 @@ void BrowserView::keyPressEvent(QKeyEvent* event) {
   const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
   if ((key == Qt::Key_Return || key == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
     guarded([&] { chooseCurrent(); });
+    return;
+  }
+  if (key == Qt::Key_Escape && modifiers == Qt::NoModifier && escape && escape()) return;
+  // A letter, digit or sign starts the search with it. Ctrl and Alt keep
+  // their shortcuts, except together: AltGr of a Polish keyboard.
+  const bool ctrl = modifiers & Qt::ControlModifier, alt = modifiers & Qt::AltModifier;
+  const QString text = event->text();
+  if (typed && !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isSpace() && ctrl == alt &&
+      !(modifiers & Qt::MetaModifier)) {
+    typed(text);
     return;
   }
   // The moves up and down go over the whole table, not only the rows of the

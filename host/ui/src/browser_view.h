@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QTableView>
+#include <functional>
 
 #include "area_lease.h"
 #include "browser_model.h"
@@ -69,8 +70,22 @@ class BrowserView : public QTableView {
   void noticeOthers();
   // Makes the highlighted record current and runs the chosen-row action.
   void chooseCurrent();
-  // Sorts by the column's sort number, keeping the highlighted record.
+  // Sorts by the column's sort number, keeping the highlighted record; the
+  // column already sorted by is reversed. A column without a sort number
+  // does nothing.
   void sortByColumn(int column);
+  // Shows the records of the view (a search, a filter, an order), on the
+  // first of them when `toFirst`, else keeping the highlighted record (or
+  // the first row when the view leaves it out).
+  void setView(rodo::data::View view, bool toFirst);
+  // The header's arrow on the column of the work area's order, the way it
+  // runs; none when no shown column sorts that way.
+  void showSortIndicator();
+
+  // A printable character typed in the list: the search takes it.
+  std::function<void(const QString&)> typed;
+  // Esc in the list: true when it was used (a search cleared).
+  std::function<bool()> escape;
 
   // Only the columns: rows are never scrolled by Qt, the window moves
   // instead.
@@ -88,8 +103,8 @@ class BrowserView : public QTableView {
   // A click or a key always highlights one whole row: never deselects it.
   QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                        const QEvent* event = nullptr) const override;
-  // Typing letters would search every row for a match; the browser reads only
-  // what it shows, so there is no such search.
+  // Qt's search would read every row for a match; the browser reads only what
+  // it shows, and typed letters go to the search field instead.
   void keyboardSearch(const QString&) override {}
 
  private:

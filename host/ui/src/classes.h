@@ -21,5 +21,7 @@ ClassPtr checkFieldClass();   // POLEZAZNACZENIA
 
 // Closes every register window still open (uninstall).
 void closeAllPlanWindows();
+// Plan's eksportuj (export_action.cpp).
+Value exportBrowser(const Value& plan);
 
 }  // namespace rodo::ui::detail

@@ -44,16 +44,20 @@ constexpr std::array kImages = {
     ImageEntry{10, "view-refresh", QStyle::SP_BrowserReload},
     ImageEntry{12, "edit-delete", QStyle::SP_TrashIcon},
     ImageEntry{14, "help-contents", QStyle::SP_DialogHelpButton},
+    ImageEntry{16, "document-export", QStyle::SP_DialogSaveButton},
     ImageEntry{119, "edit-copy", QStyle::SP_FileLinkIcon},
 };
 
 }  // namespace
 
 std::optional<int> qtKeyOf(long long keyCode) {
-  const long long vk = keyCode - kKeyCodeBase;
-  if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')) return static_cast<int>(vk);  // Qt uses ASCII too
+  const bool withCtrl = keyCode >= keys::kCtrl + kKeyCodeBase;
+  const long long vk = keyCode - kKeyCodeBase - (withCtrl ? keys::kCtrl : 0);
+  const int modifiers = withCtrl ? static_cast<int>(Qt::ControlModifier) : 0;
+  if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z'))
+    return static_cast<int>(vk) | modifiers;  // Qt uses ASCII too
   for (const KeyEntry& e : kKeys)
-    if (e.virtualKey == vk) return e.key;
+    if (e.virtualKey == vk) return static_cast<int>(e.key) | modifiers;
   return std::nullopt;
 }
 

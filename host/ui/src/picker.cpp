@@ -2,7 +2,9 @@
 // its button (or Space, Alt+Down) opens a list of table `plik` with the
 // columns `pola`, from which the user chooses (Enter, double-click) or runs
 // the stored actions bNowy (F2), bEdytuj (F4) and bUsun (F8) on the
-// highlighted entry.
+// highlighted entry. The list comes in the order of the first field (the
+// entry's name, when the table sorts by it), opens on the entry the field
+// holds, and has the browser's search.
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -21,6 +23,8 @@
 #include "edit_dialog.h"
 #include "edit_form.h"
 #include "rodo/data/database.h"
+#include "rodo/runtime/host.h"
+#include "rodo/tables/tables.h"
 #include "rodo/ui/ui.h"
 
 namespace rodo::ui::detail {
@@ -158,6 +162,29 @@ void choose(const Value& self) {
   if (s.list) s.list->accept();
 }
 
+// The sort number of a field of the table (its place among the sort fields,
+// from 1); 0 when the table does not sort by it.
+int sortNumberOf(const tables::Table& table, const std::string& field) {
+  const tables::Field* wanted = tables::findField(table, field);
+  for (std::size_t i = 0; wanted && i < table.sortFields.size(); ++i)
+    if (tables::findField(table, table.sortFields[i]) == wanted) return static_cast<int>(i + 1);
+  return 0;
+}
+
+// The record of the entry whose `field` holds the name, found through the
+// table's index (however far down a long dictionary it is); 0 for a blank
+// name or none.
+long long recordNamed(const tables::Table& table, const std::string& field, const Value& name) {
+  const tables::Field* named = tables::findField(table, field);
+  if (!named || !name.isText() || trimBlanks(name.asText()).empty()) return 0;
+  // Names of the table and its field from tables/, the name itself a bound value.
+  const std::string query = "FROM " + std::string(table.name) + " WHERE " + std::string(named->name) + "={1}";
+  if (!rodo::host::xql(query, name)) return 0;
+  const long long record = rodo::host::recordNumber();
+  rodo::host::xqlClose();
+  return record;
+}
+
 QPushButton* addCommand(QDialog& dialog, QHBoxLayout& row, const QString& caption, int image, Qt::Key key,
                         std::function<void()> action) {
   auto* button = new QPushButton(caption, &dialog);
@@ -180,6 +207,14 @@ void openList(const Value& self) {
   rodo::data::Database& db = database();
   const int previous = db.currentNumber();
   rodo::data::WorkArea& area = pickerArea(self);
+  const Value pola = o.variable("pola");
+  const std::string nameField = pola.isArray() && pola.size() > 0 ? pola[1].toText() : std::string();
+  const long long held = recordNamed(area.definition(), nameField, s.value);
+  // Each opening starts on the whole table (no search left from the last
+  // one), sorted by the entry's name.
+  rodo::data::View order;
+  order.order = sortNumberOf(area.definition(), nameField);
+  area.setView(order);
 
   QPointer<QDialog> dialog = new QDialog(s.widget ? s.widget->window() : dialogParent());
   const DeleteOnReturn cleanup(dialog);
@@ -191,7 +226,6 @@ void openList(const Value& self) {
 
   const Value browser = makeBrowserOn(listArea, area.number(), 0, 0);
   BrowserView* view = browserViewOf(browser);
-  const Value pola = o.variable("pola");
   const Value opis = o.variable("opis");
   const Value dlugosc = o.variable("dlugosc");
   int totalWidth = 0;
@@ -200,6 +234,7 @@ void openList(const Value& self) {
     column.accessor = fieldBlock(area.number(), pola[i].toText());
     column.header = opis.isArray() && i <= opis.size() ? opis[i].toText() : pola[i].toText();
     column.width = dlugosc.isArray() && i <= dlugosc.size() ? intOf(dlugosc[i], 20, "szerokości kolumny") : 20;
+    column.sortNumber = sortNumberOf(area.definition(), pola[i].toText());
     view->addColumn(std::move(column));
     if (!view->isColumnHidden(view->browserModel()->columnCount() - 1))
       totalWidth += view->columnWidth(view->browserModel()->columnCount() - 1);
@@ -210,6 +245,8 @@ void openList(const Value& self) {
     return {};
   }));
   o.setVariable("Przegladarka", browser);
+  view->showSortIndicator();
+  if (held) view->highlightRecord(held);
 
   auto* row = new QHBoxLayout;
   layout->addLayout(row);

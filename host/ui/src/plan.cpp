@@ -1,10 +1,12 @@
 // Plan: the register window. Init(parent, {w, h}, title, empty, window
 // number) opens the window (false when that window number is open already);
 // nowy, klonuj and edytuj open the edit form of oOknoEdycji on WorkSpace;
-// drukuj prints the browser; show shows the window.
+// drukuj prints the browser; eksportuj exports its rows to a file;
+// show shows the window.
 #include <QApplication>
 
 #include "browser.h"
+#include "browser_panel.h"
 #include "browser_view.h"
 #include "classes.h"
 #include "edit_form.h"
@@ -12,6 +14,8 @@
 #include "plan_window.h"
 #include "rodo/data/controller.h"
 #include "rodo/data/database.h"
+#include "rodo/data/view.h"
+#include "rodo/exchange/import.h"
 #include "rodo/print/print.h"
 #include "rodo/ui/ui.h"
 
@@ -127,6 +131,26 @@ ClassPtr planClass() {
                   rodo::print::preview(job, windowOf(self));
                   if (BrowserView* view = browserViewOf(browser)) view->browserModel()->makeMarkedCurrent();
                 }));
+    c.addMethod("eksportuj", MethodKind::Instance, [](const Value& self, Args) { return exportBrowser(self); });
+    // importuj({{field, header}, ...}): the browser's columns, for matching a file's header.
+    c.addMethod("importuj", MethodKind::Instance, answeringSelf([](const Value& self, Args args) {
+                  Object& o = *self.asObject();
+                  std::vector<rodo::exchange::RegisterColumn> columns;
+                  if (const Value list = arg(args, 0); list.isArray())
+                    for (std::size_t i = 1; i <= list.size(); ++i)
+                      if (list[i].isArray() && list[i].size() >= 2)
+                        columns.push_back({list[i][1].toText(), list[i][2].toText()});
+                  const Value browser = o.variable("Przegladarka");
+                  QPointer<BrowserView> view = browserViewOf(browser);
+                  const AreaHold hold = view ? view->areaHold() : nullptr;
+                  const rodo::exchange::ImportOutcome outcome =
+                      rodo::exchange::importInto(database(), o.variable("oOknoEdycji"), columns, windowOf(self));
+                  if (view) {
+                    view->refreshAll();
+                    view->browserModel()->makeMarkedCurrent();
+                  }
+                  if (!outcome.message.empty()) tell(outcome.message);
+                }));
     c.addMethod("show", MethodKind::Instance, answeringSelf([](const Value& self, Args) {
                   PlanState* s = planStateOf(self);
                   if (!s || !s->window) throw Error("Okno rejestru nie istnieje");
@@ -187,13 +211,21 @@ rodo::print::PrintJob printJobOf(const Value& plan, const Value& parameters) {
   rodo::print::PrintJob job;
   job.title = s->window ? detail::utf8(s->window->windowTitle()) : s->title;
   for (const detail::BrowserColumn& c : model.columns())
-    job.columns.push_back({c.header, c.width, c.type == 'N' ? 'C' : c.type, c.logical, c.accessor});
+    job.columns.push_back({c.header, c.width, c.type == 'N' ? 'C' : c.type, c.logical, c.accessor, c.sortNumber});
   job.area = &model.area();
   job.parameters = parameters;
   job.heading = rodo::data::controllerHeading(rodo::data::readController(database()));
   // The column accessors read the current work area.
   database().select(model.areaNumber());
   return job;
+}
+
+void setViewOf(const Value& plan, const rodo::data::View& view) {
+  if (!detail::planStateOf(plan)) throw Error("Widok: obiekt nie jest oknem rejestru");
+  detail::BrowserView* shown = detail::browserViewOf(plan.asObject()->variable("Przegladarka"));
+  if (!shown) throw Error("Widok: rejestr nie ma przeglądarki");
+  shown->setView(view, true);
+  if (detail::BrowserPanel* panel = detail::panelOf(shown)) panel->showSearchOf(view);
 }
 
 }  // namespace rodo::ui

@@ -16,6 +16,8 @@ struct Options {
     Version,      // --version
     Print,        // --print CODE --pdf FILE
     PrintRecord,  // --print-record CODE NUMBER --pdf FILE
+    Export,       // --export CODE (--xlsx|--ods|--csv) FILE
+    Import,       // --import CODE FILE [--yes] [--add-missing]
   };
   Mode mode = Mode::Window;
   std::optional<std::string> database;        // --db FILE
@@ -26,6 +28,17 @@ struct Options {
   std::optional<std::string> pdf;             // --pdf FILE.pdf
   const RegisterInfo* printRecord = nullptr;  // --print-record CODE NUMBER: the record's card
   long long record = 0;
+  const RegisterInfo* exportOf = nullptr;  // --export CODE
+  std::optional<std::string> exportFile;   // the FILE of --xlsx, --ods or --csv
+  std::string exportFormat;                // "xlsx", "ods" or "csv": which of them was given
+  // The rows of --print and --export: sorted by a column (its field name or
+  // header, checked once the register is open), reversed, searched.
+  std::optional<std::string> sort;       // --sort FIELD
+  bool descending = false;               // --desc
+  std::optional<std::string> find;       // --find TEXT
+  const RegisterInfo* import = nullptr;  // --import CODE FILE
+  std::optional<std::string> importFile;
+  bool yes = false, addMissing = false;  // --yes, --add-missing
 };
 
 struct ParseResult {
@@ -36,7 +49,8 @@ struct ParseResult {
 // Reads the arguments after the program name. Options take their value as
 // the next argument or after "=" (--db=FILE). Anything unknown, a missing
 // value, a repeated option, an unknown register or options that do not go
-// together (--db with --pg) give an error.
+// together (--db with --pg, --sort without --print or --export) give an
+// error.
 ParseResult parseCommandLine(const std::vector<std::string>& args);
 
 // The text --help prints; `defaultDatabase` is shown as the default of --db.

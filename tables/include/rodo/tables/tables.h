@@ -44,6 +44,10 @@ struct Table {
   // Fields searched by equality (key tests and the rename queries); each gets
   // an index that ignores trailing blanks.
   std::span<const std::string_view> searchFields;
+  // The text fields a browser of the table shows, which the search of its
+  // browser looks in (words typed, contained in one of them); the registers'
+  // shown text columns are checked against it.
+  std::span<const std::string_view> findFields;
   // For a dictionary: what one of its entries is called in messages
   // ("Źródło danych"); its first field is the entry's name.
   std::string_view entry = {};

@@ -64,7 +64,8 @@ class WorkArea {
   // they show: the number of records, the record at a 0-based row (0 when past
   // the end), and the row of a record (-1 when the table has no such record).
   // Rows are read in pages around the rows asked for; changes made by this
-  // session are seen at once, those committed by others at the next call.
+  // session are seen at once, those committed by others at the next count()
+  // or rowOf() (a browser counts once per screen it paints).
   long long count();
   long long recnoAt(long long row);
   long long rowOf(long long recno);
@@ -222,6 +223,16 @@ class Database {
   // waits for it to end (PostgreSQL holds let-go locks until then; SQLite
   // runs one writing transaction at a time).
   std::string checkDictionaryNames(WorkArea& area, const std::vector<Value>& before);
+
+  // Appends whole records to the table in as few statements as the engine
+  // allows: each record holds the table's fields in its field order, converted
+  // and checked as setField does (kinds, input limits in characters). Answers
+  // how many were appended and, when asked, puts their record numbers in
+  // `recnos` in the order given (PostgreSQL sends them back only then: it
+  // costs about half the time again). Meant for a transaction: an Error
+  // leaves some of them written until it is rolled back.
+  long long appendRecords(std::string_view table, const std::vector<std::vector<Value>>& records,
+                          std::vector<long long>* recnos = nullptr);
 
   // The query literal of a value, properly escaped: 'text' (a quote inside
   // doubled), a number (12, -3.5), TRUE or FALSE, DATE'2024-05-31' or DATE''

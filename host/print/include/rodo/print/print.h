@@ -23,6 +23,7 @@ struct Column {
   char type = 'C';       // 'C' text, 'D' date, 'L' logical
   bool logical = false;  // shown as "Tak"/"Nie" whatever the type letter
   rodo::Value accessor;  // block reading the field of the current record
+  int sortNumber = 0;    // the browser's sort number of the column; 0 when it cannot sort
 };
 
 // What to print: the window's title, its columns and the rows of a work area.

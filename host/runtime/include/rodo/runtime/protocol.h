@@ -1,8 +1,10 @@
 // The names the host and the module speak to each other by, written once
-// for both sides: the messages of the edit-form protocol and the key codes
-// of button shortcuts.
+// for both sides: the messages of the edit-form protocol, the register's
+// filters, the host functions of the breach register and the key codes of
+// button shortcuts.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace rodo::protocol {
@@ -18,6 +20,20 @@ inline constexpr std::string_view kZapiszZmiany = "ZapiszZmiany";          // wr
 inline constexpr std::string_view kPoZmianieNazwy = "PoZmianieNazwy";
 // The form's init hands its arguments on to OknoEdycji's.
 inline constexpr std::string_view kInit = "INIT";
+
+// Sent to a form's class: the rules its save holds a record to, for records
+// written without the form (an import). Answers an array (indexes below):
+// the table, the key condition ("NAZWA = {1}", {n} standing for control n's
+// value; empty when none), whether the key may repeat, and one array per
+// control in the form's order (Pole[n]): its field (empty when it stores
+// none), its label (lines joined by a blank), whether it is required, the
+// message when it is missing, and whether it is a date control that takes
+// no empty entry and is the user's to fill (not disabled).
+inline constexpr std::string_view kZasadyPol = "ZasadyPol";
+namespace zasady {
+inline constexpr std::size_t kTable = 1, kKeyCondition = 2, kRepeatableKey = 3, kControls = 4;
+inline constexpr std::size_t kField = 1, kLabel = 2, kRequired = 3, kMessage = 4, kDateRequired = 5;
+}  // namespace zasady
 
 // Sent by the form to OknoEdycji: tell the user what is missing and put
 // the cursor in that control.
@@ -35,6 +51,17 @@ inline constexpr std::string_view kDodajPrzycisk = "DodajPrzycisk";
 inline constexpr std::string_view kObslugaNaruszenia = "ObslugaNaruszenia";
 inline constexpr std::string_view kZegarNaruszenia = "ZegarNaruszenia";
 
+// Sent by a register to its browser: the filters offered above the rows,
+// one button each, the first chosen at the start. An array of filters, each
+// {label, {term, ...}} (no terms: every record); a term {date field, from,
+// to, empty}: the date lies within [today + from, today + to] in days (an
+// empty bound is open), and `empty` (one of kPusta...) says what the empty
+// date does. Every term of a filter holds.
+inline constexpr std::string_view kFiltry = "Filtry";
+inline constexpr int kPustaOdpada = 0;  // the empty date fails
+inline constexpr int kPustaPasuje = 1;  // the empty date passes as well
+inline constexpr int kTylkoPusta = 2;   // only the empty date passes
+
 }  // namespace rodo::protocol
 
 namespace rodo::keys {
@@ -45,5 +72,12 @@ constexpr long long code(int virtualKey) { return kBase + virtualKey; }
 
 inline constexpr long long kF1 = code(0x70), kF2 = code(0x71), kF3 = code(0x72), kF4 = code(0x73), kF5 = code(0x74),
                            kF6 = code(0x75), kF8 = code(0x77);
+
+// A key pressed with Ctrl: its code plus this (a letter's virtual-key code is
+// its capital's ASCII code).
+inline constexpr long long kCtrl = 1LL << 24;
+constexpr long long ctrl(long long keyCode) { return kCtrl + keyCode; }
+
+inline constexpr long long kCtrlE = ctrl(code('E')), kCtrlI = ctrl(code('I'));
 
 }  // namespace rodo::keys

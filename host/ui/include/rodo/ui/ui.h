@@ -20,7 +20,8 @@ class QWidget;
 
 namespace rodo::data {
 class Database;
-}
+struct View;
+}  // namespace rodo::data
 
 namespace rodo::ui {
 
@@ -60,6 +61,16 @@ std::vector<std::string> registeredModules();
 // ParametryWydruku object, or empty). An Error when the object is no Plan
 // or has no browser.
 rodo::print::PrintJob printJobOf(const Value& plan, const Value& parameters = {});
+
+// Gives the work area of a Plan object's browser that view (order,
+// direction, words searched, filters) and shows its rows again; what the
+// printout and the export then walk. An Error as printJobOf.
+void setViewOf(const Value& plan, const rodo::data::View& view);
+
+// Where Plan's eksportuj writes when set: the file (its format by its
+// extension) instead of asking with a file dialog; an empty function brings
+// the dialog back. Tests answer the dialog through it.
+void setExportFileChooser(std::function<std::string(const std::string& suggested)> chooser);
 
 // The top-level window of a Plan object; null when it is closed.
 QWidget* windowOf(const Value& plan);

@@ -1,0 +1,179 @@
+// What a browser of 1,000,000 consents pays for a view: the first screen
+// (30 rows, each made current and its fields read, after the count of the
+// view that the browser shows) of the matches of a search through the work
+// area, for a 3-letter and a 10-letter substring typed without diacritics;
+// and re-sorting the register by another column (surname, in Polish order)
+// from the date order. Beside each, on the same database in the same run,
+// the plain SQL of the same 30 rows on the same indexes (the trigram index
+// and the Polish order index) from a connection of its own.
+//
+// Run: build/bin/rodo_view_bench
+// With RODO_BENCH_PG="host=... user=..." (a role that may create databases)
+// every figure runs on that PostgreSQL server too (NAME/pg beside
+// NAME/sqlite). The database is made once ($TMPDIR/rodo-bench, or
+// rodo_bench_view_rzp_1000000) and kept for later runs.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench_database.h"
+#include "rodo/data/database.h"
+#include "rodo/data/polish_text.h"
+#include "view_sql.h"
+
+namespace {
+
+using rodo::bench::BenchDatabase;
+using rodo::bench::Engine;
+using rodo::data::View;
+
+constexpr long long kConsents = 1000000;
+constexpr long long kScreen = 30;
+
+// Surnames are a stem and an ending: 50 x 8 = 400 of them, spread over the
+// consents out of record order.
+const char* const kStems[] = {
+    "Kowal",   "Nowak",  "Wiśniew",  "Wójci",   "Kamiń",   "Lewandowsk", "Zieliń",  "Szymań",  "Woźni",  "Dąbrow",
+    "Kozłow",  "Jankow", "Mazur",    "Krawczy", "Piotrow", "Grabow",     "Pawłow",  "Michal",  "Król",   "Wieczor",
+    "Jabłoń",  "Wróbl",  "Majew",    "Olszew",  "Stępień", "Malinow",    "Jawor",   "Adamczy", "Dudek",  "Nowic",
+    "Pawlak",  "Górs",   "Witkow",   "Walcza",  "Sikor",   "Baran",      "Rutkow",  "Szewczy", "Ostrow", "Tomasz",
+    "Pietrza", "Zalew",  "Marcinia", "Jasiń",   "Zawadz",  "Bąk",        "Jakubow", "Sadow",   "Duda",   "Włodarczy",
+};
+const char* const kEndings[] = {"ski", "ska", "icz", "ek", "uk", "owa", "ński", "iak"};
+const char* const kFirstNames[] = {"Anna",  "Jan",       "Łucja", "Piotr",      "Zofia",     "Michał", "Ewa",
+                                   "Paweł", "Agnieszka", "Józef", "Małgorzata", "Stanisław", "Żaneta"};
+// What is searched: three letters (in about a fifth of the surnames) and ten
+// (one stem in fifty), both typed without diacritics and in capitals.
+const char* const kFinds[] = {"OWS", "lewandowsk"};
+
+std::string choice(const std::string& index, const char* const* names, std::size_t n) {
+  std::string sql = "CASE " + index;
+  for (std::size_t i = 0; i < n; ++i) sql += " WHEN " + std::to_string(i) + " THEN '" + names[i] + "'";
+  return sql + " END";
+}
+
+BenchDatabase consents(Engine engine) {
+  return BenchDatabase::prepare(engine, "view-rzp-" + std::to_string(kConsents), [](rodo::bench::PlainSql& sql) {
+    const std::size_t stems = std::size(kStems), endings = std::size(kEndings), names = std::size(kFirstNames);
+    const std::string scattered = "((CAST(i AS BIGINT) * 7919) % " + std::to_string(kConsents) + ")";
+    sql.exec(
+        sql.seriesInsert("INSERT INTO RZP (DATA, NAZWISKO, IMIE, ZRODLO, ZGODA, DATA_W, ZRODLO_W, POWOD_W)",
+                         "CASE WHEN i % 7 = 0 THEN NULL ELSE " + sql.date("2023-03-14") + " END, " +
+                             choice(scattered + " % " + std::to_string(stems), kStems, stems) + " || " +
+                             choice("(" + scattered + " / " + std::to_string(stems) + ") % " + std::to_string(endings),
+                                    kEndings, endings) +
+                             ", " + choice("i % " + std::to_string(names), kFirstNames, names) +
+                             ", CASE i % 3 WHEN 0 THEN 'Telefon' WHEN 1 THEN 'Poczta' ELSE 'Strona internetowa' END, "
+                             "'Zgoda ' || (i % 97), CASE WHEN i % 5 = 0 THEN " +
+                             sql.date("2024-02-10") + " END, CASE WHEN i % 5 = 0 THEN 'Telefon' ELSE '' END, ''",
+                         kConsents));
+  });
+}
+
+struct Fixture {
+  std::unique_ptr<rodo::data::Database> db;
+  std::unique_ptr<rodo::bench::PlainSql> plain;
+  rodo::data::WorkArea* area = nullptr;
+  rodo::data::Dialect dialect = rodo::data::Dialect::Sqlite;
+};
+
+Fixture& fixture(Engine engine) {
+  static std::map<Engine, Fixture> made;
+  Fixture& f = made[engine];
+  if (f.db) return f;
+  const BenchDatabase database = consents(engine);
+  f.db = database.open();
+  f.plain = database.plain();
+  f.area = &f.db->open("RZP");
+  f.dialect = engine == Engine::Sqlite ? rodo::data::Dialect::Sqlite : rodo::data::Dialect::Postgres;
+  return f;
+}
+
+// What a browser does: the count for its scrollbar, then each row of the
+// screen made current and its shown fields read.
+void paintFirstScreen(rodo::data::WorkArea& a) {
+  const long long n = std::min(a.count(), kScreen);
+  for (long long row = 0; row < n; ++row) {
+    a.goTo(a.recnoAt(row));
+    benchmark::DoNotOptimize(a.record());
+  }
+}
+
+const std::string kColumns = "RECNO, DATA, NAZWISKO, IMIE, ZRODLO, ZGODA, DATA_W, ZRODLO_W, POWOD_W";
+
+std::string surnameOrder(const Fixture& f) {
+  return f.dialect == rodo::data::Dialect::Sqlite ? rodo::data::sqlitePolishKey("NAZWISKO")
+                                                  : "NAZWISKO COLLATE rodo_pl";
+}
+
+void BM_FindFirstScreen(benchmark::State& state, Engine engine) {
+  Fixture& f = fixture(engine);
+  const View view{1, false, kFinds[state.range(0)], {}};
+  for (auto _ : state) {
+    f.area->setView(View{});  // forgets the rows of the view before
+    f.area->setView(view);
+    paintFirstScreen(*f.area);
+  }
+  state.counters["matches"] = static_cast<double>(f.area->count());
+}
+
+// The same 30 rows by one query written by hand on the same indexes.
+void BM_PlainFindFirstScreen(benchmark::State& state, Engine engine) {
+  Fixture& f = fixture(engine);
+  const std::string word = rodo::data::foldForFind(kFinds[state.range(0)]);
+  std::string sql;
+  if (f.dialect == rodo::data::Dialect::Sqlite)
+    sql = "SELECT " + kColumns + " FROM RZP WHERE RECNO IN (SELECT rowid FROM RZP_FIND WHERE RZP_FIND MATCH $1)";
+  else
+    sql = "SELECT " + kColumns + " FROM RZP WHERE " + rodo::data::findTextSql(f.dialect, *rodo::tables::find("RZP")) +
+          " LIKE $1";
+  sql += " ORDER BY " + surnameOrder(f) + ", RECNO LIMIT " + std::to_string(kScreen);
+  const std::string param = f.dialect == rodo::data::Dialect::Sqlite ? "\"" + word + "\"" : "%" + word + "%";
+  long long rows = 0;
+  for (auto _ : state) rows = f.plain->run(sql, {param});
+  state.counters["rows"] = static_cast<double>(rows);
+}
+
+// Clicking the surname header of a register shown in date order.
+void BM_ResortFirstScreen(benchmark::State& state, Engine engine) {
+  Fixture& f = fixture(engine);
+  for (auto _ : state) {
+    state.PauseTiming();
+    f.area->setView(View{2, false, "", {}});
+    paintFirstScreen(*f.area);
+    state.ResumeTiming();
+    f.area->setView(View{1, state.range(0) != 0, "", {}});
+    paintFirstScreen(*f.area);
+  }
+}
+
+void BM_PlainSortedFirstScreen(benchmark::State& state, Engine engine) {
+  Fixture& f = fixture(engine);
+  const std::string dir = state.range(0) != 0 ? " DESC" : "";
+  const std::string sql = "SELECT " + kColumns + " FROM RZP ORDER BY " + surnameOrder(f) + dir + ", RECNO" + dir +
+                          " LIMIT " + std::to_string(kScreen);
+  for (auto _ : state) benchmark::DoNotOptimize(f.plain->run(sql));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  const auto figures = [](benchmark::internal::Benchmark* b) {
+    b->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+    b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+    b->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
+  };
+  for (const auto& [name, run] : {std::pair{"BM_FindFirstScreen", &BM_FindFirstScreen},
+                                  std::pair{"BM_PlainFindFirstScreen", &BM_PlainFindFirstScreen},
+                                  std::pair{"BM_ResortFirstScreen", &BM_ResortFirstScreen},
+                                  std::pair{"BM_PlainSortedFirstScreen", &BM_PlainSortedFirstScreen}})
+    rodo::bench::registerPerEngine(name, run, figures);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,55 @@
+// rodo --import: the preview printed, the records written once confirmed.
+#include <ostream>
+
+#include "rodo/exchange/import.h"
+#include "rodo/runtime/text.h"
+#include "rodo/runtime/value.h"
+
+namespace rodo::exchange {
+
+CommandLineImport* activeCommandLineImport = nullptr;
+
+CommandLineImport::CommandLineImport(Options options, std::ostream& out) : options_(std::move(options)), out_(out) {
+  if (activeCommandLineImport) throw Error("Import z wiersza poleceń już trwa.");
+  activeCommandLineImport = this;
+}
+
+CommandLineImport::~CommandLineImport() { activeCommandLineImport = nullptr; }
+
+void CommandLineImport::run(data::Database& db, const FormRules& rules, const std::vector<RegisterColumn>& columns) {
+  ran_ = true;
+  ImportPlan plan;
+  try {
+    plan = prepareImport(db, rules, columns, options_.file);
+  } catch (const Error& e) {
+    failed_ = true;
+    error_ = e.what();
+    return;
+  }
+  out_ << previewText(plan, options_.addMissing);
+  if (!plan.missingEntries.empty() && !options_.addMissing)
+    out_ << "Brakujące pozycje słowników doda opcja --add-missing.\n";
+  const long long count = plan.toAdd(options_.addMissing);
+  if (count == 0) {
+    failed_ = true;
+    error_ = "Nic nie zapisano: plik nie ma żadnego wiersza, który można zaimportować.";
+    return;
+  }
+  bool confirmed = options_.yes;
+  if (!confirmed && options_.ask)
+    confirmed = options_.ask("Zaimportować " + std::to_string(count) + " rekordów? [t/N] ");
+  if (!confirmed) {
+    out_ << "Nic nie zapisano (import potwierdza opcja --yes).\n";
+    return;
+  }
+  try {
+    added_ = commitImport(db, plan, options_.addMissing);
+  } catch (const std::exception& e) {
+    failed_ = true;
+    error_ = std::string("Nic nie zapisano: ") + e.what();
+    return;
+  }
+  out_ << "Zaimportowano rekordów: " << added_ << ".\n";
+}
+
+}  // namespace rodo::exchange

@@ -1,0 +1,66 @@
+// CSV as a Polish spreadsheet opens it: UTF-8 with a byte order mark (so
+// that the encoding is recognised), fields separated by ';' (the comma is
+// the decimal separator), records ended by CRLF, fields quoted as RFC 4180
+// says when they hold ';', '"', CR or LF. Dates as YYYY-MM-DD: the one form
+// every spreadsheet reads as a date whatever its locale, and unambiguous
+// for a program reading the file back.
+#include <string_view>
+
+#include "output_file.h"
+#include "sheet_writer.h"
+
+namespace rodo::exchange {
+namespace {
+
+class CsvWriter : public SheetWriter {
+ public:
+  explicit CsvWriter(OutputFile& out) : out_(out) {}
+
+  void header(const std::vector<std::string>& titles, const std::vector<int>&) override {
+    out_.write("\xEF\xBB\xBF");
+    for (std::size_t i = 0; i < titles.size(); ++i) field(i, titles[i]);
+    out_.write("\r\n");
+  }
+
+  void row(const std::vector<Cell>& cells) override {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const Cell& c = cells[i];
+      field(i, c.kind == Cell::Kind::Text   ? std::string_view(c.text)
+               : c.kind == Cell::Kind::Date ? std::string_view(iso_ = c.date.iso())
+                                            : std::string_view());
+    }
+    out_.write("\r\n");
+  }
+
+  void finish() override { out_.flush(); }
+
+ private:
+  void field(std::size_t index, std::string_view text) {
+    if (index) out_.write(";");
+    if (text.find_first_of(";\"\r\n") == std::string_view::npos) {
+      out_.write(text);
+      return;
+    }
+    out_.write("\"");
+    for (std::size_t from = 0;;) {
+      const std::size_t quote = text.find('"', from);
+      if (quote == std::string_view::npos) {
+        out_.write(text.substr(from));
+        break;
+      }
+      out_.write(text.substr(from, quote + 1 - from));
+      out_.write("\"");
+      from = quote + 1;
+    }
+    out_.write("\"");
+  }
+
+  OutputFile& out_;
+  std::string iso_;
+};
+
+}  // namespace
+
+std::unique_ptr<SheetWriter> csvWriter(OutputFile& out) { return std::make_unique<CsvWriter>(out); }
+
+}  // namespace rodo::exchange

@@ -1,0 +1,119 @@
+#include "zip_entry.h"
+
+#include "rodo/runtime/text.h"
+#include "rodo/runtime/value.h"
+
+namespace rodo::exchange::detail {
+namespace {
+
+constexpr std::size_t kPiece = 256 * 1024;
+
+std::string megabytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
+
+}  // namespace
+
+std::string utf8(QStringView text) { return text.toUtf8().toStdString(); }
+
+ZipFile::ZipFile(const std::filesystem::path& file) : path_(file) {
+  int error = 0;
+  zip_ = zip_open(file.c_str(), ZIP_RDONLY, &error);
+  if (!zip_) {
+    if (error == ZIP_ER_NOENT || error == ZIP_ER_OPEN || error == ZIP_ER_READ)
+      throw Error("Nie można odczytać pliku " + quote(file.string()) + ".");
+    throw Error("Plik " + quote(file.string()) + " nie jest arkuszem XLSX ani ODS (nie jest poprawnym plikiem zip).");
+  }
+}
+
+ZipFile::~ZipFile() {
+  if (zip_) zip_discard(zip_);
+}
+
+bool ZipFile::has(const std::string& name) const { return zip_name_locate(zip_, name.c_str(), 0) >= 0; }
+
+std::string ZipFile::read(const std::string& name, std::uint64_t limit) const {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat(zip_, name.c_str(), 0, &st) != 0) throw Error("Brak części " + quote(name) + " w pliku.");
+  zip_file_t* f = zip_fopen(zip_, name.c_str(), 0);
+  if (!f) throw Error("Nie można odczytać części " + quote(name) + " pliku " + quote(path_.string()) + ".");
+  std::string out;
+  char buffer[kPiece];
+  for (;;) {
+    const zip_int64_t n = zip_fread(f, buffer, sizeof buffer);
+    if (n < 0) {
+      zip_fclose(f);
+      throw Error("Plik " + quote(path_.string()) + " jest uszkodzony (część " + quote(name) + ").");
+    }
+    if (n == 0) break;
+    if (out.size() + static_cast<std::uint64_t>(n) > limit) {
+      zip_fclose(f);
+      throw Error("Część " + quote(name) + " pliku " + quote(path_.string()) + " po rozpakowaniu przekracza " +
+                  megabytes(limit) + "; takiego pliku nie można wczytać.");
+    }
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  zip_fclose(f);
+  return out;
+}
+
+XmlPart::XmlPart(const ZipFile& zip, const std::string& name, std::uint64_t limit, Progress progress)
+    : zip_(zip), name_(name), limit_(limit), progress_(std::move(progress)) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat(zip.handle(), name.c_str(), 0, &st) != 0)
+    throw Error("Plik " + quote(zip.path().string()) + " nie ma części " + quote(name) + ".");
+  size_ = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+  if (size_ > limit_)
+    throw Error("Część " + quote(name) + " pliku " + quote(zip.path().string()) + " po rozpakowaniu przekracza " +
+                megabytes(limit_) + "; takiego pliku nie można wczytać.");
+  file_ = zip_fopen(zip.handle(), name.c_str(), 0);
+  if (!file_) throw Error("Nie można odczytać części " + quote(name) + " pliku " + quote(zip.path().string()) + ".");
+}
+
+XmlPart::~XmlPart() {
+  if (file_) zip_fclose(file_);
+}
+
+bool XmlPart::feed() {
+  char buffer[kPiece];
+  const zip_int64_t n = zip_fread(file_, buffer, sizeof buffer);
+  if (n < 0) damaged(QStringLiteral("błąd rozpakowania"));
+  if (n == 0) return false;
+  read_ += static_cast<std::uint64_t>(n);
+  // The size the zip declares may lie; what is unpacked is counted.
+  if (read_ > limit_)
+    throw Error("Część " + quote(name_) + " pliku " + quote(zip_.path().string()) + " po rozpakowaniu przekracza " +
+                megabytes(limit_) + "; takiego pliku nie można wczytać.");
+  xml_.addData(QByteArray(buffer, static_cast<qsizetype>(n)));
+  if (progress_ && size_ > 0 && !progress_(std::min(1.0, static_cast<double>(read_) / static_cast<double>(size_))))
+    throw Cancelled();
+  return true;
+}
+
+bool XmlPart::next() {
+  for (;;) {
+    const QXmlStreamReader::TokenType token = xml_.readNext();
+    if (xml_.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
+      if (!feed()) {
+        if (read_ == 0) damaged(QStringLiteral("część jest pusta"));
+        damaged(QStringLiteral("dokument XML urywa się"));
+      }
+      continue;
+    }
+    if (xml_.hasError()) damaged(xml_.errorString());
+    return token != QXmlStreamReader::EndDocument;
+  }
+}
+
+QStringView XmlPart::attribute(QLatin1StringView qualifiedName) const {
+  for (const QXmlStreamAttribute& a : xml_.attributes())
+    if (a.qualifiedName() == qualifiedName) return a.value();
+  return {};
+}
+
+void XmlPart::damaged(const QString& why) const {
+  throw Error("Plik " + quote(zip_.path().string()) + " jest uszkodzony (część " + quote(name_) + ": " +
+              why.toStdString() + ").");
+}
+
+}  // namespace rodo::exchange::detail

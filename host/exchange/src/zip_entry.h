@@ -1,0 +1,72 @@
+// Parts of a zip file (XLSX and ODS are zip files), read in pieces with a
+// bound on what each part unpacks to, so that a small file made to unpack to
+// gigabytes is refused instead of filling memory.
+#pragma once
+
+#include <zip.h>
+
+#include <QXmlStreamReader>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "rodo/exchange/sheet.h"
+
+namespace rodo::exchange::detail {
+
+class ZipFile {
+ public:
+  // A Polish rodo::Error when the file cannot be opened or is no zip file.
+  explicit ZipFile(const std::filesystem::path& file);
+  ~ZipFile();
+  ZipFile(const ZipFile&) = delete;
+  ZipFile& operator=(const ZipFile&) = delete;
+
+  bool has(const std::string& name) const;
+  // The whole part, at most `limit` bytes unpacked (an Error beyond).
+  std::string read(const std::string& name, std::uint64_t limit) const;
+  const std::filesystem::path& path() const { return path_; }
+  zip_t* handle() const { return zip_; }
+
+ private:
+  std::filesystem::path path_;
+  zip_t* zip_ = nullptr;
+};
+
+// One part of a zip file as XML, unpacked piece by piece as the parser asks.
+class XmlPart {
+ public:
+  XmlPart(const ZipFile& zip, const std::string& name, std::uint64_t limit, Progress progress = {});
+  ~XmlPart();
+  XmlPart(const XmlPart&) = delete;
+  XmlPart& operator=(const XmlPart&) = delete;
+
+  // The next token; false at the end of the document. A damaged part is an
+  // Error.
+  bool next();
+  QXmlStreamReader& xml() { return xml_; }
+  // The attribute's value (qualified name, e.g. "table:number-rows-repeated").
+  QStringView attribute(QLatin1StringView qualifiedName) const;
+
+ private:
+  bool feed();
+  [[noreturn]] void damaged(const QString& why) const;
+
+  const ZipFile& zip_;
+  std::string name_;
+  zip_file_t* file_ = nullptr;
+  std::uint64_t limit_, size_, read_ = 0;
+  Progress progress_;
+  QXmlStreamReader xml_;
+};
+
+// The bounds: a sheet's part may unpack to this much (it is parsed as it
+// unpacks, never held), the parts held whole to less.
+inline constexpr std::uint64_t kSheetPartLimit = 2ull << 30;
+inline constexpr std::uint64_t kHeldPartLimit = 256ull << 20;
+inline constexpr std::uint64_t kSmallPartLimit = 16ull << 20;
+
+std::string utf8(QStringView text);
+
+}  // namespace rodo::exchange::detail

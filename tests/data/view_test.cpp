@@ -1,0 +1,389 @@
+// Views of a work area on both engines: the words searched (case and Polish
+// diacritics ignored, each word within one field, nothing typed changing
+// the query), date filters counted from today, the Polish order of ICU in
+// both directions, and all of them together through pages of a large view.
+#include <gtest/gtest.h>
+#include <unicode/ucol.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "rodo/runtime/functions.h"
+#include "test_support.h"
+
+namespace rodo::data::testing {
+namespace {
+
+using Fields = std::vector<std::pair<std::string, Value>>;
+
+// Appends a record with these fields, in one transaction when the caller
+// holds none; answers its number.
+long long add(Database& db, WorkArea& area, const Fields& fields) {
+  const long long recno = area.append();
+  EXPECT_TRUE(db.tryLock(area.table(), recno));
+  for (const auto& [name, value] : fields) area.setField(name, value);
+  db.unlock(area.table(), recno);
+  return recno;
+}
+
+// Every record of the area's view, by rows.
+std::vector<long long> rows(WorkArea& a) {
+  std::vector<long long> out;
+  for (long long r = 0, n = a.count(); r < n; ++r) out.push_back(a.recnoAt(r));
+  return out;
+}
+
+// ICU's Polish collation, ignoring case (as far as the order of the keys
+// goes, case only breaks ties, and the engines break them differently).
+class PolishCollator {
+ public:
+  PolishCollator() {
+    UErrorCode status = U_ZERO_ERROR;
+    collator_ = ucol_open("pl", &status);
+    EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+    ucol_setStrength(collator_, UCOL_SECONDARY);
+  }
+  ~PolishCollator() { ucol_close(collator_); }
+  PolishCollator(const PolishCollator&) = delete;
+  PolishCollator& operator=(const PolishCollator&) = delete;
+  UCollationResult compare(const std::string& a, const std::string& b) const {
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult r = ucol_strcollUTF8(collator_, a.data(), static_cast<int32_t>(a.size()), b.data(),
+                                                static_cast<int32_t>(b.size()), &status);
+    EXPECT_TRUE(U_SUCCESS(status));
+    return r;
+  }
+
+ private:
+  UCollator* collator_ = nullptr;
+};
+
+class ViewTest : public DataTest {
+ protected:
+  void TearDown() override { setToday(std::nullopt); }
+};
+
+// Consents, each named by a letter, and what a find of each text answers.
+TEST_F(ViewTest, FindMatchesEveryWordInSomeSearchedFieldIgnoringCaseAndDiacritics) {
+  const std::string longWord(600, 'q');
+  const std::pair<const char*, Fields> records[] = {
+      {"A",
+       {{"NAZWISKO", Value("Łódź")},
+        {"IMIE", Value("Anna")},
+        {"ZRODLO", Value("Strona")},
+        {"ZGODA", Value("Marketing")}}},
+      {"B", {{"NAZWISKO", Value("ŁÓDŹ")}, {"IMIE", Value("Jan")}}},
+      {"C", {{"NAZWISKO", Value("łódź")}, {"IMIE", Value("Piotr")}}},
+      {"D", {{"NAZWISKO", Value("lodz")}, {"IMIE", Value("Ewa")}}},
+      {"E", {{"NAZWISKO", Value("Kowalska")}, {"IMIE", Value("Zofia")}, {"ZRODLO", Value("Formularz")}}},
+      {"F", {{"NAZWISKO", Value("Nowak")}, {"IMIE", Value("Adam")}}},
+      {"G", {{"NAZWISKO", Value("O'Brien \"Żmija\" 100% _x_ a\\b")}}},
+      {"H", {{"POWOD_W", Value("ukryty")}}},  // a field the search does not look in
+      {"I", {{"ZRODLO_W", Value(longWord)}}},
+  };
+  WorkArea& a = db().open("RZP");
+  std::map<long long, std::string> label;
+  {
+    Database::Transaction t(db());
+    for (const auto& [name, fields] : records) label[add(db(), a, fields)] = name;
+    t.commit();
+  }
+  struct Case {
+    std::string find, found;
+  };
+  const Case cases[] = {
+      {"lodz", "ABCD"},
+      {"ŁÓDŹ", "ABCD"},
+      {"Łódź", "ABCD"},
+      {"łÓdŹ", "ABCD"},
+      {"Łód", "ABCD"},
+      {"od", "ABCD"},  // shorter than a trigram
+      {"KOWALSKA", "E"},
+      {"lodz anna", "A"},  // two words in two fields
+      {"  anna\tlodz  ", "A"},
+      {"kowalska zofia", "E"},
+      {"zo kowalska", "E"},
+      {"kad", ""},  // "Nowak" and "Adam" are two fields: no word across them
+      {"ak", "F"},
+      {"ukryty", ""},
+      {"xyz", ""},
+      {"lodz xyz", ""},
+      {"   ", "ABCDEFGHI"},
+      {"", "ABCDEFGHI"},
+      // Hostile text is only text to find.
+      {"\"", "G"},
+      {"\"Żmija\"", "G"},
+      {"\"zmija", "G"},
+      {"'", "G"},
+      {"o'brien", "G"},
+      {"%", "G"},
+      {"100%", "G"},
+      {"_", "G"},
+      {"_x_", "G"},
+      {"a\\b", "G"},
+      {"\\", "G"},
+      {"OR", "E"},  // the letters of "Formularz", not an operator
+      {"lodz OR kowalska", ""},
+      {"AND", ""},
+      {"NOT", ""},
+      {"NEAR(lodz", ""},
+      {"lodz*", ""},
+      {"*", ""},
+      {"NAZWISKO:lodz", ""},
+      {":", ""},
+      {"-lodz", ""},
+      {"^lodz", ""},
+      {"(", ""},
+      {"{NAZWISKO}", ""},
+      {std::string(520, 'q'), "I"},
+      {std::string(601, 'q'), ""},
+      {std::string(600, '%'), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("find: " + printable(c.find));
+    a.setView(View{1, false, c.find, {}});
+    std::string found;
+    for (const long long recno : rows(a)) found += label[recno];
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, c.found);
+    EXPECT_EQ(a.count(), static_cast<long long>(c.found.size()));
+  }
+}
+
+// The names of every table's text sort field in the order of ICU's Polish
+// collation, both ways.
+TEST_F(ViewTest, TextsSortInPolishOrderBothWays) {
+  const std::vector<std::string> names = {
+      "Łęcka",
+      "łęcka",
+      "Lis",
+      "Lukas",
+      "Zieliński",
+      "Dziedzic",
+      "Dąbek",
+      "Dab",
+      "Dąb",
+      "Ćwik",
+      "Cygan",
+      "Czajka",
+      "ćma",
+      "Żak",
+      "żak",
+      "ŻAK",
+      "Źrebiec",
+      "źdźbło",
+      "Zając",
+      "Zyta",
+      "Śliwa",
+      "Sowa",
+      "SOWA",
+      "Szymański",
+      "Sz",
+      "Ołów",
+      "Óz",
+      "Ozga",
+      "ÓSMY",
+      "Nowak",
+      "Ńkowski",
+      "Nykiel",
+      "Ęk",
+      "Eryk",
+      "Fik",
+      "Ąbecki",
+      "Abacki",
+      "Azor",
+      "Bąk",
+      "Bak",
+      "Baka",
+      "Bąka",
+      "Nowak-Jeziorański",
+      "Nowakowska",
+      "De la Cruz",
+      "Dela",
+      "Łukasz",
+      "Mazur",
+      "zżyty",
+      "zźle",
+      "zzz",
+      "Ażur",
+      "Aż",
+  };
+  const PolishCollator icu;
+  for (const tables::Table* t : {tables::find("RCP"), tables::find("RUP"), tables::find("RZP"), tables::find("ZGODA"),
+                                 tables::find("ZRODLO"), tables::find("KLIENCI")}) {
+    const std::string field(t->sortFields[0]);
+    WorkArea& a = db().open(t->name);
+    std::map<long long, std::string> stored;
+    {
+      Database::Transaction tr(db());
+      for (const std::string& n : names) stored[add(db(), a, {{field, Value(n)}})] = n;
+      tr.commit();
+    }
+    for (const bool descending : {false, true}) {
+      SCOPED_TRACE(std::string(t->name) + (descending ? " descending" : " ascending"));
+      a.setView(View{1, descending, "", {}});
+      const std::vector<long long> walked = rows(a);
+      ASSERT_EQ(walked.size(), names.size());
+      for (std::size_t i = 1; i < walked.size(); ++i) {
+        const std::string &before = stored[walked[i - 1]], &after = stored[walked[i]];
+        EXPECT_NE(icu.compare(before, after), descending ? UCOL_LESS : UCOL_GREATER) << before << " | " << after;
+      }
+      // The same order by goTop / skip, and every row where rowOf says.
+      std::vector<long long> skipped;
+      for (a.goTop(); !a.atEnd(); a.skip(1)) skipped.push_back(a.recno());
+      EXPECT_EQ(skipped, walked);
+      for (std::size_t i = 0; i < walked.size(); ++i) EXPECT_EQ(a.rowOf(walked[i]), static_cast<long long>(i));
+    }
+    db().close(a.number());
+  }
+}
+
+// Authorizations ending on days around today, and what each filter keeps:
+// ranges are whole days counted from today, both ends included.
+TEST_F(ViewTest, DateFiltersCountDaysFromTodayWithBothEndsIncluded) {
+  setToday(Date::fromYmd(2024, 2, 28));  // today + 1 is the leap day
+  const Date today = rodo::today();
+  const auto day = [&](int n) { return Value(Date::fromDays(today.days() + n)); };
+  WorkArea& a = db().open("RUP");
+  std::map<long long, std::string> label;
+  const std::pair<const char*, Value> ends[] = {{"-31", day(-31)}, {"-1", day(-1)}, {"0", day(0)},       {"1", day(1)},
+                                                {"30", day(30)},   {"31", day(31)}, {"_", Value(Date())}};
+  for (const auto& [name, end] : ends)
+    label[add(db(), a, {{"NAZWISKO", Value(std::string("Osoba ") + name)}, {"UP_DO", end}})] = name;
+  using E = DateRange::Empty;
+  struct Case {
+    const char* what;
+    DateRange range;
+    std::vector<std::string> kept;
+  };
+  const Case cases[] = {
+      {"ending within 30 days", {"UP_DO", 0, 30, E::Excluded}, {"0", "1", "30"}},
+      {"ended", {"UP_DO", std::nullopt, -1, E::Excluded}, {"-31", "-1"}},
+      {"valid today", {"UP_DO", 0, std::nullopt, E::Included}, {"0", "1", "30", "31", "_"}},
+      {"no end only", {"UP_DO", 5, 9, E::Only}, {"_"}},
+      {"any end", {"up_do", std::nullopt, std::nullopt, E::Excluded}, {"-31", "-1", "0", "1", "30", "31"}},
+      {"this month", {"UP_DO", -27, 1, E::Excluded}, {"-1", "0", "1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    a.setView(View{0, false, "", {c.range}});
+    std::vector<std::string> kept;
+    for (const long long recno : rows(a)) kept.push_back(label[recno]);
+    EXPECT_EQ(kept, c.kept);
+  }
+  // Two ranges both hold; a find narrows them further.
+  a.setView(
+      View{1, true, "osoba 3", {{"UP_DO", 0, std::nullopt, E::Included}, {"UP_DO", std::nullopt, 40, E::Excluded}}});
+  std::vector<std::string> kept;
+  for (const long long recno : rows(a)) kept.push_back(label[recno]);
+  EXPECT_EQ(kept, (std::vector<std::string>{"31", "30"}));
+  // Tomorrow, today's boundary days move by one.
+  setToday(Date::fromYmd(2024, 2, 29));
+  a.setView(View{0, false, "", {{"UP_DO", 0, 30, E::Excluded}}});
+  kept.clear();
+  for (const long long recno : rows(a)) kept.push_back(label[recno]);
+  EXPECT_EQ(kept, (std::vector<std::string>{"1", "30", "31"}));
+
+  EXPECT_THROW(a.setView(View{0, false, "", {{"NAZWISKO", 0, 1, E::Excluded}}}), Error);
+  EXPECT_THROW(a.setView(View{0, false, "", {{"NIEMA", 0, 1, E::Excluded}}}), Error);
+  EXPECT_THROW(a.setView(View{0, false, "", {{"UP_DO'; DROP TABLE RUP; --", 0, 1, E::Excluded}}}), Error);
+  EXPECT_EQ(a.view().filter.front().field, "UP_DO");  // a refused view leaves the one before
+}
+
+// Find, filter, order and direction together over several pages of the work
+// area (64 rows each): rows, record numbers, skip, rowOf and deleting all
+// follow the view.
+TEST_F(ViewTest, FindFilterAndDescendingOrderTogetherThroughPages) {
+  setToday(Date::fromYmd(2024, 6, 3));
+  const Date today = rodo::today();
+  const char* const prefixes[] = {"Żak", "Łęcka", "Zając", "Ćwik", "Cygan", "Źrebiec", "Dąbek", "Dziedzic"};
+  constexpr int kRecords = 700;
+  WorkArea& a = db().open("RZP");
+  struct Record {
+    long long recno;
+    std::string name;
+    bool shown;
+  };
+  std::vector<Record> records;
+  {
+    Database::Transaction t(db());
+    for (int i = 1; i <= kRecords; ++i) {
+      char name[40];
+      std::snprintf(name, sizeof name, "%s %04d", prefixes[(i / 3) % 8], (i * 37) % 1000);
+      const bool lucja = i % 3 == 0, withdrawn = i % 5 == 0;
+      const long long recno = add(db(), a,
+                                  {{"NAZWISKO", Value(name)},
+                                   {"IMIE", Value(lucja ? "ŁUCJA" : "Jan")},
+                                   {"DATA_W", withdrawn ? Value(Date::fromDays(today.days() - i)) : Value(Date())}});
+      records.push_back({recno, name, lucja && !withdrawn});
+    }
+    t.commit();
+  }
+  // What the view shows: standing consents of a Łucja, by surname
+  // backwards (ICU's order; every name differs from the others).
+  const PolishCollator icu;
+  std::vector<Record> expected;
+  for (const Record& r : records)
+    if (r.shown) expected.push_back(r);
+  std::sort(expected.begin(), expected.end(),
+            [&](const Record& x, const Record& y) { return icu.compare(x.name, y.name) == UCOL_GREATER; });
+  ASSERT_GT(expected.size(), 2u * 64u);
+  const View view{1, true, "lucj", {{"DATA_W", std::nullopt, std::nullopt, DateRange::Empty::Only}}};
+  a.setView(view);
+  ASSERT_EQ(a.count(), static_cast<long long>(expected.size()));
+  // Read from the bottom first, then the middle: pages anchored at others.
+  const auto n = static_cast<long long>(expected.size());
+  EXPECT_EQ(a.recnoAt(n - 1), expected.back().recno);
+  EXPECT_EQ(a.recnoAt(n / 2), expected[static_cast<std::size_t>(n / 2)].recno);
+  EXPECT_EQ(a.recnoAt(n), 0);
+  std::vector<long long> want;
+  for (const Record& r : expected) want.push_back(r.recno);
+  EXPECT_EQ(rows(a), want);
+
+  // Another area, nothing cached: rowOf counts in the view.
+  WorkArea& b = db().open("RZP");
+  b.setView(view);
+  for (std::size_t i = 0; i < want.size(); i += 17) EXPECT_EQ(b.rowOf(want[i]), static_cast<long long>(i));
+  EXPECT_EQ(b.rowOf(want.back()), n - 1);
+  for (const Record& r : records)
+    if (!r.shown) {
+      EXPECT_EQ(b.rowOf(r.recno), -1) << r.name;
+      break;
+    }
+  b.goTop();
+  EXPECT_EQ(b.recno(), want.front());
+  b.skip(70);
+  EXPECT_EQ(b.recno(), want[70]);
+  b.skip(-3);
+  EXPECT_EQ(b.recno(), want[67]);
+  b.goBottom();
+  EXPECT_EQ(b.recno(), want.back());
+  b.skip(1);
+  EXPECT_TRUE(b.atEnd());
+  b.skip(-1);
+  EXPECT_EQ(b.recno(), want.back());
+  // Deleting moves to the next record of the view.
+  b.goTo(want[65]);
+  b.deleteCurrent();
+  EXPECT_EQ(b.recno(), want[66]);
+  EXPECT_EQ(b.count(), n - 1);
+  EXPECT_EQ(a.recnoAt(65), want[66]);
+  // A record changed so that the view leaves it out is gone from its rows.
+  b.goTo(want[3]);
+  ASSERT_TRUE(b.lock());
+  b.setField("IMIE", Value("Jan"));
+  db().unlock("RZP", want[3]);
+  EXPECT_EQ(a.count(), n - 2);
+  EXPECT_EQ(a.rowOf(want[3]), -1);
+  EXPECT_EQ(a.recnoAt(3), want[4]);
+  // The whole table again: its kept count.
+  a.setView(View{1, false, "", {}});
+  EXPECT_EQ(a.count(), kRecords - 1);
+}
+
+}  // namespace
+}  // namespace rodo::data::testing

@@ -1,0 +1,307 @@
+// `rodo --export` run as a user runs it, on both engines: each format opened
+// by LibreOffice Calc with every value in its column, the rows and order of
+// --sort, --desc and --find those of the work area, refused command lines,
+// and what is left on disk when an export fails.
+#include <sys/stat.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <fstream>
+
+#include "activities.h"
+#include "exchange_fixture.h"
+#include "rodo/data/view.h"
+
+namespace rodo::test {
+namespace {
+
+struct Result {
+  int exitCode = -1;
+  QString out, err;
+};
+
+unsigned modeOf(const std::filesystem::path& file) {
+  struct stat st {};
+  return ::stat(file.c_str(), &st) == 0 ? st.st_mode & 0777 : ~0u;
+}
+
+class ExportCommand : public ExchangeTest {
+ protected:
+  Result run(QStringList args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", dir_.path());
+    env.insert("XDG_DATA_HOME", dir_.filePath("data"));
+    env.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
+    env.remove("RODO_PLUGIN");
+    p.setProcessEnvironment(env);
+    p.start(RODO_BINARY, databaseArgs() + args);
+    Result r;
+    if (!p.waitForFinished(120000)) {
+      p.kill();
+      p.waitForFinished();
+      ADD_FAILURE() << "rodo did not finish: " << args.join(' ').toStdString();
+    }
+    r.exitCode = p.exitStatus() == QProcess::CrashExit ? -1 : p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+  }
+  QString file(const std::string& name) const { return QString::fromStdString(path(name).string()); }
+
+  // The names of the activities the work area walks with that view, in its order.
+  std::vector<std::string> namesInOrder(const data::View& view) const {
+    std::unique_ptr<data::Database> db = open();
+    data::WorkArea& area = db->open("RCP");
+    area.setView(view);
+    std::vector<std::string> names;
+    for (long long row = 0; row < area.count(); ++row)
+      names.push_back(activities()[static_cast<std::size_t>(area.recnoAt(row) - 1)].nazwa);
+    return names;
+  }
+};
+
+// Where two texts part, for a message that does not quote 20,000 characters.
+std::string difference(const std::string& got, const std::string& expected) {
+  std::size_t i = 0;
+  while (i < got.size() && i < expected.size() && got[i] == expected[i]) ++i;
+  return "length " + std::to_string(got.size()) + " instead of " + std::to_string(expected.size()) + ", from byte " +
+         std::to_string(i) + ": \"" + got.substr(i, 40) + "\" instead of \"" + expected.substr(i, 40) + "\"";
+}
+
+// The first column of a CSV's rows after the header.
+std::vector<std::string> firstColumn(const std::vector<CsvRow>& rows) {
+  std::vector<std::string> out;
+  for (std::size_t i = 1; i < rows.size(); ++i) out.push_back(rows[i].empty() ? "?" : rows[i][0].text);
+  return out;
+}
+
+struct FormatCase {
+  const char* option;
+  const char* extension;
+  // How Calc shows our date cells again: DD.MM.YYYY (the cells' format) or,
+  // read from CSV, YYYY-MM-DD as written.
+  bool isoDates;
+  // Whether a text cell stays a text (quoted by Calc): a CSV field has no
+  // type, and "-5" read from it is a number.
+  bool typed;
+};
+constexpr FormatCase kFormats[] = {
+    {"--xlsx", "xlsx", false, true},
+    {"--ods", "ods", false, true},
+    {"--csv", "csv", true, false},
+};
+
+TEST_F(ExportCommand, EachFormatOpensInCalcWithEveryValueInItsColumn) {
+  if (sofficeProgram().isEmpty())
+    GTEST_SKIP() << "soffice (LibreOffice Calc) not installed: nothing converts the files back";
+  insertActivities(*this, activities());
+  insertBreaches(*this, breaches());
+  for (const FormatCase& f : kFormats) {
+    SCOPED_TRACE(f.extension);
+    const std::string rcp = std::string("rcp.") + f.extension, rnp = std::string("rnp.") + f.extension;
+    const Result a = run({"--export", "RCP", f.option, file(rcp)});
+    ASSERT_EQ(a.exitCode, 0) << a.err.toStdString();
+    EXPECT_TRUE(a.out.contains("5 rek.")) << a.out.toStdString();
+    ASSERT_EQ(run({"--export", "RNP", f.option, file(rnp)}).exitCode, 0);
+    EXPECT_EQ(modeOf(path(rcp)), 0600u);
+
+    const auto activitiesBack = convertedByCalc(path(rcp), path(std::string("calc-") + f.extension));
+    ASSERT_TRUE(activitiesBack);
+    ASSERT_EQ(activitiesBack->size(), 1 + activities().size());
+    const CsvRow& header = activitiesBack->front();
+    ASSERT_EQ(header.size(), 14u);
+    EXPECT_EQ(header[0].text, "Nazwa czynności przetwarzania");
+    EXPECT_EQ(header[4].text, "Kategorie osób, których dane są przetwarzane");
+    EXPECT_EQ(header[12].text, "Ogólny opis techniczny i organizacyjny środków bezpieczeństwa");
+    // Record-number order: the window's order when it opens.
+    for (std::size_t r = 0; r < activities().size(); ++r) {
+      const Activity& act = activities()[r];
+      SCOPED_TRACE(act.nazwa);
+      const std::vector<std::string> expected =
+          shownRow(act, [&](const std::string& iso) { return f.isoDates ? iso : displayed(iso); });
+      const CsvRow& got = (*activitiesBack)[r + 1];
+      ASSERT_EQ(got.size(), expected.size());
+      for (std::size_t c = 0; c < expected.size(); ++c) {
+        EXPECT_TRUE(got[c].text == expected[c])
+            << "column " << header[c].text << ": " << difference(got[c].text, expected[c]);
+        // Dates are date cells (Calc does not quote them), texts are texts.
+        const bool isDate = c == 2 || c == 3;
+        if (!expected[c].empty() && (f.typed || isDate)) {
+          EXPECT_EQ(got[c].quoted, !isDate) << "column " << header[c].text;
+        }
+      }
+    }
+
+    const auto breachesBack = convertedByCalc(path(rnp), path(std::string("calc-rnp-") + f.extension));
+    ASSERT_TRUE(breachesBack);
+    ASSERT_EQ(breachesBack->size(), 1 + breaches().size());
+    EXPECT_EQ(breachesBack->front()[2].text, "Obowiązek zgłoszenia organowi nadzorczemu");
+    for (std::size_t r = 0; r < breaches().size(); ++r) {
+      const Breach& b = breaches()[r];
+      const std::vector<std::string> expected = {b.data ? (f.isoDates ? *b.data : displayed(*b.data)) : "", b.rodzaj,
+                                                 b.obNad ? "Tak" : "Nie", b.obOs ? "Tak" : "Nie"};
+      EXPECT_EQ(textsOf(*breachesBack)[r + 1], expected);
+    }
+  }
+}
+
+// The CSV itself, byte by byte where the format is strict: BOM, ';', CRLF
+// after each record, RFC 4180 quoting only where needed, ISO dates.
+TEST_F(ExportCommand, CsvIsUtf8WithBomSemicolonsAndCrlfQuotedAsRfc4180Says) {
+  insertActivities(*this, {activities()[0], activities()[2]});
+  ASSERT_EQ(run({"--export", "RCP", "--csv", file("a.csv")}).exitCode, 0);
+  const std::string bytes = readFile(path("a.csv"));
+  ASSERT_EQ(bytes.rfind("\xEF\xBB\xBFNazwa czynności przetwarzania;Cel przetwarzania;Data rozpoczęcia", 0), 0u);
+  EXPECT_NE(
+      bytes.find("\r\nKadry i płace;\"Wypłata; \"\"premia\"\"\nlinia druga\";2024-01-31;;=SUM(A1);  dwie spacje  w "
+                 "środku;\"Źródło: \"\"ŁÓDŹ\"\"; ąęśćżźńół\";;;;;;"),
+      std::string::npos);
+  EXPECT_NE(bytes.find("\r\nDąbek;;;;;;;;;;;;;\r\n"), std::string::npos);
+  EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+  const std::vector<CsvRow> rows = readCsv(bytes);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_TRUE(rows[1][12].text == longDescription()) << difference(rows[1][12].text, longDescription());  // whole
+}
+
+struct OrderCase {
+  const char* name;
+  QStringList options;
+  data::View view;
+  std::vector<std::string> polish;  // what the window shows, written out
+};
+
+// The rows and order of --sort, --desc and --find are those the work area
+// walks with the same view, in Polish order, for the export and the printout.
+TEST_F(ExportCommand, SortDescAndFindGiveTheWorkAreasRowsInItsOrder) {
+  insertActivities(*this, activities());
+  const OrderCase cases[] = {
+      {"field name",
+       {"--sort", "NAZWA"},
+       {1, false, "", {}},
+       {"Dąbek", "Dziedzic", "Kadry i płace", "Łęcka – rekrutacja", "Zieliński"}},
+      {"field name in lower case, descending",
+       {"--sort", "nazwa", "--desc"},
+       {1, true, "", {}},
+       {"Zieliński", "Łęcka – rekrutacja", "Kadry i płace", "Dziedzic", "Dąbek"}},
+      {"header, any case",
+       {"--sort", "data ROZPOCZĘCIA przetwarzania danych"},
+       {2, false, "", {}},
+       {"Dąbek", "Łęcka – rekrutacja", "Zieliński", "Dziedzic", "Kadry i płace"}},
+      {"end date descending", {"--sort", "PRZE_DO", "--desc"}, {3, true, "", {}}, {}},
+      {"search without diacritics",
+       {"--find", "lodz"},
+       {0, false, "lodz", {}},
+       {"Kadry i płace", "Zieliński", "Dziedzic"}},
+      {"search and sort",
+       {"--find", "LÓDŹ", "--sort", "NAZWA", "--desc"},
+       {1, true, "LÓDŹ", {}},
+       {"Zieliński", "Kadry i płace", "Dziedzic"}},
+      {"nothing found", {"--find", "xyz%_"}, {0, false, "xyz%_", {}}, {}},
+  };
+  for (const OrderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> expected = namesInOrder(c.view);
+    if (!c.polish.empty()) {
+      EXPECT_EQ(expected, c.polish);
+    }
+    const Result r = run(QStringList{"--export", "RCP", "--csv", file("o.csv")} + c.options);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(firstColumn(readCsv(readFile(path("o.csv")))), expected);
+  }
+  // The printout takes the same rows in the same order.
+  if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext not installed";
+  const Result p = run({"--print", "RCP", "--pdf", file("o.pdf"), "--sort", "NAZWA", "--desc", "--find", "lodz"});
+  ASSERT_EQ(p.exitCode, 0) << p.err.toStdString();
+  QProcess text;
+  text.start("pdftotext", {"-layout", file("o.pdf"), "-"});
+  ASSERT_TRUE(text.waitForFinished(60000));
+  const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+  const qsizetype z = printed.indexOf("Zieliński"), k = printed.indexOf("Kadry i płace"),
+                  d = printed.indexOf("Dziedzic");
+  EXPECT_TRUE(z >= 0 && z < k && k < d) << printed.toStdString();
+  EXPECT_FALSE(printed.contains("Dąbek"));
+  EXPECT_FALSE(printed.contains("Łęcka"));
+}
+
+struct RefusedCase {
+  const char* name;
+  QStringList args;
+  const char* message;
+};
+
+TEST_F(ExportCommand, RefusesWhatCannotBeDoneWithAPolishMessageAndWritesNothing) {
+  insertActivities(*this, {activities()[1]});
+  const QString out = file("r.xlsx");
+  const RefusedCase cases[] = {
+      {"unknown field",
+       {"--export", "RCP", "--xlsx", out, "--sort", "KOLOR"},
+       "Można sortować według kolumn: NAZWA (Nazwa czynności przetwarzania), PRZE_OD (Data rozpoczęcia przetwarzania "
+       "danych), PRZE_DO (Data zakończenia przetwarzania danych)."},
+      {"a field the window cannot sort by", {"--export", "RCP", "--xlsx", out, "--sort", "CEL"}, "według „CEL”"},
+      {"printout sorted by an unknown field",
+       {"--print", "RCP", "--pdf", file("r.pdf"), "--sort", "KOLOR"},
+       "Można sortować według kolumn: NAZWA"},
+      {"desc without sort", {"--export", "RCP", "--xlsx", out, "--desc"}, "--desc wymaga opcji --sort"},
+      {"no file", {"--export", "RCP"}, "wymaga jednej z opcji --xlsx, --ods albo --csv"},
+      {"two files", {"--export", "RCP", "--xlsx", out, "--csv", file("r.csv")}, "tylko jeden plik"},
+      {"format without export", {"--ods", file("r.ods")}, "--ods wymaga opcji --export"},
+      {"sort without a register", {"--sort", "NAZWA"}, "tylko z --open, --print albo --export"},
+      {"window sorted by an unknown field", {"--open", "RCP", "--sort", "KOLOR"}, "Można sortować według kolumn: NAZWA"},
+      {"export and print",
+       {"--export", "RCP", "--xlsx", out, "--print", "RCP", "--pdf", file("r.pdf")},
+       "nie można łączyć z --export"},
+      {"unknown register", {"--export", "XYZ", "--csv", file("r.csv")}, "Nieznany rejestr „XYZ”"},
+  };
+  for (const RefusedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result r = run(c.args);
+    EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+  }
+  for (const char* name : {"r.xlsx", "r.csv", "r.ods", "r.pdf"})
+    EXPECT_FALSE(std::filesystem::exists(path(name))) << name;
+}
+
+// A value XLSX cannot hold is refused naming the record and the column, and
+// pointing to ODS and CSV, which take it whole; the file that was there stays
+// as it was and nothing else is left in the folder. A file that is replaced
+// is the owner's only, whatever it was before.
+TEST_F(ExportCommand, AFailedExportLeavesTheExistingFileAndNothingElse) {
+  Activity tooLong = activities()[1];
+  tooLong.nazwa = "Monitoring wizyjny";
+  tooLong.opisT = std::string(40000, 'a') + "ł";
+  insertActivities(*this, {activities()[2], tooLong});
+  std::filesystem::create_directories(path("out"));
+  const std::filesystem::path existing = path("out/rcp.xlsx");
+  { std::ofstream(existing) << "poprzedni eksport"; }
+  std::filesystem::permissions(existing, std::filesystem::perms(0644));
+  const Result r = run({"--export", "RCP", "--xlsx", QString::fromStdString(existing.string())});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(
+      r.err.contains("w rekordzie nr 2 („Monitoring wizyjny”) kolumna „Ogólny opis techniczny i organizacyjny "
+                     "środków bezpieczeństwa” ma 40001 znaków"))
+      << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains("do pliku ODS albo CSV")) << r.err.toStdString();
+  EXPECT_EQ(readFile(existing), "poprzedni eksport");
+  EXPECT_EQ(modeOf(existing), 0644u);
+
+  for (const char* format : {"--ods", "--csv"}) {
+    const Result ok = run({"--export", "RCP", format, QString::fromStdString(existing.string())});
+    EXPECT_EQ(ok.exitCode, 0) << ok.err.toStdString();
+    EXPECT_EQ(modeOf(existing), 0600u) << format;
+  }
+  EXPECT_TRUE(readCsv(readFile(existing))[2][12].text == tooLong.opisT);
+  // A folder that does not exist: told, nothing made.
+  const Result missing = run({"--export", "RCP", "--csv", file("brak/rcp.csv")});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_TRUE(missing.err.contains("folder nie istnieje")) << missing.err.toStdString();
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(path("out"))) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"rcp.xlsx"});
+}
+
+}  // namespace
+}  // namespace rodo::test

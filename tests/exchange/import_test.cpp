@@ -1,0 +1,357 @@
+// The import in the real host on the real plugin, on SQLite and PostgreSQL:
+// the preview from a register's window, the rules of the forms, hostile
+// text, all or nothing, a second workstation between preview and confirm,
+// consents naming dictionary entries, and the command line.
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include "module_fixture.h"
+#include "rodo/data/database.h"
+#include "rodo/exchange/import.h"
+#include "rodo/ui/ui.h"
+#include "sheet_files.h"
+
+namespace rodo::test {
+namespace {
+
+using exchange::ImportPlan;
+
+// The header of an activities sheet: register headers, field names and a
+// form label mixed, in any case and spacing, and one column of nothing.
+const SheetRows::value_type kActivityHeader = {std::string("Nazwa czynności przetwarzania"),
+                                               std::string("CEL"),
+                                               std::string("data rozpoczecia  przetwarzania danych"),
+                                               std::string("Kategorie osób, których dane są przetwarzane"),
+                                               std::string("Kategorie danych"),
+                                               std::string("ŹRÓDŁO DANYCH"),
+                                               std::string("P_USUN"),
+                                               std::string("KAT_ODB"),
+                                               std::string("OPIS_T"),
+                                               std::string("Ocena skutków dla ochrony danych"),
+                                               std::string("Uwagi własne")};
+
+// The same as the form names it and by field names: what a sheet matches
+// without the register's headers (the import called without its window).
+const SheetRows::value_type kFieldHeader = {
+    std::string("nazwa CZYNNOSCI"), std::string("CEL"),    std::string("PRZE_OD"),     std::string("KAT_OSOB"),
+    std::string("KAT_DANYCH"),      std::string("ZRODLO"), std::string("P_USUN"),      std::string("KAT_ODB"),
+    std::string("OPIS_T"),          std::string("DPIA"),   std::string("Uwagi własne")};
+
+SheetRows::value_type activity(const std::string& name, SheetValue start = Date::fromYmd(2024, 1, 15)) {
+  return {name,
+          std::string("Cel ") + name,
+          start,
+          std::string("Pracownicy"),
+          std::string("Dane kontaktowe"),
+          std::string("Od osoby"),
+          std::string("5 lat"),
+          std::string("ZUS"),
+          std::string("Szafa zamykana"),
+          std::string("Nie wymaga"),
+          std::string("cokolwiek")};
+}
+
+std::string nameOf(int i) { return "Czynność " + std::to_string(i); }
+
+// Fifty activities, three of them to be refused: row 11 without its purpose,
+// row 21 with a day that does not exist, row 31 repeating row 6's name.
+SheetRows fiftyActivities() {
+  SheetRows rows = {kActivityHeader};
+  for (int i = 1; i <= 50; ++i) {
+    auto row = activity(nameOf(i));
+    if (i == 10) row[1] = std::string("   ");
+    if (i == 20) row[2] = std::string("31.02.2024");
+    if (i == 30) row[0] = nameOf(5);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+class Import : public ModuleTest {
+ protected:
+  std::filesystem::path file(const char* name) const { return folder() / name; }
+  long long count(const char* table) const { return std::stoll(query(std::string("SELECT count(*) FROM ") + table)); }
+  exchange::FormRules rules(const char* formClassFunction) const {
+    return exchange::rulesOf(classOf(formClassFunction));
+  }
+  static constexpr const char* kActivityForm = "EDYCJACZYNNOSCIPRZETWARZANIADANYCHOSOBOWYCH";
+  static constexpr const char* kConsentForm = "EDYCJAZGODYPRZETWARZANIADANYCHOSOBOWYCH";
+  ImportPlan prepare(const char* form, const std::filesystem::path& path) {
+    return exchange::prepareImport(db(), rules(form), {}, path);
+  }
+  // Every stored value of a field, read through a session of its own.
+  std::vector<std::string> storedTexts(const char* table, const char* field) const {
+    auto other = otherUser();
+    data::WorkArea& area = other->open(table);
+    std::vector<std::string> out;
+    for (area.goTop(); !area.atEnd(); area.skip(1)) out.push_back(area.field(field).toText());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  // SQL run by another program on the database: the sqlite3 shell on the
+  // file, a session of its own on the server.
+  void otherProgram(const std::string& sql) {
+    if (pg()) {
+      RawPg(databaseArguments()[1].toStdString()).exec(sql);
+      return;
+    }
+    QProcess shell;
+    shell.start("sqlite3", {QString::fromStdString(databaseFile().string()), QString::fromStdString(sql)});
+    ASSERT_TRUE(shell.waitForFinished(10000));
+    ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+  }
+};
+
+std::vector<std::string> refusedRowsOf(QTableWidget* table) {
+  std::vector<std::string> rows;
+  for (int r = 0; r < table->rowCount(); ++r)
+    rows.push_back(table->item(r, 0)->text().toStdString() + ": " + table->item(r, 1)->text().toStdString());
+  return rows;
+}
+
+// From the register window: the file chosen, the preview lists exactly the
+// three refused rows with their reasons and writes nothing, "Anuluj" keeps
+// it so, "Importuj" writes the other 47 and the browser shows them.
+TEST_F(Import, FromTheWindowThePreviewListsTheRefusedRowsAndNothingIsWrittenUntilConfirmed) {
+  writeXlsx(file("czynnosci.xlsx"), fiftyActivities());
+  const Value reg = classOf("REJESTRCZYNNOSCIPRZETWARZANIADANYCHOSOBOWYCH").send("new", ui::wrapArea(&mainWindow()));
+  QWidget* window = ui::windowOf(reg);
+  ASSERT_NE(window, nullptr);
+  QPushButton* button = nullptr;
+  for (QPushButton* b : window->findChildren<QPushButton*>())
+    if (b->text() == "Import") button = b;
+  ASSERT_NE(button, nullptr);
+
+  for (const bool confirm : {false, true}) {
+    SCOPED_TRACE(confirm ? "Importuj" : "Anuluj");
+    const auto inPreview = [&, confirm](QWidget* w) {
+      ASSERT_EQ(w->objectName(), "importPreview");
+      EXPECT_EQ(child<QLabel>(w, "importCount")->text(), "Rekordów do dodania: 47");
+      EXPECT_EQ(refusedRowsOf(child<QTableWidget>(w, "importRefused")),
+                (std::vector<std::string>{
+                    "11: Pole celu przetwarzania nie zostało wypełnione.",
+                    "21: Nieprawidłowa data „31.02.2024” w kolumnie „data rozpoczecia  przetwarzania danych” "
+                    "(oczekiwano DD.MM.RRRR albo RRRR-MM-DD).",
+                    "31: Klucz „Czynność 5” powtarza się: ma go już wiersz 6 pliku.",
+                }));
+      EXPECT_NE(child<QLabel>(w, "importIgnored")->text().indexOf("„Uwagi własne”"), -1);
+      EXPECT_EQ(count("RCP"), 0);  // nothing written while the preview is open
+      ModalDriver::click(w, confirm ? "Importuj" : "Anuluj");
+    };
+    modal.next([&](QWidget* w) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      ASSERT_NE(dialog, nullptr);
+      modal.next(inPreview);  // the dialog that opens once the file is read
+      // The name typed into the dialog's name field, and Enter.
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(name, nullptr);
+      name->setFocus();
+      ModalDriver::type(name, QString::fromStdString(file("czynnosci.xlsx").string()));
+      ModalDriver::key(name, Qt::Key_Return);
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    modal.finish();
+    EXPECT_EQ(count("RCP"), confirm ? 47 : 0);
+  }
+  EXPECT_EQ(messages, std::vector<std::string>{"Zaimportowano rekordów: 47."});
+  auto* view = window->findChild<QAbstractItemView*>();
+  ASSERT_NE(view, nullptr);
+  EXPECT_GT(view->model()->rowCount(), 0);  // refreshed: the records show
+  const auto names = storedTexts("RCP", "NAZWA");
+  EXPECT_EQ(std::count(names.begin(), names.end(), nameOf(5)), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), nameOf(10)), 0);
+  EXPECT_EQ(std::count(names.begin(), names.end(), nameOf(20)), 0);
+  // Imported again: every key is taken now, nothing is added.
+  SheetRows sameAgain = fiftyActivities();
+  sameAgain.front() = kFieldHeader;
+  writeCsv(file("again.csv"), sameAgain);
+  const ImportPlan again = prepare(kActivityForm, file("again.csv"));
+  EXPECT_EQ(again.toAdd(false), 0);
+  EXPECT_NE(again.refused(false).front().reasons.back().find("już jest w rejestrze"), std::string::npos);
+}
+
+// Quotes, %, _, backslash, long words and line breaks are stored exactly;
+// a name over its input limit and a text holding NUL are refused, saying why.
+TEST_F(Import, HostileTextIsStoredExactlyOrRefusedWithItsReason) {
+  const std::string longWord(600, 'w');
+  const std::vector<std::string> names = {
+      "O'Brien \"cytat\"", "100% a_b", "c:\\dane\\\\x", "' OR 1=1 --", "Łódź; żółć, \"tab\tu\"", std::string(100, 'N')};
+  SheetRows rows = {kFieldHeader};
+  for (const std::string& n : names) {
+    auto row = activity(n);
+    row[1] = longWord + "\n" + n;  // the purpose: no input limit
+    rows.push_back(row);
+  }
+  rows.push_back(activity(std::string(101, 'N')));
+  rows.push_back(activity(std::string("z\0NUL", 5)));
+  for (const char* name : {"hostile.csv", "hostile.xlsx"}) {
+    SCOPED_TRACE(name);
+    if (std::string(name).ends_with(".csv"))
+      writeCsv(file(name), rows);
+    else {
+      rows.pop_back();  // XML cannot hold NUL
+      writeXlsx(file(name), rows);
+    }
+    const ImportPlan plan = prepare(kActivityForm, file(name));
+    const auto refused = plan.refused(false);
+    ASSERT_GE(refused.size(), 1u);
+    EXPECT_EQ(refused[0].row, 8);
+    EXPECT_EQ(refused[0].reasons, std::vector<std::string>{
+                                      "Tekst w kolumnie „nazwa CZYNNOSCI” ma 101 znaków, a pole mieści najwyżej 100."});
+    if (refused.size() > 1) {
+      EXPECT_EQ(refused[1].row, 9);
+      EXPECT_EQ(refused[1].reasons, (std::vector<std::string>{"Tekst w kolumnie „nazwa CZYNNOSCI” zawiera znak NUL.",
+                                                              "Tekst w kolumnie „CEL” zawiera znak NUL."}));
+    }
+    EXPECT_EQ(exchange::commitImport(db(), plan, false), static_cast<long long>(names.size()));
+    std::vector<std::string> expected = names;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(storedTexts("RCP", "NAZWA"), expected);
+    std::vector<std::string> purposes;
+    for (const std::string& n : expected) purposes.push_back(longWord + "\n" + n);
+    std::sort(purposes.begin(), purposes.end());
+    EXPECT_EQ(storedTexts("RCP", "CEL"), purposes);
+    query("DELETE FROM RCP");
+  }
+}
+
+// A write that fails at row 30 (a trigger of another program refuses it)
+// leaves the table as it was, and the user is told; without it all go in.
+TEST_F(Import, AFailureMidwayWritesNothing) {
+  SheetRows rows = {kFieldHeader};
+  for (int i = 1; i <= 50; ++i) rows.push_back(activity(nameOf(i)));
+  writeOdsContent(file("a.ods"), odsContent(rows));
+  const ImportPlan plan = prepare(kActivityForm, file("a.ods"));
+  ASSERT_EQ(plan.toAdd(false), 50);
+  if (pg()) {
+    otherProgram(
+        "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF NEW.NAZWA = 'Czynność 30' THEN "
+        "RAISE EXCEPTION 'odmowa'; END IF; RETURN NEW; END $$");
+    otherProgram("CREATE TRIGGER refuse BEFORE INSERT ON RCP FOR EACH ROW EXECUTE FUNCTION refuse()");
+  } else {
+    otherProgram(
+        "CREATE TRIGGER refuse BEFORE INSERT ON RCP WHEN NEW.NAZWA = 'Czynność 30' BEGIN SELECT RAISE(ABORT, "
+        "'odmowa'); END;");
+  }
+  std::string error;
+  try {
+    exchange::commitImport(db(), plan, false);
+  } catch (const Error& e) {
+    error = e.what();
+  }
+  EXPECT_NE(error.find("odmowa"), std::string::npos) << error;
+  EXPECT_EQ(count("RCP"), 0);
+  otherProgram("DROP TRIGGER refuse" + std::string(pg() ? " ON RCP" : ""));
+  EXPECT_EQ(exchange::commitImport(db(), plan, false), 50);
+  EXPECT_EQ(count("RCP"), 50);
+}
+
+// Another workstation adds one of the file's names between the preview and
+// the confirmation: the import refuses, naming the row, and writes nothing.
+TEST_F(Import, AKeyTakenByAnotherProgramAfterThePreviewIsCaught) {
+  SheetRows rows = {kFieldHeader};
+  for (int i = 1; i <= 20; ++i) rows.push_back(activity(nameOf(i)));
+  writeCsv(file("a.csv"), rows);
+  const ImportPlan plan = prepare(kActivityForm, file("a.csv"));
+  ASSERT_EQ(plan.toAdd(false), 20);
+  otherProgram("INSERT INTO RCP (NAZWA) VALUES ('Czynność 7  ')");  // trailing blanks do not make it another
+  std::string error;
+  try {
+    exchange::commitImport(db(), plan, false);
+  } catch (const Error& e) {
+    error = e.what();
+  }
+  EXPECT_NE(error.find("co wiersze 8 pliku"), std::string::npos) << error;
+  EXPECT_EQ(count("RCP"), 1);
+}
+
+// Consents name their source and kind: a name no entry bears is listed and
+// added only when agreed; otherwise its rows are refused, saying why.
+TEST_F(Import, ConsentsAddMissingDictionaryEntriesOnlyWhenAgreed) {
+  db().appendRecords("ZRODLO", {{Value("Formularz")}});
+  db().appendRecords("ZGODA", {{Value("Marketing"), Value("Treść")}});
+  const SheetRows rows = {
+      {std::string("Data wyrażenia"), std::string("Nazwisko"), std::string("Imię"), std::string("Źródło pozyskania"),
+       std::string("zgoda")},
+      {Date::fromYmd(2024, 3, 1), std::string("Kowalska"), std::string("Anna"), std::string("Formularz"),
+       std::string("Marketing")},
+      {Date::fromYmd(2024, 3, 2), std::string("Nowak"), std::string("Jan"), std::string("Targi"),
+       std::string("Marketing")},
+      {Date::fromYmd(2024, 3, 3), std::string("Wiśniewski"), std::string("Piotr"), std::string("Targi"),
+       std::string("Newsletter")},
+      {SheetValue{}, std::string("Bez daty"), std::string("Ewa"), std::string("Formularz"), std::string("Marketing")},
+  };
+  writeXlsx(file("zgody.xlsx"), rows);
+  const std::vector<exchange::RegisterColumn> columns = {{"DATA", "Data\rwyrażenia"}};
+  for (const bool agree : {false, true}) {
+    SCOPED_TRACE(agree ? "agreed" : "not agreed");
+    const ImportPlan plan = exchange::prepareImport(db(), rules(kConsentForm), columns, file("zgody.xlsx"));
+    ASSERT_EQ(plan.missingEntries.size(), agree ? 2u : 2u);
+    EXPECT_EQ(plan.missingEntries[0].name, "Targi");
+    EXPECT_EQ(plan.missingEntries[0].rows, 2);
+    EXPECT_EQ(plan.missingEntries[1].name, "Newsletter");
+    const auto refused = plan.refused(agree);
+    ASSERT_EQ(refused.size(), agree ? 1u : 3u);
+    EXPECT_EQ(refused.back().row, 5);
+    EXPECT_EQ(refused.back().reasons, std::vector<std::string>{"Brak daty w kolumnie „Data wyrażenia”."});
+    if (!agree) {
+      EXPECT_EQ(refused[0].reasons, std::vector<std::string>{"Brak pozycji „Targi” w słowniku „Źródło danych”."});
+      EXPECT_EQ(refused[1].reasons, (std::vector<std::string>{"Brak pozycji „Targi” w słowniku „Źródło danych”.",
+                                                              "Brak pozycji „Newsletter” w słowniku „Rodzaj zgody”."}));
+    }
+    EXPECT_EQ(exchange::commitImport(db(), plan, agree), agree ? 3 : 1);
+    EXPECT_EQ(count("ZRODLO"), agree ? 2 : 1);
+    EXPECT_EQ(count("ZGODA"), agree ? 2 : 1);
+    query("DELETE FROM RZP");
+  }
+  EXPECT_EQ(storedTexts("ZRODLO", "ZRODLO"), (std::vector<std::string>{"Formularz", "Targi"}));
+}
+
+// rodo --import: the preview on stdout; nothing written without --yes (no
+// terminal to ask), all accepted rows with it; a file lacking a required
+// column writes nothing and exits with an error.
+TEST_F(Import, FromTheCommandLine) {
+  writeXlsx(file("czynnosci.xlsx"), fiftyActivities());
+  SheetRows lacking = fiftyActivities();
+  for (auto& row : lacking) row.erase(row.begin() + 1);  // no purpose column
+  writeCsv(file("bez_celu.csv"), lacking);
+  struct Case {
+    QStringList args;
+    int exitCode;
+    long long stored;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"czynnosci.xlsx"}, 0, 0, "Nic nie zapisano (import potwierdza opcja --yes)."},
+      {{"bez_celu.csv", "--yes"}, 1, 0, "Brak wymaganych kolumn:\n  „Cel przetwarzania” (CEL)"},
+      {{"czynnosci.xlsx", "--yes"}, 0, 47, "Zaimportowano rekordów: 47."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    QProcess rodo;
+    rodo.setWorkingDirectory(QString::fromStdString(folder().string()));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", QString::fromStdString(folder().string()));
+    rodo.setProcessEnvironment(env);
+    rodo.start(RODO_BINARY, QStringList{"--import", "RCP"} + c.args + databaseArguments());
+    rodo.closeWriteChannel();
+    ASSERT_TRUE(rodo.waitForFinished(60000));
+    const std::string out = rodo.readAllStandardOutput().toStdString();
+    EXPECT_EQ(rodo.exitCode(), c.exitCode) << out << rodo.readAllStandardError().toStdString();
+    EXPECT_NE(out.find(c.says), std::string::npos) << out;
+    if (c.exitCode == 0) {
+      EXPECT_NE(out.find("wiersz 31: Klucz „Czynność 5” powtarza się"), std::string::npos) << out;
+    }
+    EXPECT_EQ(count("RCP"), c.stored);
+  }
+}
+
+}  // namespace
+}  // namespace rodo::test
