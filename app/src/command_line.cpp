@@ -144,6 +144,11 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
   if (o.printRecord) {
     if (!o.pdf) return fail("Opcja --print-record wymaga opcji --pdf PLIK.pdf.");
     if (o.open || o.screenshot) return fail("Opcji --print-record nie można łączyć z --open ani z --screenshot.");
+    if (o.exportOf || o.exportFile || o.import)
+      return fail("Opcji --print-record nie można łączyć z --export ani z --import.");
+    if (o.sort || o.find || o.descending)
+      return fail("Opcje --sort, --desc i --find działają tylko z --open, --print albo --export.");
+    if (o.yes || o.addMissing) return fail("Opcje --yes i --add-missing wymagają opcji --import.");
     o.mode = Options::Mode::PrintRecord;
     return result;
   }

@@ -395,13 +395,22 @@ TEST_F(RodoBinary, PrintRecordWritesTheBreachCardWithTheControllerUnderItsTitle)
   EXPECT_TRUE(reg.contains("Administrator danych: Biuro „Żuraw”")) << reg.toStdString();
   EXPECT_TRUE(reg.contains("(termin 72 godz.)"));
   EXPECT_TRUE(reg.contains("zgłoszono po terminie"));
+  // Searched and sorted as the window would, the printout keeps the header and the clock.
+  raw.exec("INSERT INTO RNP (DATA, RODZAJ, OB_NAD, OB_OS) VALUES ('2024-05-02', 'Błędna wysyłka', 0, 0)");
+  r = run({"--db", file, "--print", "RNP", "--pdf", path("rnp-szukane.pdf"), "--find", "LAPTOP", "--sort", "DATA",
+           "--desc"});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  const QString found = textOf(path("rnp-szukane.pdf"));
+  EXPECT_TRUE(found.contains("Administrator danych: Biuro „Żuraw”")) << found.toStdString();
+  EXPECT_TRUE(found.contains("Utrata laptopa") && found.contains("zgłoszono po terminie")) << found.toStdString();
+  EXPECT_FALSE(found.contains("Błędna wysyłka")) << found.toStdString();
 
   const struct {
     QStringList args;
     int exitCode;
     const char* message;
   } refused[] = {
-      {{"--db", file, "--print-record", "RNP", "2", "--pdf", path("x.pdf")}, 1, "Nie ma naruszenia nr 2"},
+      {{"--db", file, "--print-record", "RNP", "9", "--pdf", path("x.pdf")}, 1, "Nie ma naruszenia nr 9"},
       {{"--db", file, "--print-record", "RCP", "1", "--pdf", path("x.pdf")}, 2, "tylko z rejestru naruszeń"},
       {{"--db", file, "--print-record", "RNP", "--pdf", path("x.pdf")}, 2, "wymaga rejestru i numeru rekordu"},
       {{"--db", file, "--print-record", "RNP", "1"}, 2, "wymaga opcji --pdf"},
