@@ -83,7 +83,8 @@ std::string disagreement(const RegisterSpec& spec) {
                std::string(term.field) + ", które nie jest datą.";
     }
   // The search looks in the table's findFields: they are the text columns
-  // the browser shows, no more and no fewer.
+  // the browser shows, no more and no fewer. The host's columns (the breach
+  // clock) are computed, not stored, and are no part of this.
   const auto shownText = [&](std::string_view field) {
     for (const Column& c : spec.columns) {
       const tables::Field* f = tables::findField(*table, c.field);
