@@ -20,6 +20,7 @@
 #include "rodo/app/qt_texts.h"
 #include "rodo/app/quit_on_signals.h"
 #include "rodo/app/row_choice.h"
+#include "rodo/breach/breach.h"
 #include "rodo/client/client.h"
 #include "rodo/data/database.h"
 #include "rodo/exchange/export.h"
@@ -45,7 +46,8 @@ bool hasDisplay() {
 }
 
 // The host installed on one database: the data functions, the Qt classes,
-// printing and the client register; taken down in the reverse order.
+// printing, the client register and the handling of breaches; taken down in
+// the reverse order.
 class Host {
  public:
   explicit Host(std::unique_ptr<data::Database> db) : db_(std::move(db)) {
@@ -53,8 +55,10 @@ class Host {
     ui::install(*db_);
     print::install();
     client::install(*db_);
+    breach::install(*db_);
   }
   ~Host() {
+    breach::uninstall();
     client::uninstall();
     print::uninstall();
     ui::uninstall();
@@ -140,6 +144,22 @@ int printToPdf(MainWindow& window, const Options& options) {
   }
   std::cout << "Zapisano wydruk: " << info.title << " – plik " << quote(*options.pdf) << "." << std::endl;
   return kExitOk;
+}
+
+// --print-record RNP N: the breach's card, written to the PDF.
+int printCard(const Options& options) {
+  std::string error;
+  try {
+    if (rodo::print::printRecordPdf(breach::breachCard(ui::database(), options.record), *options.pdf, &error)) {
+      std::cout << "Zapisano kartę naruszenia nr " << options.record << " – plik " << quote(*options.pdf) << "."
+                << std::endl;
+      return kExitOk;
+    }
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  complain("Nie można wydrukować karty naruszenia: " + error);
+  return kExitFailure;
 }
 
 // --export: the register made without showing it, its rows as its browser
@@ -254,8 +274,8 @@ int run(int argc, char** argv) {
   }
 
   // Printing, exporting and importing show no window, so they need no display.
-  const bool batch = options.mode == Options::Mode::Print || options.mode == Options::Mode::Export ||
-                     options.mode == Options::Mode::Import;
+  const bool batch = options.mode == Options::Mode::Print || options.mode == Options::Mode::PrintRecord ||
+                     options.mode == Options::Mode::Export || options.mode == Options::Mode::Import;
   if (batch && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (!hasDisplay()) {
     complain(
@@ -297,7 +317,8 @@ int run(int argc, char** argv) {
   // A printout or an export only reads: an existing file is opened read-only
   // (a new one is made as on any first start).
   std::error_code ec;
-  const bool readsOnly = options.mode == Options::Mode::Print || options.mode == Options::Mode::Export;
+  const bool readsOnly = options.mode == Options::Mode::Print || options.mode == Options::Mode::PrintRecord ||
+                         options.mode == Options::Mode::Export;
   const bool readOnly = readsOnly && !file.empty() && std::filesystem::exists(file, ec);
 
   std::unique_ptr<data::Database> db;
@@ -327,13 +348,15 @@ int run(int argc, char** argv) {
     const std::string moduleProblem = loadModule(plugin, module);
     if (!moduleProblem.empty()) complain(moduleProblem);
 
-    MainWindow window;
+    MainWindow window(nullptr, !batch);
     ui::setMainParent(&window);
     window.setDatabaseFile(QString::fromStdString(where));
     window.setModuleProblem(QString::fromStdString(moduleProblem));
     window.refreshRegisters();
 
-    if (options.mode == Options::Mode::Print) {
+    if (options.mode == Options::Mode::PrintRecord) {
+      exitCode = printCard(options);
+    } else if (options.mode == Options::Mode::Print) {
       exitCode = !moduleProblem.empty() && !isAvailable(*options.print) ? kExitFailure : printToPdf(window, options);
     } else if (options.mode == Options::Mode::Export) {
       exitCode =

@@ -54,7 +54,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     const bool known = name == "--db" || name == "--pg" || name == "--open" || name == "--screenshot" ||
                        name == "--print" || name == "--pdf" || name == "--export" || name == "--xlsx" ||
                        name == "--ods" || name == "--csv" || name == "--sort" || name == "--find" ||
-                       name == "--import";
+                       name == "--import" || name == "--print-record";
     if (!known) {
       if (name.rfind("-", 0) == 0) return fail("Nieznana opcja " + quote(name) + "." + kHint);
       return fail("Nieoczekiwany argument " + quote(name) + "." + kHint);
@@ -105,6 +105,19 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     } else if (name == "--open") {
       if (o.open) return fail(repeated);
       if (!findOrFail(o.open)) return result;
+    } else if (name == "--print-record") {
+      if (o.printRecord) return fail(repeated);
+      if (!findOrFail(o.printRecord)) return result;
+      // Only a breach has a card.
+      if (o.printRecord->code != "RNP")
+        return fail("Kartę rekordu można wydrukować tylko z rejestru naruszeń (RNP)." + std::string(kHint));
+      const std::string number = i + 1 < args.size() ? args[++i] : std::string();
+      const bool digits =
+          !number.empty() && number.size() <= 15 && number.find_first_not_of("0123456789") == std::string::npos;
+      if (!digits || std::stoll(number) == 0)
+        return fail("Opcja --print-record wymaga rejestru i numeru rekordu (np. --print-record RNP 12)." +
+                    std::string(kHint));
+      o.record = std::stoll(number);
     } else if (name == "--import") {
       if (o.import) return fail(repeated);
       if (!findOrFail(o.import)) return result;
@@ -127,6 +140,18 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
   }
   if (o.database && o.postgres)
     return fail("Opcji --db nie można łączyć z --pg: rejestry są albo w pliku, albo na serwerze PostgreSQL.");
+  if (o.print && o.printRecord) return fail("Opcji --print nie można łączyć z --print-record.");
+  if (o.printRecord) {
+    if (!o.pdf) return fail("Opcja --print-record wymaga opcji --pdf PLIK.pdf.");
+    if (o.open || o.screenshot) return fail("Opcji --print-record nie można łączyć z --open ani z --screenshot.");
+    if (o.exportOf || o.exportFile || o.import)
+      return fail("Opcji --print-record nie można łączyć z --export ani z --import.");
+    if (o.sort || o.find || o.descending)
+      return fail("Opcje --sort, --desc i --find działają tylko z --open, --print albo --export.");
+    if (o.yes || o.addMissing) return fail("Opcje --yes i --add-missing wymagają opcji --import.");
+    o.mode = Options::Mode::PrintRecord;
+    return result;
+  }
   if (o.pdf && !o.print) return fail("Opcja --pdf wymaga opcji --print REJESTR.");
   if (o.exportFile && !o.exportOf) return fail("Opcja --" + o.exportFormat + " wymaga opcji --export REJESTR.");
   if ((o.sort || o.find || o.descending) && !o.print && !o.exportOf && !o.open)
@@ -171,6 +196,8 @@ std::string helpText(const std::string& defaultDatabase) {
       "  --screenshot PLIK.png  zapisuje obraz aktywnego okna do pliku PNG i kończy pracę\n"
       "  --print REJESTR --pdf PLIK.pdf\n"
       "                         zapisuje wydruk rejestru do pliku PDF bez pokazywania okna\n"
+      "  --print-record RNP NUMER --pdf PLIK.pdf\n"
+      "                         zapisuje kartę naruszenia o tym numerze do pliku PDF\n"
       "  --export REJESTR (--xlsx PLIK.xlsx | --ods PLIK.ods | --csv PLIK.csv)\n"
       "                         zapisuje rekordy rejestru, jak pokazuje je okno, do arkusza\n"
       "                         XLSX, ODS albo pliku CSV (UTF-8, separator \";\", daty RRRR-MM-DD)\n"

@@ -10,7 +10,11 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "rodo/app/attention_panel.h"
+#include "rodo/app/controller_dialog.h"
 #include "rodo/client/client_dialog.h"
+#include "rodo/runtime/functions.h"
+#include "rodo/runtime/protocol.h"
 #include "rodo/runtime/value.h"
 #include "rodo/ui/ui.h"
 
@@ -20,7 +24,7 @@
 
 namespace rodo::app {
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(QWidget* parent, bool attention) : QMainWindow(parent) {
   setWindowTitle(QStringLiteral("Rejestry RODO"));
 
   auto* central = new QWidget(this);
@@ -33,6 +37,17 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   big.setBold(true);
   heading->setFont(big);
   layout->addWidget(heading);
+  // Only over a database: a window made without one has no list.
+  rodo::data::Database* db = nullptr;
+  try {
+    if (attention) db = &ui::database();
+  } catch (const Error&) {
+  }
+  if (db) {
+    attention_ = new AttentionPanel(
+        *db, [this](const rodo::data::AttentionItem& item) { openAttention(item); }, central);
+    layout->addWidget(attention_);
+  }
   layout->addWidget(new QLabel(QStringLiteral("Wybierz rejestr, który chcesz otworzyć:"), central));
 
   QMenu* menu = menuBar()->addMenu(QStringLiteral("&Rejestry"));
@@ -65,6 +80,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
       dialog.exec();
     });
   });
+  QAction* controller = files->addAction(QStringLiteral("&Administrator danych…"));
+  connect(controller, &QAction::triggered, this, [this] {
+    ui::guarded([this] {
+      ControllerDialog dialog(ui::database(), this);
+      dialog.exec();
+    });
+  });
   QMenu* help = menuBar()->addMenu(QStringLiteral("Pomo&c"));
   connect(help->addAction(QStringLiteral("&O programie")), &QAction::triggered, this, &MainWindow::showAbout);
 
@@ -79,7 +101,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   database_ = new QLabel(this);
   statusBar()->addWidget(database_, 1);
   refreshRegisters();
-  resize(560, sizeHint().height());
+  resize(640, sizeHint().height());
 }
 
 QString MainWindow::captionOf(const RegisterInfo& info, bool available) {
@@ -113,6 +135,21 @@ Value MainWindow::openRegister(const RegisterInfo& info) {
   Value result;
   ui::guarded([&] { result = rodo::app::openRegister(info, ui::wrapArea(this)); });
   return result;
+}
+
+void MainWindow::openAttention(const rodo::data::AttentionItem& item) {
+  const RegisterInfo* info = findRegister(item.table);
+  if (!info || !isAvailable(*info)) return;
+  const Value reg = openRegister(*info);
+  if (reg.isNil()) return;
+  ui::guarded([&] {
+    ui::highlightRecord(reg, item.recno);
+    if (ui::markedRecordOf(reg) != item.recno) return;  // gone meanwhile
+    if (item.table == "RNP" && isAnnounced(protocol::kObslugaNaruszenia))
+      call(protocol::kObslugaNaruszenia, reg);
+    else
+      ui::chooseHighlighted(reg);
+  });
 }
 
 QPushButton* MainWindow::buttonOf(const RegisterInfo& info) const {

@@ -25,7 +25,7 @@ const forms::ControlSpec kControls[] = {
      "TRESC",
      "Pole treści zgody nie zostało wypełnione"},
 };
-const forms::FormSpec kForm = {565, 215, "ZGODA", false, kControls, "ZGODA = {1}"};
+const forms::FormSpec kForm = {565, 215, "ZGODA", false, kControls, "ZGODA = {1}", {}};
 const RenameSpec kRename = {"ZGODA", "FROM RZP WHERE ZGODA={1}", "ZGODA"};
 
 Value ZapiszZmiany(const Value& self, Args) { return saveRenaming(kForm, kRename, self); }

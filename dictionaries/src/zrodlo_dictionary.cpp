@@ -13,7 +13,7 @@ constexpr forms::Label kNazwa[] = {{"Nazwa", 10, 40}};
 const forms::ControlSpec kControls[] = {
     {kNazwa, Control::Text, 200, 40, 250, 20, true, false, {}, "ZRODLO", "Pole nazwy źródła nie zostało wypełnione"},
 };
-const forms::FormSpec kForm = {465, 95, "ZRODLO", false, kControls, "ZRODLO = {1}"};
+const forms::FormSpec kForm = {465, 95, "ZRODLO", false, kControls, "ZRODLO = {1}", {}};
 // Only the source of a consent follows a rename; its withdrawal source keeps
 // the name it was withdrawn through.
 const RenameSpec kRename = {"ZRODLO", "FROM RZP WHERE ZRODLO={1}", "ZRODLO"};

@@ -45,7 +45,7 @@ const ControlSpec kControls[] = {
 };
 // clang-format on
 
-const FormSpec kForm = {465, 605, "RCP", false, kControls, "NAZWA = {1}"};
+const FormSpec kForm = {465, 605, "RCP", false, kControls, "NAZWA = {1}", {}};
 
 const std::vector<module::MethodEntry> kMethods = formMethods(kForm);
 

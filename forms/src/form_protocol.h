@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "rodo/module/class_function.h"
+#include "rodo/module/host_button.h"
 #include "rodo/runtime/object.h"
 
 namespace rodo::forms {
@@ -48,6 +49,8 @@ struct FormSpec {
   bool repeatableKey;
   std::span<const ControlSpec> controls;  // Pole[1] is controls[0]
   std::string_view keyCondition;          // "NAZWA = {1}", or empty
+  // Beside "Zapisz" and "Anuluj", when the host announces their functions.
+  std::span<const module::HostButton> hostButtons;
 };
 
 // What in the form disagrees with its table in tables/: a field the table

@@ -2,6 +2,7 @@
 // (table RNP); two breaches may be identical in every field.
 #include "form_protocol.h"
 #include "rodo/module/class_functions.h"
+#include "rodo/runtime/protocol.h"
 
 namespace rodo::forms {
 namespace {
@@ -34,7 +35,10 @@ const ControlSpec kControls[] = {
 };
 // clang-format on
 
-const FormSpec kForm = {465, 425, "RNP", true, kControls, {}};
+// The handling of the breach (the host's, in a window of its own).
+const module::HostButton kHostButtons[] = {{"Obsługa naruszenia…", 0, protocol::kObslugaNaruszenia, keys::kF6}};
+
+const FormSpec kForm = {465, 425, "RNP", true, kControls, {}, kHostButtons};
 
 const std::vector<module::MethodEntry> kMethods = formMethods(kForm);
 

@@ -30,7 +30,7 @@ const ControlSpec kControls[] = {
     {kUwagi, C::Description, 200, 40, 250, 50, false, false, {}, "UWAGI", {}},
 };
 
-const FormSpec kForm = {465, 395, "RUP", true, kControls, {}};
+const FormSpec kForm = {465, 395, "RUP", true, kControls, {}, {}};
 
 const std::vector<module::MethodEntry> kMethods = formMethods(kForm);
 

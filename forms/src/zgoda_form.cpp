@@ -35,7 +35,7 @@ const ControlSpec kControls[] = {
     {kPowodW, C::Description, 200, 40, 250, 50, false, true, {}, "POWOD_W", {}},
 };
 
-const FormSpec kForm = {465, 365, "RZP", false, kControls, {}};
+const FormSpec kForm = {465, 365, "RZP", false, kControls, {}, {}};
 
 Value TworzPola(const Value& self, Args) {
   createControls(kForm, self);

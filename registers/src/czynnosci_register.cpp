@@ -55,6 +55,8 @@ const RegisterSpec kRegister = {
     kQuestionFields,
     true,
     kFilters,
+    {},
+    {},
 };
 
 const std::vector<module::MethodEntry> kMethods = registerMethods(kRegister);

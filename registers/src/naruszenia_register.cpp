@@ -2,6 +2,7 @@
 // (table RNP), the only one with logical columns.
 #include "register_frame.h"
 #include "rodo/module/class_functions.h"
+#include "rodo/runtime/protocol.h"
 
 namespace rodo::registers {
 namespace {
@@ -19,6 +20,11 @@ const Column kColumns[] = {
     {"OB_NAD", 25, h3},
     {"OB_OS", 25, h4},
 };
+// The clock of the 72 hours and the handling of a breach are the host's:
+// kept in its own table, beside the breach's record.
+constexpr std::string_view h5[] = {"Zgłoszenie"sv, "(termin 72 godz.)"sv};
+const HostColumn kHostColumns[] = {{protocol::kZegarNaruszenia, 25, h5}};
+const module::HostButton kHostButtons[] = {{"Obsługa", 8, protocol::kObslugaNaruszenia, keys::kF6}};
 // The breach table has no name field: a breach is named by its kind.
 constexpr std::string_view kQuestionFields[] = {"RODZAJ"sv};
 
@@ -37,6 +43,8 @@ const RegisterSpec kRegister = {
     kQuestionFields,
     false,
     {},
+    kHostColumns,
+    kHostButtons,
 };
 
 const std::vector<module::MethodEntry> kMethods = registerMethods(kRegister);

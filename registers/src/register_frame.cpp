@@ -83,7 +83,8 @@ std::string disagreement(const RegisterSpec& spec) {
                std::string(term.field) + ", które nie jest datą.";
     }
   // The search looks in the table's findFields: they are the text columns
-  // the browser shows, no more and no fewer.
+  // the browser shows, no more and no fewer. The host's columns (the breach
+  // clock) are computed, not stored, and are no part of this.
   const auto shownText = [&](std::string_view field) {
     for (const Column& c : spec.columns) {
       const tables::Field* f = tables::findField(*table, c.field);
@@ -136,6 +137,9 @@ Value init(const RegisterSpec& spec, const Value& self, Args args) {
     else
       browser.send("addColumn", accessor, c.width, joinedHeader(c.header), type, Value(), sort);
   }
+  for (const HostColumn& c : spec.hostColumns)
+    if (isAnnounced(c.function))
+      browser.send("addColumn", call(c.function, self), c.width, joinedHeader(c.header), "C");
   // 8.-10. Row colours, row choice, and focus doing what marking a row does.
   browser.set("ColorBlock", plainAction(self, "ColorBlock"));
   browser.set("ItemSelected", titledAction(self, "edytuj", spec.titleEdit));
@@ -163,6 +167,10 @@ Value init(const RegisterSpec& spec, const Value& self, Args args) {
     const Value button = frame.send("dodaj", b.caption, b.image, Value(), b.action);
     if (b.key) button.send("skrotKlawiszowy", b.key);
   }
+  for (const module::HostButton& b : spec.hostButtons)
+    if (module::offered(b))
+      frame.send("dodaj", b.caption, b.image, Value(), module::hostButtonAction(self, b))
+          .send("skrotKlawiszowy", b.key);
   frame.send("rozmiesc");
   // 14.-15.
   self.send("show");

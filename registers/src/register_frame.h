@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rodo/module/class_function.h"
+#include "rodo/module/host_button.h"
 #include "rodo/runtime/object.h"
 
 namespace rodo::registers {
@@ -21,6 +22,15 @@ struct Column {
   std::string_view field;
   int width;
   std::span<const std::string_view> header;  // lines, joined by character 13
+};
+
+// A column after the table's columns, read by the block that a host
+// function makes for the register (ZegarNaruszenia); left out when the host
+// does not announce the function.
+struct HostColumn {
+  std::string_view function;
+  int width;
+  std::span<const std::string_view> header;
 };
 
 // A condition of a filter on a date field of the table: the date lies
@@ -52,7 +62,9 @@ struct RegisterSpec {
   std::string_view question;                         // the delete question's fixed text, ending in a blank
   std::span<const std::string_view> questionFields;  // trimmed, joined by one blank
   bool landscape;
-  std::span<const Filter> filters;  // none: the browser offers no filters
+  std::span<const Filter> filters;                  // none: the browser offers no filters
+  std::span<const HostColumn> hostColumns;          // after `columns`
+  std::span<const module::HostButton> hostButtons;  // after the register's own buttons
 };
 
 // What in the register disagrees with its table in tables/ (a column or a

@@ -50,6 +50,8 @@ const RegisterSpec kRegister = {
     kQuestionFields,
     false,
     kFilters,
+    {},
+    {},
 };
 
 const std::vector<module::MethodEntry> kMethods = registerMethods(kRegister);

@@ -48,6 +48,8 @@ const RegisterSpec kRegister = {
     kQuestionFields,
     false,
     kFilters,
+    {},
+    {},
 };
 
 // Runs for every painted row, with that row's record current: a withdrawn

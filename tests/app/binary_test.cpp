@@ -330,4 +330,97 @@ TEST_F(RodoBinary, PrintsARegisterKeptOnAPostgresServer) {
   EXPECT_FALSE(QFile::exists(path("data/rodo/rodo/rodo.sqlite")));  // no file on the side
 }
 
+// "Karta naruszenia" from the command line: every field of the form and of
+// the handling, the descriptions whole however long, and who the controller
+// is under the title; without the controller's data the card says so.
+TEST_F(RodoBinary, PrintRecordWritesTheBreachCardWithTheControllerUnderItsTitle) {
+  if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext not installed";
+  // Local times of Warsaw, whatever the machine's zone.
+  const QByteArray zone = qgetenv("TZ");
+  qputenv("TZ", "Europe/Warsaw");
+  struct Restore {
+    QByteArray zone;
+    ~Restore() {
+      if (zone.isNull())
+        qunsetenv("TZ");
+      else
+        qputenv("TZ", zone);
+    }
+  } restore{zone};
+  const QString file = path("rejestry.sqlite");
+  ASSERT_EQ(run({"--db", file, "--screenshot", path("okno.png")}).exitCode, 0);
+  std::string longText = "Początek opisu.";
+  for (int i = 0; i < 400; ++i) longText += " zdanie" + std::to_string(i);
+  longText += " Koniec opisu.";
+  rodo::test::RawDb raw(file.toStdString());
+  raw.exec(
+      "INSERT INTO RNP (DATA, RODZAJ, OB_NAD, OB_OS, OPIS, ZAKRES, SKUTKI, AKCJA) VALUES ('2024-06-13', "
+      "'Utrata laptopa', 1, 0, '" +
+      longText + "', 'Kadry', 'Możliwe ujawnienie', 'Zdalne zablokowanie')");
+  // Discovered 13.06.2024 14:00 in Warsaw (12:00 UTC), notified three days later.
+  raw.exec(
+      "INSERT INTO rodo_obsluga_naruszen (RNP, WYKRYTO, ZGLOSZONO, ZGLOSZONO_KIEDY, NR_ZGLOSZENIA, OPOZNIENIE, "
+      "LICZBA_OSOB, PROWADZACY) VALUES (1, 1718280000, 1, 1718546400, 'UODO/77', 'Weekend', 1200, 'Anna Nowak')");
+  auto textOf = [&](const QString& pdf) {
+    QProcess text;
+    text.start("pdftotext", {pdf, "-"});
+    EXPECT_TRUE(text.waitForFinished(30000));
+    return QString::fromUtf8(text.readAllStandardOutput()).simplified();
+  };
+  Result r = run({"--db", file, "--print-record", "RNP", "1", "--pdf", path("karta.pdf")});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(modeOf(path("karta.pdf")), 0600u);
+  QString card = textOf(path("karta.pdf"));
+  EXPECT_TRUE(card.contains("Karta naruszenia ochrony danych osobowych nr 1")) << card.toStdString();
+  EXPECT_TRUE(card.contains("nie uzupełniono danych administratora"));
+  EXPECT_TRUE(card.contains("Początek opisu.") && card.contains("zdanie399 Koniec opisu."));
+  EXPECT_TRUE(card.contains("UODO/77"));
+  EXPECT_TRUE(card.contains("Zgłoszono 16.06.2024 16:00 (po upływie 72 godzin)")) << card.toStdString();
+  EXPECT_TRUE(card.contains("Weekend"));
+  EXPECT_TRUE(card.contains("Anna Nowak"));
+
+  raw.exec(
+      "INSERT INTO rodo_administrator (ID, NAZWA, ADRES, NIP, KONTAKT) VALUES (1, 'Biuro „Żuraw” sp. z o.o.', "
+      "'ul. Długa 1, Warszawa', '5260001246', 'iod@example.pl')");
+  r = run({"--db", file, "--print-record", "RNP", "1", "--pdf", path("karta.pdf")});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  card = textOf(path("karta.pdf"));
+  EXPECT_TRUE(card.contains("Administrator danych: Biuro „Żuraw” sp. z o.o., ul. Długa 1, Warszawa; NIP 5260001246"))
+      << card.toStdString();
+  EXPECT_TRUE(card.contains("Inspektor ochrony danych / osoba kontaktowa: iod@example.pl"));
+  // The register's printout: the controller under its title, the clock after the four columns.
+  r = run({"--db", file, "--print", "RNP", "--pdf", path("rnp.pdf")});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  const QString reg = textOf(path("rnp.pdf"));
+  EXPECT_TRUE(reg.contains("Administrator danych: Biuro „Żuraw”")) << reg.toStdString();
+  EXPECT_TRUE(reg.contains("(termin 72 godz.)"));
+  EXPECT_TRUE(reg.contains("zgłoszono po terminie"));
+  // Searched and sorted as the window would, the printout keeps the header and the clock.
+  raw.exec("INSERT INTO RNP (DATA, RODZAJ, OB_NAD, OB_OS) VALUES ('2024-05-02', 'Błędna wysyłka', 0, 0)");
+  r = run({"--db", file, "--print", "RNP", "--pdf", path("rnp-szukane.pdf"), "--find", "LAPTOP", "--sort", "DATA",
+           "--desc"});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  const QString found = textOf(path("rnp-szukane.pdf"));
+  EXPECT_TRUE(found.contains("Administrator danych: Biuro „Żuraw”")) << found.toStdString();
+  EXPECT_TRUE(found.contains("Utrata laptopa") && found.contains("zgłoszono po terminie")) << found.toStdString();
+  EXPECT_FALSE(found.contains("Błędna wysyłka")) << found.toStdString();
+
+  const struct {
+    QStringList args;
+    int exitCode;
+    const char* message;
+  } refused[] = {
+      {{"--db", file, "--print-record", "RNP", "9", "--pdf", path("x.pdf")}, 1, "Nie ma naruszenia nr 9"},
+      {{"--db", file, "--print-record", "RCP", "1", "--pdf", path("x.pdf")}, 2, "tylko z rejestru naruszeń"},
+      {{"--db", file, "--print-record", "RNP", "--pdf", path("x.pdf")}, 2, "wymaga rejestru i numeru rekordu"},
+      {{"--db", file, "--print-record", "RNP", "1"}, 2, "wymaga opcji --pdf"},
+  };
+  for (const auto& c : refused) {
+    const Result bad = run(c.args);
+    EXPECT_EQ(bad.exitCode, c.exitCode) << c.message;
+    EXPECT_TRUE(bad.err.contains(QString::fromUtf8(c.message))) << bad.err.toStdString();
+  }
+  EXPECT_FALSE(QFile::exists(path("x.pdf")));
+}
+
 }  // namespace

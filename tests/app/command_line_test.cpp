@@ -91,6 +91,12 @@ TEST(CommandLine, RefusesBadInputWithAPolishMessage) {
       {{"--pg="}, "Opcja --pg wymaga niepustej wartości"},
       {{"--pg", "service=a", "--pg", "service=b"}, "Opcję --pg podano więcej niż raz"},
       {{"--db", "a.sqlite", "--pg", "service=biuro"}, "Opcji --db nie można łączyć z --pg"},
+      {{"--print-record", "RNP", "1", "--pdf", "k.pdf", "--sort", "DATA"}, "działają tylko z --open, --print albo"},
+      {{"--print-record", "RNP", "1", "--pdf", "k.pdf", "--export", "RNP", "--csv", "k.csv"},
+       "Opcji --print-record nie można łączyć z --export ani z --import"},
+      {{"--print-record", "RNP", "1", "--pdf", "k.pdf", "--import", "RNP", "k.csv"},
+       "Opcji --print-record nie można łączyć z --export ani z --import"},
+      {{"--print-record", "RNP", "1", "--pdf", "k.pdf", "--yes"}, "wymagają opcji --import"},
   };
   for (const auto& c : cases) {
     const ParseResult r = parseCommandLine(c.args);
@@ -101,8 +107,9 @@ TEST(CommandLine, RefusesBadInputWithAPolishMessage) {
 TEST(CommandLine, HelpNamesTheOptionsTheRegistersAndTheDefaultDatabase) {
   const std::string help = helpText("/dom/dane/rodo.sqlite");
   for (const char* part : {"--db PLIK", "--pg OPIS", "~/.pgpass", "--open REJESTR", "--screenshot PLIK.png",
-                           "--print REJESTR --pdf PLIK.pdf", "--help", "--version", "/dom/dane/rodo.sqlite",
-                           "RZP  Rejestr zgód przetwarzania"})
+                           "--print REJESTR --pdf PLIK.pdf", "--print-record RNP NUMER --pdf PLIK.pdf",
+                           "--export REJESTR", "--import REJESTR PLIK", "--sort POLE", "--find TEKST", "--help",
+                           "--version", "/dom/dane/rodo.sqlite", "RZP  Rejestr zgód przetwarzania"})
     EXPECT_NE(help.find(part), std::string::npos) << part;
 }
 

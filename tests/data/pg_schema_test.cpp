@@ -10,6 +10,7 @@
 
 #include "catalog.h"
 #include "pg_connection.h"
+#include "rodo/data/breach_handling.h"
 #include "rodo/runtime/text.h"
 #include "test_support.h"
 #include "view_sql.h"
@@ -213,6 +214,43 @@ TEST_F(PgStoreTest, VersionThreeSchemaGainsPolishOrderAndTheSearch) {
   EXPECT_EQ(names(View{1, false, "sklep o", {}}), (std::vector<std::string>{"Dąbek"}));
   EXPECT_EQ(store_->number("SELECT version FROM rodo_schema_version"), latestPgSchemaVersion());
   EXPECT_EQ(store_->number("SELECT count(*) FROM pg_indexes WHERE indexname = 'rzp_find'"), 1);
+}
+
+// A schema of version 4 (the search, no host tables) keeps its breaches and
+// gains the handling of breaches and the controller's data: a handling is
+// stored for a breach already there and goes when another session deletes
+// that breach with plain SQL.
+TEST_F(PgStoreTest, VersionFourSchemaGainsTheHandlingOfBreaches) {
+  {
+    PgConnection conn(conninfo());
+    conn.exec("BEGIN");
+    for (int step = 1; step <= 4; ++step) applyPgSchemaStep(conn, step);
+    conn.exec(
+        "CREATE TABLE rodo_schema_version (version integer NOT NULL); INSERT INTO rodo_schema_version VALUES (4)");
+    conn.exec(
+        "INSERT INTO RNP (DATA, RODZAJ, OB_NAD, OB_OS) VALUES ('2024-03-01', 'Utrata laptopa', true, false), "
+        "('2024-03-02', 'Błędna wysyłka', false, true)");
+    conn.exec("COMMIT");
+  }
+  {
+    auto db = Database::openPostgres(conninfo());
+    WorkArea& rnp = db->open("RNP");
+    EXPECT_EQ(rnp.count(), 2);
+    rnp.setView(View{1, false, "wysylka", {}});
+    ASSERT_EQ(rnp.count(), 1);
+    rnp.goTo(rnp.recnoAt(0));
+    EXPECT_EQ(rnp.field("RODZAJ"), Value("Błędna wysyłka"));
+    BreachHandling h = readHandling(*db, 1);
+    EXPECT_EQ(h.version, 0);
+    h.handler = "Anna Nowak";
+    ASSERT_EQ(saveHandling(*db, h), HandlingSave::Saved);
+    EXPECT_EQ(readHandling(*db, 1).handler, "Anna Nowak");
+  }
+  EXPECT_EQ(store_->number("SELECT version FROM rodo_schema_version"), latestPgSchemaVersion());
+  EXPECT_EQ(store_->number("SELECT count(*) FROM rodo_obsluga_naruszen"), 1);
+  store_->exec("DELETE FROM RNP WHERE RECNO = 1");
+  EXPECT_EQ(store_->number("SELECT count(*) FROM rodo_obsluga_naruszen"), 0);
+  EXPECT_EQ(store_->number("SELECT count(*) FROM RNP"), 1);
 }
 
 TEST_F(PgStoreTest, NewerSchemaIsRefusedAndLeftAlone) {

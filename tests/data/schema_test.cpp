@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "catalog.h"
+#include "rodo/data/breach_handling.h"
 #include "rodo/data/polish_text.h"
 #include "sqlite_schema.h"
 #include "test_support.h"
@@ -246,6 +247,47 @@ TEST(SqliteSchemaUpgrade, VersionTwoFileGainsPolishOrderAndTheSearch) {
     EXPECT_EQ(names, (std::vector<std::string>{"Ala", "Łąka", "Zamek", "Żuraw"}));
   }
   EXPECT_EQ(RawDb(file).number("PRAGMA user_version"), latestSchemaVersion());
+  expectIntact(file);
+}
+
+// A file of version 3 (the search, no host tables) keeps its breaches and
+// gains the handling of breaches and the controller's data: a handling is
+// stored for a breach already there and goes when the sqlite3 shell deletes
+// that breach, and the search still agrees with the rows.
+TEST(SqliteSchemaUpgrade, VersionThreeFileGainsTheHandlingOfBreaches) {
+  TempDir dir;
+  const auto file = dir.file("wersja3.db");
+  {
+    RawDb raw(file, true);
+    raw.exec("BEGIN");
+    for (int step = 1; step <= 3; ++step) applySchemaStep(raw.db, step);
+    raw.exec("PRAGMA application_id = " + std::to_string(kApplicationId) + "; PRAGMA user_version = 3");
+    raw.exec(
+        "INSERT INTO RNP (DATA, RODZAJ, OB_NAD, OB_OS) VALUES ('2024-03-01', 'Utrata laptopa', 1, 0), "
+        "('2024-03-02', 'Błędna wysyłka', 0, 1)");
+    raw.exec("INSERT INTO RZP (NAZWISKO, IMIE) VALUES ('Łęcka', 'Ewa')");
+    raw.exec("COMMIT");
+  }
+  {
+    auto db = Database::openSqlite(file);
+    WorkArea& rnp = db->open("RNP");
+    EXPECT_EQ(rnp.count(), 2);
+    rnp.setView(View{1, false, "wysylka", {}});
+    ASSERT_EQ(rnp.count(), 1);
+    rnp.goTo(rnp.recnoAt(0));
+    EXPECT_EQ(rnp.field("RODZAJ"), Value("Błędna wysyłka"));
+    EXPECT_EQ(found(db->open("RZP"), "lecka"), std::vector<std::string>{"Łęcka"});
+    BreachHandling h = readHandling(*db, 1);
+    EXPECT_EQ(h.version, 0);
+    h.handler = "Anna Nowak";
+    ASSERT_EQ(saveHandling(*db, h), HandlingSave::Saved);
+    EXPECT_EQ(readHandling(*db, 1).handler, "Anna Nowak");
+  }
+  EXPECT_EQ(RawDb(file).number("PRAGMA user_version"), latestSchemaVersion());
+  EXPECT_EQ(RawDb(file).number("SELECT count(*) FROM rodo_obsluga_naruszen"), 1);
+  shell(file, "DELETE FROM RNP WHERE RECNO = 1;");
+  EXPECT_EQ(RawDb(file).number("SELECT count(*) FROM rodo_obsluga_naruszen"), 0);
+  EXPECT_EQ(RawDb(file).number("SELECT count(*) FROM RNP"), 1);
   expectIntact(file);
 }
 

@@ -139,10 +139,14 @@ TEST_F(ExportCommand, EachFormatOpensInCalcWithEveryValueInItsColumn) {
     ASSERT_TRUE(breachesBack);
     ASSERT_EQ(breachesBack->size(), 1 + breaches().size());
     EXPECT_EQ(breachesBack->front()[2].text, "Obowiązek zgłoszenia organowi nadzorczemu");
+    // The clock column the register shows after its four goes out as text:
+    // these breaches have no handling, so no discovery time to count from.
+    EXPECT_EQ(breachesBack->front()[4].text, "Zgłoszenie (termin 72 godz.)");
     for (std::size_t r = 0; r < breaches().size(); ++r) {
       const Breach& b = breaches()[r];
       const std::vector<std::string> expected = {b.data ? (f.isoDates ? *b.data : displayed(*b.data)) : "", b.rodzaj,
-                                                 b.obNad ? "Tak" : "Nie", b.obOs ? "Tak" : "Nie"};
+                                                 b.obNad ? "Tak" : "Nie", b.obOs ? "Tak" : "Nie",
+                                                 b.obNad ? "brak czasu wykrycia" : ""};
       EXPECT_EQ(textsOf(*breachesBack)[r + 1], expected);
     }
   }
@@ -224,6 +228,8 @@ TEST_F(ExportCommand, SortDescAndFindGiveTheWorkAreasRowsInItsOrder) {
   EXPECT_TRUE(z >= 0 && z < k && k < d) << printed.toStdString();
   EXPECT_FALSE(printed.contains("Dąbek"));
   EXPECT_FALSE(printed.contains("Łęcka"));
+  // Under the title, who the controller is, or that nobody filled it in yet.
+  EXPECT_TRUE(printed.contains("Administrator danych: nie uzupełniono danych administratora")) << printed.toStdString();
 }
 
 struct RefusedCase {
@@ -249,7 +255,9 @@ TEST_F(ExportCommand, RefusesWhatCannotBeDoneWithAPolishMessageAndWritesNothing)
       {"two files", {"--export", "RCP", "--xlsx", out, "--csv", file("r.csv")}, "tylko jeden plik"},
       {"format without export", {"--ods", file("r.ods")}, "--ods wymaga opcji --export"},
       {"sort without a register", {"--sort", "NAZWA"}, "tylko z --open, --print albo --export"},
-      {"window sorted by an unknown field", {"--open", "RCP", "--sort", "KOLOR"}, "Można sortować według kolumn: NAZWA"},
+      {"window sorted by an unknown field",
+       {"--open", "RCP", "--sort", "KOLOR"},
+       "Można sortować według kolumn: NAZWA"},
       {"export and print",
        {"--export", "RCP", "--xlsx", out, "--print", "RCP", "--pdf", file("r.pdf")},
        "nie można łączyć z --export"},

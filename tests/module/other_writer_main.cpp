@@ -5,6 +5,8 @@
 //   delete TABLE RECORD           -> ok
 //   hold MS                       -> holding (at once; then holds the write
 //                                    lock for MS milliseconds) and done
+//   notify RECORD SECONDS         -> ok: breach RECORD's handling says it was
+//                                    notified at SECONDS since 1970 (UTC)
 // A failure answers "error: " and the reason.
 //   rodo_other_writer --db FILE | --pg CONNINFO
 #include <chrono>
@@ -13,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "rodo/data/breach_handling.h"
 #include "rodo/data/database.h"
 
 namespace {
@@ -41,6 +44,16 @@ std::string run(rodo::data::Database& db, const std::string& line) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     transaction.commit();
     return "done";
+  }
+  if (command == "notify") {
+    long long record = 0, seconds = 0;
+    in >> record >> seconds;
+    rodo::data::BreachHandling h = rodo::data::readHandling(db, record);
+    h.notified = true;
+    h.notifiedAt = rodo::Instant{std::chrono::seconds{seconds}};
+    const rodo::data::HandlingSave saved = rodo::data::saveHandling(db, h);
+    if (saved != rodo::data::HandlingSave::Saved) throw std::runtime_error(rodo::data::handlingSaveMessage(saved));
+    return "ok";
   }
   in >> table;
   rodo::data::WorkArea& area = db.open(table);

@@ -9,6 +9,7 @@
 #include "dictionary.h"
 #include "form_protocol.h"
 #include "register_frame.h"
+#include "rodo/runtime/protocol.h"
 
 namespace rodo::test {
 namespace {
@@ -53,7 +54,7 @@ TEST(TablesAgreement, FormControlsShowFieldsOfTheirTableOfTheirKind) {
         {{}, Control::Check, 10, 10, 0, 0, false, false, "Bez pola", {}, {}},  // a control not stored
         {{}, c.control, 10, 40, 100, 20, false, false, {}, c.field, {}},
     };
-    const forms::FormSpec form = {100, 100, c.table, false, controls, c.keyCondition};
+    const forms::FormSpec form = {100, 100, c.table, false, controls, c.keyCondition, {}};
     const std::string fault = forms::disagreement(form);
     EXPECT_EQ(fault.empty(), c.agrees) << fault;
   }
@@ -80,27 +81,31 @@ TEST(TablesAgreement, RegisterColumnsQuestionAndFiltersNameFieldsOfTheirTable) {
     const std::string_view question[] = {c.question};
     const registers::DateTerm terms[] = {{c.filtered, {}, 0, 0}};
     const registers::Filter filters[] = {{"Wszystkie", {}}, {"Dawne", terms}};
-    const registers::RegisterSpec spec = {nullptr, nullptr, "Rejestr", 1,         c.table,  3,     columns,
-                                          "Nowy",  "Klon",  "Edycja",  "Usunąć ", question, false, filters};
+    const registers::RegisterSpec spec = {nullptr, nullptr,  "Rejestr", 1,        c.table, 3,       columns, "Nowy",
+                                          "Klon",  "Edycja", "Usunąć ", question, false,   filters, {},      {}};
     const std::string fault = registers::disagreement(spec);
     EXPECT_EQ(fault.empty(), c.agrees) << fault;
   }
 }
 
 // The search of a register looks in its table's findFields: a register
-// showing another text column, or leaving a searched one out, is refused.
+// showing another text column, or leaving a searched one out, is refused. A
+// host column (the breach clock) is no stored field and stays outside.
 TEST(TablesAgreement, RegisterShowsExactlyTheTextColumnsItsTableSearches) {
   using Fields = std::vector<std::string_view>;
   struct Case {
     const char* what;
     Fields columns;
     bool agrees;
+    bool hostColumn = false;
   };
   const Case cases[] = {
       {"the searched fields, with dates", {"DATA", "NAZWISKO", "IMIE", "ZRODLO", "ZGODA", "DATA_W", "ZRODLO_W"}, true},
       {"in another order, without dates", {"ZRODLO_W", "ZGODA", "ZRODLO", "IMIE", "NAZWISKO"}, true},
       {"a searched field not shown", {"DATA", "NAZWISKO", "IMIE", "ZRODLO", "ZGODA"}, false},
       {"a text column not searched", {"NAZWISKO", "IMIE", "ZRODLO", "ZGODA", "ZRODLO_W", "POWOD_W"}, false},
+      {"the searched fields and a host column", {"NAZWISKO", "IMIE", "ZRODLO", "ZGODA", "ZRODLO_W"}, true, true},
+      {"a host column does not stand for a searched field", {"NAZWISKO", "IMIE", "ZRODLO", "ZGODA"}, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -108,8 +113,24 @@ TEST(TablesAgreement, RegisterShowsExactlyTheTextColumnsItsTableSearches) {
     std::vector<registers::Column> columns;
     for (std::string_view f : c.columns) columns.push_back({f, 10, header});
     const std::string_view question[] = {"NAZWISKO"sv};
-    const registers::RegisterSpec spec = {nullptr, nullptr, "Rejestr", 1,         "RZP",    3,     columns,
-                                          "Nowy",  "Klon",  "Edycja",  "Usunąć ", question, false, {}};
+    const registers::HostColumn hostColumns[] = {{protocol::kZegarNaruszenia, 25, header}};
+    const registers::RegisterSpec spec = {
+        nullptr,
+        nullptr,
+        "Rejestr",
+        1,
+        "RZP",
+        3,
+        columns,
+        "Nowy",
+        "Klon",
+        "Edycja",
+        "Usunąć ",
+        question,
+        false,
+        {},
+        c.hostColumn ? std::span<const registers::HostColumn>(hostColumns) : std::span<const registers::HostColumn>(),
+        {}};
     const std::string fault = registers::disagreement(spec);
     EXPECT_EQ(fault.empty(), c.agrees) << fault;
   }

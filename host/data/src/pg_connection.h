@@ -43,6 +43,7 @@ class PgRows {
   }
 
   int size() const { return PQntuples(result_); }
+  int columns() const { return PQnfields(result_); }
   bool isNull(int row, int column) const { return PQgetisnull(result_, row, column) != 0; }
   std::string text(int row, int column) const { return PQgetvalue(result_, row, column); }
   long long integer(int row, int column) const;

@@ -68,6 +68,10 @@ class PgEngine final : public Engine {
                                      std::vector<Value>& fields) override;
   void unlock(int tableSlot, long long recno) override;
 
+  // A statement on the host's own tables (host_sql.h), in this session's
+  // transaction behind the writes waiting to be sent.
+  PgRows hostQuery(const std::string& sql, const std::vector<PgParam>& params) { return query(sql, params); }
+
   // The server process of this session (what pg_terminate_backend takes).
   int backendPid() const { return conn_->backendPid(); }
 

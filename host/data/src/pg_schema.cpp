@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "catalog.h"
+#include "deadlines_schema.h"
 #include "rodo/runtime/value.h"
 #include "view_sql.h"
 
@@ -282,7 +283,7 @@ int recordedVersion(PgConnection& conn) {
 
 }  // namespace
 
-int latestPgSchemaVersion() { return 4; }
+int latestPgSchemaVersion() { return 5; }
 
 void applyPgSchemaStep(PgConnection& conn, int step) {
   switch (step) {
@@ -297,6 +298,9 @@ void applyPgSchemaStep(PgConnection& conn, int step) {
       break;
     case 4:
       step4(conn);
+      break;
+    case 5:  // the handling of breaches and the controller's data
+      applyPgDeadlinesStep(conn);
       break;
     default:
       throw Error("Nieznany krok aktualizacji bazy danych: " + std::to_string(step) + ".");

@@ -58,6 +58,9 @@ class SqliteEngine final : public Engine {
   }
 
   sqlite3* handle() const { return db_; }
+  // A statement on the host's own tables (host_sql.h), prepared once and
+  // waiting for other processes as the engine's own statements do.
+  Statement& hostStatement(const std::string& sql) { return statement(sql); }
 
  private:
   struct Key {

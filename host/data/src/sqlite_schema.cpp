@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "catalog.h"
+#include "deadlines_schema.h"
 #include "rodo/runtime/text.h"
 #include "rodo/runtime/value.h"
 #include "view_sql.h"
@@ -203,7 +204,7 @@ std::string step3() {
 
 }  // namespace
 
-int latestSchemaVersion() { return 3; }
+int latestSchemaVersion() { return 4; }
 
 void applySchemaStep(sqlite3* db, int step) {
   switch (step) {
@@ -215,6 +216,9 @@ void applySchemaStep(sqlite3* db, int step) {
       break;
     case 3:
       exec(db, step3());
+      break;
+    case 4:  // the handling of breaches and the controller's data
+      applySqliteDeadlinesStep(db);
       break;
     default:
       throw Error("Nieznany krok aktualizacji bazy danych: " + std::to_string(step) + ".");

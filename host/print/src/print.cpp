@@ -11,11 +11,13 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QSaveFile>
+#include <functional>
 
 #include "fonts.h"
 #include "painter_canvas.h"
 #include "pdf_canvas.h"
 #include "pdf_output.h"
+#include "record_printer.h"
 #include "rodo/print/parameters.h"
 #include "rodo/runtime/functions.h"
 #include "rodo/runtime/text.h"
@@ -65,7 +67,12 @@ bool writePdf(QIODevice& out, const PrintJob& job, const PageSettings& settings,
   return true;
 }
 
-bool printPdf(const PrintJob& job, const std::string& file, std::string* error) {
+namespace {
+
+// Writes a PDF through `write` (the direct writer first; when it gives up,
+// through Qt), beside the target and renamed at the end: a failed print
+// leaves an existing file of that name as it was.
+bool savePdf(const std::string& file, std::string* error, const std::function<bool(QIODevice&, PdfWriter)>& write) {
   auto fail = [error](std::string message) {
     if (error) *error = std::move(message);
     return false;
@@ -74,18 +81,6 @@ bool printPdf(const PrintJob& job, const std::string& file, std::string* error) 
   if (!QGuiApplication::instance()) return fail("Wydruk wymaga uruchomionej aplikacji graficznej");
   const QString path = QString::fromStdString(file);
   if (QFileInfo(path).isDir()) return fail(cannotWrite(path));
-
-  PageSettings settings;
-  try {
-    settings = settingsFrom(job.parameters);
-  } catch (const std::exception& e) {
-    return fail(e.what());
-  }
-
-  // Written beside the target and renamed at the end: a failed print leaves
-  // an existing file of that name as it was. The printout is written
-  // directly; only when a text has characters the built-in fonts lack (or a
-  // font has no program it can embed) is it written again through Qt.
   for (const PdfWriter writer : {PdfWriter::Direct, PdfWriter::Qt}) {
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) return fail(cannotWrite(path));
@@ -93,7 +88,7 @@ bool printPdf(const PrintJob& job, const std::string& file, std::string* error) 
     // it replaces a file that others could read.
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     try {
-      if (!writePdf(out, job, settings, writer)) {
+      if (!write(out, writer)) {
         out.cancelWriting();
         continue;
       }
@@ -107,6 +102,70 @@ bool printPdf(const PrintJob& job, const std::string& file, std::string* error) 
     return true;
   }
   return true;
+}
+
+}  // namespace
+
+bool printPdf(const PrintJob& job, const std::string& file, std::string* error) {
+  PageSettings settings;
+  try {
+    settings = settingsFrom(job.parameters);
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return false;
+  }
+  return savePdf(file, error, [&](QIODevice& out, PdfWriter writer) { return writePdf(out, job, settings, writer); });
+}
+
+bool printRecordPdf(const RecordJob& job, const std::string& file, std::string* error) {
+  const PageSettings portrait;
+  return savePdf(file, error, [&](QIODevice& out, PdfWriter writer) {
+    const QString title = QString::fromStdString(job.title);
+    if (writer == PdfWriter::Direct) {
+      PdfCanvas canvas(out, pageLayout(portrait), title, kCreator);
+      printRecord(job, canvas);
+      return !canvas.lacksGlyphs();
+    }
+    QPdfWriter pdf(&out);
+    pdf.setPageLayout(pageLayout(portrait));
+    pdf.setResolution(600);
+    pdf.setTitle(title);
+    pdf.setCreator(kCreator);
+    PainterCanvas canvas(pdf);
+    printRecord(job, canvas);
+    return true;
+  });
+}
+
+void previewRecord(const RecordJob& job, QWidget* parent) {
+  if (activeRedirect) {
+    PdfRedirect& r = *activeRedirect;
+    r.printed_ = true;
+    r.error_.clear();
+    r.ok_ = printRecordPdf(job, r.file_, &r.error_);
+    return;
+  }
+  const QString title = QString::fromStdString(job.title);
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setPageLayout(pageLayout(PageSettings()));
+  printer.setDocName(title);
+  printer.setCreator(kCreator);
+  QPrintPreviewDialog dialog(&printer, parent);
+  dialog.setWindowTitle(QStringLiteral("Podgląd wydruku – %1").arg(title));
+  QString fault;
+  QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
+    try {
+      PainterCanvas canvas(*target);
+      printRecord(job, canvas);
+    } catch (const std::exception& e) {
+      fault = QString::fromUtf8(e.what());
+      QMetaObject::invokeMethod(&dialog, &QDialog::reject, Qt::QueuedConnection);
+    }
+  });
+  dialog.exec();
+  if (!fault.isEmpty())
+    QMessageBox::warning(parent, QStringLiteral("Wydruk"),
+                         QStringLiteral("Nie udało się przygotować wydruku: %1").arg(fault));
 }
 
 void preview(const PrintJob& job, QWidget* parent) {

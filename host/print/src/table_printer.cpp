@@ -101,6 +101,11 @@ class PageWriter {
     c_.text(title_, QPointF(0, titleBase),
             cutText(QString::fromStdString(job_.title), title_, g_.width - dateWidth - 4 * g_.padX));
     c_.text(title_, QPointF(g_.width - dateWidth, titleBase), date_);
+    double headingBase = title_.height() + g_.dpmm + footer_.ascent();
+    for (const std::string& line : job_.heading) {
+      c_.text(footer_, QPointF(0, headingBase), cutText(QString::fromStdString(line), footer_, g_.width));
+      headingBase += g_.pitch;
+    }
 
     const QString number =
         pages > 0 ? QStringLiteral("Strona %1 z %2").arg(page).arg(pages) : QStringLiteral("Strona %1").arg(page);
@@ -210,7 +215,7 @@ bool TablePrinter::print(Canvas& canvas, const Progress& progress) {
   g.padY = 0.4 * g.dpmm;
   g.line = 0.15 * g.dpmm;
   const double pixels = pixelsForPitch(g.pitch);
-  g.titleBand = g.pitch * 1.3 + 2 * g.dpmm;
+  g.titleBand = g.pitch * 1.3 + 2 * g.dpmm + static_cast<double>(job_.heading.size()) * g.pitch;
   g.footerBand = g.pitch + 2 * g.dpmm;
 
   // Every column must hold the longest word of its header (and a date or a

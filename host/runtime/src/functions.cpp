@@ -1,10 +1,10 @@
 #include "rodo/runtime/functions.h"
 
 #include <algorithm>
-#include <ctime>
 #include <map>
 #include <shared_mutex>
 
+#include "rodo/runtime/clock.h"
 #include "rodo/runtime/object.h"
 #include "rodo/runtime/text.h"
 
@@ -30,15 +30,6 @@ struct FunctionTable {
 FunctionTable& table() {
   static FunctionTable t;
   return t;
-}
-
-std::mutex& todayMutex() {
-  static std::mutex m;
-  return m;
-}
-std::optional<Date>& fixedToday() {
-  static std::optional<Date> d;
-  return d;
 }
 
 }  // namespace
@@ -114,20 +105,11 @@ std::recursive_mutex& classLock() {
   return m;
 }
 
-Date today() {
-  {
-    std::lock_guard lock(todayMutex());
-    if (fixedToday()) return *fixedToday();
-  }
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return Date::fromYmd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-}
+Date today() { return localOf(now()).date; }
 
 void setToday(std::optional<Date> date) {
-  std::lock_guard lock(todayMutex());
-  fixedToday() = date;
+  // Noon local time, which no change of the clocks skips.
+  setNow(date ? instantOf(*date, 12, 0) : std::nullopt);
 }
 
 }  // namespace rodo

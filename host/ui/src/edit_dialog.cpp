@@ -18,7 +18,7 @@ EditDialog::EditDialog(QWidget* parent) : QDialog(parent) {
   area_->setObjectName(QStringLiteral("drawingArea"));
   layout->addWidget(area_);
 
-  auto* buttons = new QDialogButtonBox(this);
+  auto* buttons = buttons_ = new QDialogButtonBox(this);
   save_ = buttons->addButton(QStringLiteral("Zapisz"), QDialogButtonBox::AcceptRole);
   save_->setObjectName(QStringLiteral("zapisz"));
   save_->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
@@ -45,6 +45,21 @@ EditDialog::EditDialog(QWidget* parent) : QDialog(parent) {
       if (onConfirm) onConfirm();
     });
   }
+}
+
+QPushButton* EditDialog::addButton(const QString& caption, const QKeySequence& key, std::function<void()> action) {
+  QPushButton* button = buttons_->addButton(caption, QDialogButtonBox::ActionRole);
+  button->setAutoDefault(false);
+  connect(button, &QPushButton::clicked, this, [action = std::move(action)] {
+    if (action) action();
+  });
+  if (!key.isEmpty()) {
+    auto* shortcut = new QShortcut(key, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
+    button->setToolTip(caption + QStringLiteral(" (") + key.toString(QKeySequence::NativeText) + QLatin1Char(')'));
+  }
+  return button;
 }
 
 void EditDialog::reject() {

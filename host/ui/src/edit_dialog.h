@@ -10,6 +10,8 @@
 #include "rodo/runtime/value.h"
 
 class QPushButton;
+class QKeySequence;
+class QDialogButtonBox;
 
 namespace rodo::ui::detail {
 
@@ -19,6 +21,9 @@ class EditDialog : public QDialog {
 
   QWidget* drawingArea() const { return area_; }
   QPushButton* saveButton() const { return save_; }
+  // A button of the form's own on the left of the row, with a window-wide
+  // shortcut (none for an empty key sequence).
+  QPushButton* addButton(const QString& caption, const QKeySequence& key, std::function<void()> action);
 
   // Runs on "Zapisz", Ctrl+Enter, and Enter when nothing else takes it.
   std::function<void()> onConfirm;
@@ -38,6 +43,7 @@ class EditDialog : public QDialog {
  private:
   QWidget* area_;
   QPushButton* save_;
+  QDialogButtonBox* buttons_;
 };
 
 }  // namespace rodo::ui::detail

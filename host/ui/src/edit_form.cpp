@@ -375,6 +375,19 @@ long long savedRecordOf(const Value& form) {
   return s ? s->saved : 0;
 }
 
+std::optional<long long> editedRecordOf(const Value& form) {
+  if (!form.isObject()) return std::nullopt;
+  auto* s = form.asObject()->native<EditFrameState>();
+  if (!s) return std::nullopt;
+  return s->clone ? 0 : s->record;
+}
+
+QWidget* dialogOf(const Value& form) {
+  if (!form.isObject()) return nullptr;
+  auto* s = form.asObject()->native<EditFrameState>();
+  return s ? s->dialog.data() : nullptr;
+}
+
 ClassPtr editFormClass() {
   return onceClass(gClass, "OknoEdycji", rootClass(), [](Class& c) {
     c.addVariable("Pole", Value::array(std::size_t{0}));
@@ -386,6 +399,18 @@ ClassPtr editFormClass() {
     c.addVariable("Workspace", Value(0));
     c.addVariable("drawingArea");
     c.addMethod("init", MethodKind::Instance, answeringSelf(run));
+    c.addMethod(std::string(protocol::kDodajPrzycisk), MethodKind::Instance,
+                answeringSelf([](const Value& self, Args args) {
+                  EditFrameState& s = frameOf(self);
+                  if (!s.dialog) throw Error("DodajPrzycisk: formularz nie ma okna");
+                  const Value action = arg(args, 1);
+                  if (!action.isBlock()) throw Error("DodajPrzycisk: drugim argumentem musi być blok akcji");
+                  const long long code = arg(args, 2).isNumber() ? arg(args, 2).asInt() : 0;
+                  const std::optional<int> key = code ? qtKeyOf(code) : std::nullopt;
+                  if (code && !key) throw Error("Nieznany kod klawisza: " + std::to_string(code));
+                  s.dialog->addButton(qs(arg(args, 0).toText()), key ? QKeySequence(*key) : QKeySequence(),
+                                      [action] { guarded([&] { action.call(); }); });
+                }));
     c.addMethod(std::string(protocol::kNieprawidlowePole), MethodKind::Instance,
                 answeringSelf([](const Value& self, Args args) {
                   tell(arg(args, 0).toText());

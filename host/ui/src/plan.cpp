@@ -12,6 +12,7 @@
 #include "edit_form.h"
 #include "host_class.h"
 #include "plan_window.h"
+#include "rodo/data/controller.h"
 #include "rodo/data/database.h"
 #include "rodo/data/view.h"
 #include "rodo/exchange/import.h"
@@ -175,6 +176,32 @@ QWidget* windowOf(const Value& plan) {
   return s ? s->window.data() : nullptr;
 }
 
+long long markedRecordOf(const Value& plan) {
+  if (!detail::planStateOf(plan)) return 0;
+  const detail::BrowserView* view = detail::browserViewOf(plan.asObject()->variable("Przegladarka"));
+  return view ? view->browserModel()->marked() : 0;
+}
+
+QWidget* browserOf(const Value& plan) {
+  if (!detail::planStateOf(plan)) return nullptr;
+  return detail::browserViewOf(plan.asObject()->variable("Przegladarka"));
+}
+
+void highlightRecord(const Value& plan, long long recno) {
+  if (!detail::planStateOf(plan)) return;
+  if (detail::BrowserView* view = detail::browserViewOf(plan.asObject()->variable("Przegladarka")))
+    view->highlightRecord(recno);
+}
+
+void chooseHighlighted(const Value& plan) {
+  if (!detail::planStateOf(plan)) return;
+  if (detail::BrowserView* view = detail::browserViewOf(plan.asObject()->variable("Przegladarka")))
+    view->chooseCurrent();
+}
+
+std::optional<long long> editedRecordOf(const Value& form) { return detail::editedRecordOf(form); }
+QWidget* formDialogOf(const Value& form) { return detail::dialogOf(form); }
+
 rodo::print::PrintJob printJobOf(const Value& plan, const Value& parameters) {
   detail::PlanState* s = detail::planStateOf(plan);
   if (!s) throw Error("Wydruk: obiekt nie jest oknem rejestru");
@@ -187,6 +214,7 @@ rodo::print::PrintJob printJobOf(const Value& plan, const Value& parameters) {
     job.columns.push_back({c.header, c.width, c.type == 'N' ? 'C' : c.type, c.logical, c.accessor, c.sortNumber});
   job.area = &model.area();
   job.parameters = parameters;
+  job.heading = rodo::data::controllerHeading(rodo::data::readController(database()));
   // The column accessors read the current work area.
   database().select(model.areaNumber());
   return job;

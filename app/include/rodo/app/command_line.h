@@ -11,28 +11,31 @@ namespace rodo::app {
 
 struct Options {
   enum class Mode {
-    Window,   // the main window (and --open, --screenshot)
-    Help,     // --help
-    Version,  // --version
-    Print,    // --print CODE --pdf FILE
-    Export,   // --export CODE (--xlsx|--ods|--csv) FILE
-    Import,   // --import CODE FILE [--yes] [--add-missing]
+    Window,       // the main window (and --open, --screenshot)
+    Help,         // --help
+    Version,      // --version
+    Print,        // --print CODE --pdf FILE
+    PrintRecord,  // --print-record CODE NUMBER --pdf FILE
+    Export,       // --export CODE (--xlsx|--ods|--csv) FILE
+    Import,       // --import CODE FILE [--yes] [--add-missing]
   };
   Mode mode = Mode::Window;
-  std::optional<std::string> database;     // --db FILE
-  std::optional<std::string> postgres;     // --pg CONNINFO (a libpq description or a service name)
-  const RegisterInfo* open = nullptr;      // --open CODE
-  std::optional<std::string> screenshot;   // --screenshot FILE.png
-  const RegisterInfo* print = nullptr;     // --print CODE
-  std::optional<std::string> pdf;          // --pdf FILE.pdf
+  std::optional<std::string> database;        // --db FILE
+  std::optional<std::string> postgres;        // --pg CONNINFO (a libpq description or a service name)
+  const RegisterInfo* open = nullptr;         // --open CODE
+  std::optional<std::string> screenshot;      // --screenshot FILE.png
+  const RegisterInfo* print = nullptr;        // --print CODE
+  std::optional<std::string> pdf;             // --pdf FILE.pdf
+  const RegisterInfo* printRecord = nullptr;  // --print-record CODE NUMBER: the record's card
+  long long record = 0;
   const RegisterInfo* exportOf = nullptr;  // --export CODE
   std::optional<std::string> exportFile;   // the FILE of --xlsx, --ods or --csv
   std::string exportFormat;                // "xlsx", "ods" or "csv": which of them was given
   // The rows of --print and --export: sorted by a column (its field name or
   // header, checked once the register is open), reversed, searched.
-  std::optional<std::string> sort;  // --sort FIELD
-  bool descending = false;          // --desc
-  std::optional<std::string> find;  // --find TEXT
+  std::optional<std::string> sort;       // --sort FIELD
+  bool descending = false;               // --desc
+  std::optional<std::string> find;       // --find TEXT
   const RegisterInfo* import = nullptr;  // --import CODE FILE
   std::optional<std::string> importFile;
   bool yes = false, addMissing = false;  // --yes, --add-missing

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "rodo/app/registers.h"
+#include "rodo/data/attention.h"
 #include "rodo/runtime/value.h"
 
 class QAction;
@@ -16,9 +17,19 @@ class QPushButton;
 
 namespace rodo::app {
 
+class AttentionPanel;
+
 class MainWindow : public QMainWindow {
  public:
-  explicit MainWindow(QWidget* parent = nullptr);
+  // `attention`: the list "Do zrobienia" above the register buttons (on the
+  // database installed in the ui layer).
+  explicit MainWindow(QWidget* parent = nullptr, bool attention = true);
+
+  // The list "Do zrobienia", when shown.
+  AttentionPanel* attention() const { return attention_; }
+  // Opens the record of a line of the list: its register, the record
+  // highlighted, then its handling (a breach) or its form.
+  void openAttention(const rodo::data::AttentionItem& item);
 
   // Reads again which registers the module announces and updates the
   // buttons and menu entries.
@@ -51,6 +62,7 @@ class MainWindow : public QMainWindow {
   std::vector<Entry> entries_;
   QLabel* problem_ = nullptr;
   QLabel* database_ = nullptr;
+  AttentionPanel* attention_ = nullptr;
 };
 
 }  // namespace rodo::app

@@ -32,6 +32,8 @@ struct PrintJob {
   std::vector<Column> columns;
   rodo::data::WorkArea* area = nullptr;  // rows in its current order
   rodo::Value parameters;                // a ParametryWydruku object, or empty for the defaults
+  // Lines printed under the title on every page (who the controller is).
+  std::vector<std::string> heading = {};
 };
 
 // Shows the print preview of the job, modal over `parent`, from which the user
@@ -39,6 +41,23 @@ struct PrintJob {
 // While a PdfRedirect lives, writes that PDF instead and shows nothing.
 // Faults are shown to the user as Polish messages; nothing is thrown.
 void preview(const PrintJob& job, QWidget* parent);
+
+// A printout of one record: its title, the lines under it, and each of its
+// fields as a label over the whole value, wrapped over as many lines and
+// pages as it takes.
+struct RecordEntry {
+  std::string label;
+  std::string value;  // empty: printed as a dash
+};
+struct RecordJob {
+  std::string title;
+  std::vector<std::string> heading;
+  std::vector<RecordEntry> entries;
+};
+// As preview() and printPdf() for a register: the preview of the record's
+// printout (or, while a PdfRedirect lives, that PDF), and the PDF file.
+void previewRecord(const RecordJob& job, QWidget* parent);
+bool printRecordPdf(const RecordJob& job, const std::string& file, std::string* error);
 
 // Writes the printout to a PDF file. Answers true on success; otherwise false
 // with a Polish `error` (when given), and an existing file of that name is
@@ -64,6 +83,7 @@ class PdfRedirect {
 
  private:
   friend void preview(const PrintJob&, QWidget*);
+  friend void previewRecord(const RecordJob&, QWidget*);
   std::string file_;
   bool printed_ = false;
   bool ok_ = false;

@@ -57,7 +57,8 @@ Value evaluate(std::string_view text);
 // function of its parent.
 std::recursive_mutex& classLock();
 
-// Today's date; tests set it, nullopt returns to the clock.
+// Today's date: the local date of the clock's now() (rodo/runtime/clock.h).
+// setToday fixes now() at noon of that date; nullopt returns to the clock.
 Date today();
 void setToday(std::optional<Date> date);
 

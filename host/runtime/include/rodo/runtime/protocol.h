@@ -1,6 +1,7 @@
 // The names the host and the module speak to each other by, written once
 // for both sides: the messages of the edit-form protocol, the register's
-// filters and the key codes of button shortcuts.
+// filters, the host functions of the breach register and the key codes of
+// button shortcuts.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +41,18 @@ inline constexpr std::size_t kField = 1, kLabel = 2, kRequired = 3, kMessage = 4
 // the cursor in that control.
 inline constexpr std::string_view kNieprawidlowePole = "NieprawidlowePole";
 
+// Sent by a form to OknoEdycji: DodajPrzycisk(caption, action block, key
+// code) adds a button beside "Zapisz" and "Anuluj".
+inline constexpr std::string_view kDodajPrzycisk = "DodajPrzycisk";
+
+// Host functions of the breach register and form, used when the host
+// announces them. ObslugaNaruszenia(register or form) opens the handling of
+// the breach highlighted in the register or edited in the form;
+// ZegarNaruszenia(register) answers the block of the register's clock
+// column, reading the current record.
+inline constexpr std::string_view kObslugaNaruszenia = "ObslugaNaruszenia";
+inline constexpr std::string_view kZegarNaruszenia = "ZegarNaruszenia";
+
 // Sent by a register to its browser: the filters offered above the rows,
 // one button each, the first chosen at the start. An array of filters, each
 // {label, {term, ...}} (no terms: every record); a term {date field, from,
@@ -60,7 +73,7 @@ inline constexpr long long kBase = 65536;
 constexpr long long code(int virtualKey) { return kBase + virtualKey; }
 
 inline constexpr long long kF1 = code(0x70), kF2 = code(0x71), kF3 = code(0x72), kF4 = code(0x73), kF5 = code(0x74),
-                           kF8 = code(0x77);
+                           kF6 = code(0x75), kF8 = code(0x77);
 
 // A key pressed with Ctrl: its code plus this (a letter's virtual-key code is
 // its capital's ASCII code).

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,5 +74,20 @@ void setExportFileChooser(std::function<std::string(const std::string& suggested
 
 // The top-level window of a Plan object; null when it is closed.
 QWidget* windowOf(const Value& plan);
+
+// A register's browser (of a Plan object): the record it highlights (0 for
+// none or no browser), its widget (null for none), highlighting a record
+// (made current; the nearest row when it is gone) and running its
+// chosen-row action on the highlighted one (the edit form).
+long long markedRecordOf(const Value& plan);
+QWidget* browserOf(const Value& plan);
+void highlightRecord(const Value& plan, long long recno);
+void chooseHighlighted(const Value& plan);
+
+// An open edit form (an OknoEdycji object): the stored record it edits (0
+// for a new entry or a clone; nothing when the value is no edit form) and
+// its dialog (null once closed).
+std::optional<long long> editedRecordOf(const Value& form);
+QWidget* formDialogOf(const Value& form);
 
 }  // namespace rodo::ui

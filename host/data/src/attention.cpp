@@ -1,0 +1,163 @@
+#include "rodo/data/attention.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "host_sql.h"
+#include "rodo/data/breach_handling.h"
+#include "rodo/data/database.h"
+
+namespace rodo::data {
+namespace {
+
+using Kind = AttentionItem::Kind;
+
+Date shifted(const Date& d, int days) { return Date::fromDays(d.days() + days); }
+
+Date dateOf(const std::optional<std::string>& iso) {
+  if (!iso) return {};
+  return Date::fromIso(*iso).value_or(Date());
+}
+
+std::string trimmed(const std::optional<std::string>& text) {
+  return text ? std::string(trimBlanks(*text)) : std::string();
+}
+
+// The order of urgency: notifications by their deadline (an unknown one
+// first: nobody knows how late it is), then persons to inform, then the
+// rest by date.
+auto urgency(const AttentionItem& i) {
+  const long long deadline = i.deadline ? i.deadline->time_since_epoch().count() : 0;
+  const long long date = i.date.isEmpty() ? 0 : i.date.days();
+  return std::tuple(static_cast<int>(i.kind) >= 2 ? 2 : static_cast<int>(i.kind), deadline, date, i.recno);
+}
+
+void breaches(HostSql& sql, const Date& today, long long limit, Attention& out) {
+  long long listed = 0, all = 0;
+  auto add = [&](AttentionItem item) {
+    ++all;
+    if (listed < limit) {
+      ++listed;
+      out.items.push_back(std::move(item));
+    }
+  };
+  // Open handlings: the partial index of the open ones, each breach by its
+  // key.
+  const auto open = sql.run("SELECT h.RNP, " + sql.instantColumn("h.WYKRYTO") + ", " + sql.flagColumn("h.ZGLOSZONO") +
+                            ", h.BEZ_ZGLOSZENIA, " + sql.flagColumn("h.POINFORMOWANO") + ", h.BEZ_INFORMACJI, " +
+                            sql.flagColumn("r.OB_NAD") + ", " + sql.flagColumn("r.OB_OS") + ", r.RODZAJ, r.DATA " +
+                            "FROM rodo_obsluga_naruszen h JOIN RNP r ON r.RECNO = h.RNP WHERE " +
+                            (sql.postgres() ? "NOT h.ZAMKNIETA" : "h.ZAMKNIETA = 0"));
+  for (const SqlRow& r : open) {
+    BreachHandling h;
+    h.discovered = HostSql::instant(r[1]);
+    h.notified = HostSql::number(r[2]) != 0;
+    h.notNotifiedWhy = r[3].value_or("");
+    h.informed = HostSql::number(r[4]) != 0;
+    h.notInformedWhy = r[5].value_or("");
+    const bool mustNotify = HostSql::number(r[6]) != 0, mustInform = HostSql::number(r[7]) != 0;
+    AttentionItem item{Kind::Notification, "RNP", HostSql::number(r[0]), trimmed(r[8]), dateOf(r[9]), {}, true};
+    if (mustNotify && !notificationDecided(h)) {
+      item.deadline = notificationDeadline(h);
+      add(item);
+    }
+    if (mustInform && !informingDecided(h)) {
+      item.kind = Kind::Informing;
+      item.deadline = h.discovered;
+      add(item);
+    }
+  }
+  // Recent breaches with nothing handled yet: the date's index, each
+  // handling looked up by its key.
+  const std::string date = sql.sortExpression("RNP", 1);
+  const auto unhandled =
+      sql.run("SELECT r.RECNO, " + sql.flagColumn("r.OB_NAD") + ", " + sql.flagColumn("r.OB_OS") +
+                  ", r.RODZAJ, r.DATA FROM RNP r WHERE " + date + " >= " + sql.dateParam(1) +
+                  " AND (r.OB_NAD OR r.OB_OS) AND NOT EXISTS (SELECT 1 FROM rodo_obsluga_naruszen h WHERE h.RNP = "
+                  "r.RECNO)",
+              {HostSql::param(shifted(today, -kUnhandledBreachDays))});
+  for (const SqlRow& r : unhandled) {
+    AttentionItem item{Kind::Notification, "RNP", HostSql::number(r[0]), trimmed(r[3]), dateOf(r[4]), {}, false};
+    if (HostSql::number(r[1]) != 0) add(item);
+    if (HostSql::number(r[2]) != 0) {
+      item.kind = Kind::Informing;
+      add(item);
+    }
+  }
+  out.moreBreaches = all - listed;
+}
+
+// The records of `table` whose date (its sort order `order`) lies in
+// [from, to], soonest first, through that order's index.
+long long dated(HostSql& sql, Kind kind, std::string_view table, int order, std::string_view nameColumns,
+                const Date& from, const Date& to, long long limit, Attention& out) {
+  const std::string by = sql.sortExpression(table, order);
+  const std::string where = " FROM " + std::string(table) + " WHERE " + by + " >= " + sql.dateParam(1) + " AND " + by +
+                            " <= " + sql.dateParam(2);
+  const std::vector<SqlParam> range = {HostSql::param(from), HostSql::param(to)};
+  std::vector<SqlParam> limited = range;
+  limited.push_back(limit);
+  const auto rows = sql.run("SELECT RECNO, " + std::string(nameColumns) + ", " + by + where + " ORDER BY " + by +
+                                ", RECNO LIMIT " + sql.numberParam(3),
+                            limited);
+  for (const SqlRow& r : rows) {
+    AttentionItem item{kind, std::string(table), HostSql::number(r[0]), trimmed(r[1]), {}, {}, false};
+    if (r.size() > 3) {
+      const std::string first = trimmed(r[2]);
+      if (!first.empty()) item.name += (item.name.empty() ? "" : " ") + first;
+    }
+    const std::string iso = r.back().value_or("");
+    item.date = Date::fromIso(iso.substr(0, 10)).value_or(Date());
+    out.items.push_back(std::move(item));
+  }
+  if (static_cast<long long>(rows.size()) < limit) return 0;
+  const auto count = sql.run("SELECT count(*)" + where, range);
+  return HostSql::number(count.front()[0]) - static_cast<long long>(rows.size());
+}
+
+}  // namespace
+
+Attention attentionAt(Database& db, Instant now, long long limit) {
+  HostSql sql(db);
+  const Date today = localOf(now).date;
+  Attention out;
+  breaches(sql, today, limit, out);
+  out.moreAuthorizations =
+      dated(sql, Kind::Authorization, "RUP", 4, "NAZWISKO, IMIE", shifted(today, -kAuthorizationWindowDays),
+            shifted(today, kAuthorizationWindowDays), limit, out);
+  // An end date at all (the empty date sorts first, below any) and passed.
+  out.moreProcessing =
+      dated(sql, Kind::Processing, "RCP", 3, "NAZWA", Date::fromYmd(1, 1, 1), shifted(today, -1), limit, out);
+  std::stable_sort(out.items.begin(), out.items.end(),
+                   [](const AttentionItem& a, const AttentionItem& b) { return urgency(a) < urgency(b); });
+  return out;
+}
+
+std::string attentionText(const AttentionItem& item, Instant now) {
+  const std::string name = item.name.empty() ? std::string() : " „" + item.name + "”";
+  const Date today = localOf(now).date;
+  switch (item.kind) {
+    case Kind::Notification: {
+      const std::string what = "Zgłoszenie naruszenia" + name + " z " + item.date.display() + " organowi nadzorczemu: ";
+      if (!item.deadline) return what + "nie podano czasu wykrycia";
+      return what + timeLeftText(*item.deadline - now) + " (termin " + displayLocal(*item.deadline) + ")";
+    }
+    case Kind::Informing:
+      return "Zawiadomienie osób, których dotyczy naruszenie" + name + " z " + item.date.display() +
+             ": jeszcze nie zawiadomiono";
+    case Kind::Authorization: {
+      const int days = item.date.days() - today.days();
+      const std::string who = "Upoważnienie" + name;
+      if (days < 0) return who + " wygasło " + item.date.display() + " (" + std::to_string(-days) + " dni temu)";
+      if (days == 0) return who + " wygasa dziś, " + item.date.display();
+      return who + " wygasa " + item.date.display() + " (za " + std::to_string(days) +
+             (days == 1 ? " dzień)" : " dni)");
+    }
+    case Kind::Processing:
+      return "Czynność przetwarzania" + name + ": data zakończenia " + item.date.display() +
+             " minęła – sprawdź wpis w rejestrze";
+  }
+  return {};
+}
+
+}  // namespace rodo::data

@@ -1,0 +1,130 @@
+#include "host_sql.h"
+
+#include <cctype>
+
+#include "pg_engine.h"
+#include "pg_schema.h"
+#include "rodo/data/database.h"
+#include "sqlite_engine.h"
+#include "sqlite_schema.h"
+
+namespace rodo::data {
+namespace {
+
+// ?1 as PostgreSQL writes it, $1; the host's statements hold no '?' but
+// their parameters.
+std::string dollarParameters(const std::string& sql) {
+  std::string out = sql;
+  for (std::size_t i = 0; i + 1 < out.size(); ++i)
+    if (out[i] == '?' && std::isdigit(static_cast<unsigned char>(out[i + 1]))) out[i] = '$';
+  return out;
+}
+
+std::string paramText(const SqlParam& p) {
+  return p.kind == SqlParam::Kind::Number ? std::to_string(p.number) : p.text;
+}
+
+}  // namespace
+
+HostSql::HostSql(Database& db) : engine_(db.engine()), postgres_(dynamic_cast<PgEngine*>(&engine_) != nullptr) {}
+
+std::vector<SqlRow> HostSql::run(const std::string& sql, const std::vector<SqlParam>& params, long long* changed) {
+  std::vector<SqlRow> rows;
+  if (postgres_) {
+    std::vector<PgParam> pg;
+    for (const SqlParam& p : params) pg.push_back(p.kind == SqlParam::Kind::Null ? PgParam() : PgParam(paramText(p)));
+    PgRows r = static_cast<PgEngine&>(engine_).hostQuery(dollarParameters(sql), pg);
+    const int columns = r.size() > 0 ? r.columns() : 0;
+    for (int i = 0; i < r.size(); ++i) {
+      SqlRow row;
+      for (int c = 0; c < columns; ++c) row.push_back(r.isNull(i, c) ? std::nullopt : std::optional(r.text(i, c)));
+      rows.push_back(std::move(row));
+    }
+    if (changed) *changed = r.changed();
+    return rows;
+  }
+  auto& sqlite = static_cast<SqliteEngine&>(engine_);
+  Statement& s = sqlite.hostStatement(sql);
+  Query q(s);
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    const int n = static_cast<int>(i + 1);
+    switch (params[i].kind) {
+      case SqlParam::Kind::Number:
+        q.bind(n, params[i].number);
+        break;
+      case SqlParam::Kind::Text:
+        q.bind(n, std::string_view(params[i].text));
+        break;
+      case SqlParam::Kind::Null:
+        q.bindNull(n);
+        break;
+    }
+  }
+  const int columns = sqlite3_column_count(s.get());
+  while (q.step()) {
+    SqlRow row;
+    for (int c = 0; c < columns; ++c) row.push_back(q.isNull(c) ? std::nullopt : std::optional(q.text(c)));
+    rows.push_back(std::move(row));
+  }
+  if (changed) *changed = sqlite3_changes64(sqlite.handle());
+  return rows;
+}
+
+std::string HostSql::instantParam(int n) const {
+  const std::string p = "?" + std::to_string(n);
+  return postgres_ ? "to_timestamp(CAST(" + p + " AS bigint))" : p;
+}
+
+std::string HostSql::dateParam(int n) const {
+  const std::string p = "?" + std::to_string(n);
+  return postgres_ ? "CAST(" + p + " AS date)" : p;
+}
+
+std::string HostSql::flagParam(int n) const {
+  const std::string p = "?" + std::to_string(n);
+  return postgres_ ? "CAST(" + p + " AS boolean)" : p;
+}
+
+std::string HostSql::numberParam(int n) const {
+  const std::string p = "?" + std::to_string(n);
+  return postgres_ ? "CAST(" + p + " AS bigint)" : p;
+}
+
+std::string HostSql::textParam(int n) const {
+  const std::string p = "?" + std::to_string(n);
+  return postgres_ ? "CAST(" + p + " AS text)" : p;
+}
+
+std::string HostSql::instantColumn(std::string_view column) const {
+  const std::string c(column);
+  return postgres_ ? "CAST(extract(epoch FROM " + c + ") AS bigint)" : c;
+}
+
+std::string HostSql::flagColumn(std::string_view column) const {
+  const std::string c(column);
+  return postgres_ ? "CAST(" + c + " AS integer)" : c;
+}
+
+std::string HostSql::sortExpression(std::string_view table, int order) const {
+  const tables::Table& t = *tables::find(table);
+  return postgres_ ? pgSortExpression(t, order) : data::sortExpression(t, order);
+}
+
+SqlParam HostSql::param(const std::optional<Instant>& instant) {
+  if (!instant) return {};
+  return static_cast<long long>(instant->time_since_epoch().count());
+}
+
+SqlParam HostSql::param(const Date& date) {
+  if (date.isEmpty()) return {};
+  return date.iso();
+}
+
+std::optional<Instant> HostSql::instant(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  return Instant{std::chrono::seconds{std::stoll(*text)}};
+}
+
+long long HostSql::number(const std::optional<std::string>& text) { return text ? std::stoll(*text) : 0; }
+
+}  // namespace rodo::data

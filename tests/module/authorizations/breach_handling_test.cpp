@@ -1,0 +1,242 @@
+// The handling of a breach beside its form and register, in the real plugin
+// and host with the handling installed: the clock column after the four
+// columns, F6 and the form's button opening the handling window, what that
+// window refuses, a save over another user's, and the question asked again
+// before a breach with an open handling is deleted. Now is set by the tests,
+// in Europe/Warsaw.
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "register_driver.h"
+#include "rodo/breach/breach.h"
+#include "rodo/data/breach_handling.h"
+#include "rodo/data/database.h"
+#include "warsaw_time.h"
+
+namespace rodo::test {
+namespace {
+
+constexpr const char* kRegister = "REJESTRNARUSZENPRZETWARZANIADANYCHOSOBOWYCH";
+constexpr int kClockColumn = 4;
+
+Instant local(int y, int mo, int d, int h, int mi) { return *instantOf(Date::fromYmd(y, mo, d), h, mi); }
+
+QLineEdit* timeLine(QWidget* dialog, const char* name) { return child<QLineEdit>(child<QWidget>(dialog, name)); }
+QWidget* box(QWidget* dialog, const char* name) { return child<QWidget>(dialog, name); }
+QString clockOf(QWidget* dialog) { return child<QLabel>(dialog, QStringLiteral("zegar"))->text(); }
+
+class BreachHandlingTest : public RegisterTest {
+ protected:
+  void SetUp() override {
+    RegisterTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    breach::install(db());
+    setNow(local(2024, 6, 14, 12, 0));
+  }
+  void TearDown() override {
+    breach::uninstall();
+    RegisterTest::TearDown();
+  }
+  long long addBreach(bool notify = true, bool inform = false) {
+    return add("RNP", {{"DATA", Value(Date::fromYmd(2024, 6, 13))},
+                       {"RODZAJ", Value("Utrata laptopa")},
+                       {"OB_NAD", Value(notify)},
+                       {"OB_OS", Value(inform)},
+                       {"OPIS", Value("Laptop zostawiony w pociągu")},
+                       {"ZAKRES", Value("Kadry")},
+                       {"SKUTKI", Value("Możliwe ujawnienie")},
+                       {"AKCJA", Value("Zdalne zablokowanie")}});
+  }
+  // What the register shows in the clock column, painted afresh.
+  QString clockCell(int row) {
+    view->viewport()->repaint();
+    return cell(row, kClockColumn);
+  }
+  // F6 on the highlighted breach; `inWindow` runs in the handling window.
+  void handle(std::function<void(QWidget*)> inWindow) {
+    modal.next(std::move(inWindow));
+    press(Qt::Key_F6);
+  }
+  long long handlingRows() const { return std::stoll(query("SELECT count(*) FROM rodo_obsluga_naruszen")); }
+  WarsawTime warsaw;
+};
+
+TEST_F(BreachHandlingTest, TheRegisterCountsTheHoursAndStopsOnceTheBreachIsNotified) {
+  addBreach();
+  open(kRegister);
+  ASSERT_EQ(view->model()->columnCount(), 5);
+  EXPECT_EQ(view->model()->headerData(kClockColumn, Qt::Horizontal).toString(),
+            QStringLiteral("Zgłoszenie\n(termin 72 godz.)"));
+  EXPECT_EQ(clockCell(0), QStringLiteral("brak czasu wykrycia"));
+  const QVariant background = view->model()->index(0, 0).data(Qt::BackgroundRole);
+
+  // Discovered yesterday at 14:00: 50 hours left, in the window and in the register.
+  handle([](QWidget* d) {
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Obsługa naruszenia"));
+    enter(timeLine(d, "wykryto"), "13.06.2024 14:00");
+    EXPECT_EQ(clockOf(d), QStringLiteral("Termin zgłoszenia: 16.06.2024 14:00 – zostało 50 godz."));
+    enter(box(d, "prowadzacy"), "Anna Nowak");
+    save(qobject_cast<QDialog*>(d));
+    EXPECT_FALSE(d->isVisible()) << "the window stayed open";
+  });
+  EXPECT_EQ(clockCell(0), QStringLiteral("zostało 50 godz."));
+  EXPECT_EQ(view->model()->index(0, 0).data(Qt::BackgroundRole), background);
+  // The moment of the deadline itself, then an hour and a half late.
+  setNow(local(2024, 6, 16, 14, 0));
+  EXPECT_EQ(clockCell(0), QStringLiteral("termin upływa teraz"));
+  setNow(local(2024, 6, 16, 15, 30));
+  EXPECT_EQ(clockCell(0), QStringLiteral("po terminie o 1 godz."));
+
+  // Notified late: the reasons for the delay are asked for, then the clock stops.
+  handle([this](QWidget* d) {
+    toggle(box(d, "zgloszono"));
+    enter(timeLine(d, "zgloszonoKiedy"), "16.06.2024 15:00");
+    enter(box(d, "nrZgloszenia"), "UODO/2024/77");
+    save(qobject_cast<QDialog*>(d));
+    EXPECT_TRUE(d->isVisible());
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().find("przyczyny opóźnienia"), std::string::npos) << messages.back();
+    enter(box(d, "opoznienie"), "Weekend, brak dostępu do systemu");
+    save(qobject_cast<QDialog*>(d));
+    EXPECT_FALSE(d->isVisible()) << "the window stayed open";
+  });
+  EXPECT_EQ(clockCell(0), QStringLiteral("zgłoszono po terminie"));
+  setNow(local(2024, 6, 30, 9, 0));
+  EXPECT_EQ(clockCell(0), QStringLiteral("zgłoszono po terminie"));
+  const data::BreachHandling stored = data::readHandling(*otherUser(), 1);
+  EXPECT_EQ(stored.notifiedAt, local(2024, 6, 16, 15, 0));
+  EXPECT_EQ(stored.reference, "UODO/2024/77");
+  EXPECT_EQ(stored.handler, "Anna Nowak");
+  EXPECT_EQ(stored.discovered, local(2024, 6, 13, 14, 0));
+}
+
+TEST_F(BreachHandlingTest, TheWindowRefusesTimesThatCannotBe) {
+  addBreach(true, true);
+  open(kRegister);
+  handle([this](QWidget* d) {
+    auto* dialog = qobject_cast<QDialog*>(d);
+    struct Case {
+      const char* discovered;
+      const char* notified;  // empty: not notified
+      const char* message;   // part of the message
+    };
+    const Case cases[] = {
+        {"13.06.2024 25:00", "", "Nieprawidłowa data i godzina wykrycia"},
+        {"31.03.2024 02:30", "", "Nieprawidłowa data i godzina wykrycia"},  // the clocks skip it
+        {"13.06.2024 14:00", "13.06.2024 13:59", "wcześniejsze niż wykrycie"},
+        {"13.06.2024 14:00", "jutro", "Nieprawidłowa data i godzina zgłoszenia"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.discovered);
+      enter(timeLine(d, "wykryto"), c.discovered);
+      if (*c.notified) {
+        if (!ticked(box(d, "zgloszono"))) toggle(box(d, "zgloszono"));
+        enter(timeLine(d, "zgloszonoKiedy"), c.notified);
+      }
+      const std::size_t told = messages.size();
+      save(dialog);
+      EXPECT_TRUE(d->isVisible());
+      ASSERT_EQ(messages.size(), told + 1);
+      EXPECT_NE(messages.back().find(c.message), std::string::npos) << messages.back();
+    }
+    // Notified within the 72 hours and the persons informed: saved.
+    enter(timeLine(d, "zgloszonoKiedy"), "15.06.2024 10:00");
+    toggle(box(d, "poinformowano"));
+    QTest::mouseClick(child<QPushButton>(box(d, "poinformowanoKiedy")), Qt::LeftButton);  // "Teraz"
+    EXPECT_EQ(timeLine(d, "poinformowanoKiedy")->text(), QStringLiteral("14.06.2024 12:00"));
+    save(dialog);
+    EXPECT_FALSE(d->isVisible());
+  });
+  EXPECT_EQ(clockCell(0), QStringLiteral("zgłoszono"));
+  EXPECT_EQ(handlingRows(), 1);
+}
+
+TEST_F(BreachHandlingTest, TheFormsButtonOpensTheHandlingOfTheStoredBreachOnly) {
+  addBreach();
+  open(kRegister);
+  press(Qt::Key_F4, [this](QDialog* form) {
+    QPushButton* button = nullptr;
+    for (QPushButton* b : form->findChildren<QPushButton*>())
+      if (b->text() == QStringLiteral("Obsługa naruszenia…")) button = b;
+    ASSERT_NE(button, nullptr);
+    modal.next([](QWidget* d) {
+      EXPECT_EQ(d->windowTitle(), QStringLiteral("Obsługa naruszenia"));
+      EXPECT_NE(child<QLabel>(d, QStringLiteral("naruszenie"))->text().indexOf(QStringLiteral("Utrata laptopa")), -1);
+      enter(timeLine(d, "wykryto"), "14.06.2024 08:00");
+      save(qobject_cast<QDialog*>(d));
+    });
+    QTest::keyClick(form, Qt::Key_F6);
+    EXPECT_TRUE(form->isVisible());
+    QTest::keyClick(form, Qt::Key_Escape);
+  });
+  EXPECT_EQ(data::readHandling(db(), 1).discovered, local(2024, 6, 14, 8, 0));
+  // A breach not saved yet has no handling to open.
+  press(Qt::Key_F2, [this](QDialog* form) {
+    const std::size_t told = messages.size();
+    QTest::keyClick(form, Qt::Key_F6);
+    ASSERT_EQ(messages.size(), told + 1);
+    EXPECT_NE(messages.back().find("po zapisaniu naruszenia"), std::string::npos);
+    QTest::keyClick(form, Qt::Key_Escape);
+  });
+  EXPECT_EQ(handlingRows(), 1);
+}
+
+TEST_F(BreachHandlingTest, ASaveOverAnotherUsersSaveIsRefusedAndTheWindowKeepsWhatWasTyped) {
+  addBreach();
+  open(kRegister);
+  handle([this](QWidget* d) {
+    {
+      auto other = otherUser();
+      data::BreachHandling theirs = data::readHandling(*other, 1);
+      theirs.handler = "Inny użytkownik";
+      ASSERT_EQ(data::saveHandling(*other, theirs), data::HandlingSave::Saved);
+    }
+    enter(box(d, "prowadzacy"), "Ja");
+    save(qobject_cast<QDialog*>(d));
+    EXPECT_TRUE(d->isVisible());
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), data::handlingSaveMessage(data::HandlingSave::ChangedMeanwhile));
+    EXPECT_EQ(qobject_cast<QLineEdit*>(box(d, "prowadzacy"))->text(), QStringLiteral("Ja"));
+    answer(true);  // throw away the changes
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  EXPECT_EQ(data::readHandling(db(), 1).handler, "Inny użytkownik");
+}
+
+TEST_F(BreachHandlingTest, DeletingABreachWhoseHandlingIsOpenAsksAgain) {
+  addBreach();
+  addBreach();
+  data::BreachHandling open1 = data::readHandling(db(), 1), closed2 = data::readHandling(db(), 2);
+  open1.handler = "Otwarta";
+  closed2.closed = true;
+  ASSERT_EQ(data::saveHandling(db(), open1), data::HandlingSave::Saved);
+  ASSERT_EQ(data::saveHandling(db(), closed2), data::HandlingSave::Saved);
+  open(kRegister);
+  highlight(0);
+  answer(true);
+  answer(false);  // the second question: no
+  press(Qt::Key_F8);
+  EXPECT_EQ(questions.size(), 2u);
+  EXPECT_EQ(query("SELECT count(*) FROM RNP"), "2");
+  EXPECT_EQ(handlingRows(), 2);
+  answer(true);
+  answer(true);
+  press(Qt::Key_F8);
+  EXPECT_EQ(query("SELECT count(*) FROM RNP"), "1");
+  EXPECT_EQ(handlingRows(), 1);
+  // A closed handling: the one question only, and it goes with its breach.
+  questions.clear();
+  highlight(0);
+  answer(true);
+  press(Qt::Key_F8);
+  EXPECT_EQ(questions.size(), 1u);
+  EXPECT_EQ(query("SELECT count(*) FROM RNP"), "0");
+  EXPECT_EQ(handlingRows(), 0);
+}
+
+}  // namespace
+}  // namespace rodo::test
