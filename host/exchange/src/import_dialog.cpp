@@ -160,8 +160,9 @@ ImportOutcome importInto(data::Database& db, const Value& formClass, const std::
                          QWidget* parent) {
   const FormRules rules = rulesOf(formClass);
   if (CommandLineImport* line = activeCommandLineImport) {
+    // The command line prints its own outcome: nothing more to tell.
     line->run(db, rules, columns);
-    return {line->added(), line->error()};
+    return {line->added(), {}};
   }
   const std::optional<std::filesystem::path> file = chooseFile(parent);
   if (!file) return {};
