@@ -373,8 +373,9 @@ TEST_F(Import, FromTheCommandLine) {
     EXPECT_EQ(rodo.exitCode(), c.exitCode) << out << err;
     EXPECT_NE(out.find(c.says), std::string::npos) << out;
     // What stopped the import is told once.
-    if (const auto at = err.find("Nic nie zapisano"); at != std::string::npos)
+    if (const auto at = err.find("Nic nie zapisano"); at != std::string::npos) {
       EXPECT_EQ(err.find("Nic nie zapisano", at + 1), std::string::npos) << err;
+    }
     if (c.exitCode == 0) {
       EXPECT_NE(out.find("wiersz 31: Klucz „Czynność 5” powtarza się"), std::string::npos) << out;
     }
