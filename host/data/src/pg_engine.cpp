@@ -244,9 +244,11 @@ void PgEngine::rollbackTo(int level) {
   conn_->runAll({{"ROLLBACK TO SAVEPOINT s" + number(level), {}}, {"RELEASE SAVEPOINT s" + number(level), {}}}, done);
 }
 
-long long PgEngine::externalVersion() {
+long long PgEngine::externalVersion() { return version(true); }
+
+long long PgEngine::version(bool poll) {
   const auto now = std::chrono::steady_clock::now();
-  if (conn_->othersChanged()) {
+  if (conn_->othersChanged(poll)) {
     ++version_;
     checked_ = now;
     return version_;
@@ -286,24 +288,31 @@ std::string PgEngine::columns(const tables::Table& table) const {
   return out;
 }
 
-void PgEngine::decode(const tables::Table& table, const PgRows& r, int row, int first,
-                      std::vector<Value>& fields) const {
+void PgEngine::decode(const tables::Table& table, const PgRows& r, int row, int first, std::vector<Value>& fields,
+                      const std::vector<Value>* previous) const {
   fields.clear();
   fields.reserve(table.fields.size());
   for (std::size_t i = 0; i < table.fields.size(); ++i) {
     const int c = first + static_cast<int>(i);
     switch (table.fields[i].kind) {
       case tables::Kind::Date: {
-        const std::optional<Date> d = r.isNull(row, c) ? std::nullopt : Date::fromIso(r.text(row, c));
+        const std::optional<Date> d = r.isNull(row, c) ? std::nullopt : Date::fromIso(r.view(row, c));
         fields.emplace_back(d ? *d : Date());
         break;
       }
       case tables::Kind::Logical:
-        fields.emplace_back(r.text(row, c) == "t");
+        fields.emplace_back(r.view(row, c) == "t");
         break;
-      default:
-        fields.emplace_back(r.text(row, c));
+      default: {
+        // A text equal to the row before's (the sort field of a sorted walk,
+        // empty fields, a few sources) shares its copy.
+        const std::string_view text = r.view(row, c);
+        if (previous && i < previous->size() && (*previous)[i].isText() && (*previous)[i].asText() == text)
+          fields.push_back((*previous)[i]);
+        else
+          fields.emplace_back(text);
         break;
+      }
     }
   }
 }
@@ -320,13 +329,15 @@ std::vector<long long> PgEngine::keep(const tables::Table& table, const PgRows& 
   const int slot = tableSlot(table);
   std::vector<long long> out;
   out.reserve(static_cast<std::size_t>(r.size()));
+  const std::vector<Value>* previous = nullptr;
   for (int i = 0; i < r.size(); ++i) {
     if (r.isNull(i, first)) continue;  // an outer join that found nothing
     const long long recno = r.integer(i, first);
     out.push_back(recno);
     Kept& k = kept_[{slot, recno}];
     k.version = version_;
-    decode(table, r, i, first + 1, k.fields);
+    decode(table, r, i, first + 1, k.fields, previous);
+    previous = &k.fields;
   }
   return out;
 }
@@ -380,7 +391,10 @@ std::optional<long long> PgEngine::position(const tables::Table& table, const Vi
 }
 
 bool PgEngine::read(const tables::Table& table, long long recno, std::vector<Value>& fields) {
-  const long long version = externalVersion();
+  // Notices already read count, and the snapshot is asked for again after
+  // its 50 ms; the socket itself is read by count() (once per screen a
+  // browser paints), not once per row.
+  const long long version = this->version(false);
   if (auto it = kept_.find({tableSlot(table), recno}); it != kept_.end()) {
     if (it->second.version == version) {
       fields = it->second.fields;

@@ -79,6 +79,8 @@ class PgEngine final : public Engine {
   PgEngine(Key, std::unique_ptr<PgConnection> conn);
 
  private:
+  // externalVersion(), reading the socket for notices only with `poll`.
+  long long version(bool poll);
   // The connection, taken up again when it was lost outside a transaction.
   PgConnection& live();
   // A write needs the record's lock to be held by this very session: after a
@@ -112,7 +114,9 @@ class PgEngine final : public Engine {
   // Keeps the rows of a result (record number, then the table's fields) for
   // read(); answers their record numbers.
   std::vector<long long> keep(const tables::Table& table, const PgRows& r, int first = 0);
-  void decode(const tables::Table& table, const PgRows& r, int row, int first, std::vector<Value>& fields) const;
+  // `previous`, the row decoded just before, lends its texts to equal ones.
+  void decode(const tables::Table& table, const PgRows& r, int row, int first, std::vector<Value>& fields,
+              const std::vector<Value>* previous = nullptr) const;
   std::string columns(const tables::Table& table) const;
   // What find() compares a field with, as one text: equal texts for values
   // that match the same records.
