@@ -23,6 +23,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -161,6 +162,20 @@ class PgEngine final : public Engine {
     long long from;
   };
   std::map<FindKey, Learnt> finds_;
+  // The last count of a narrowed view (of the table's `total` records,
+  // `count` are in it), at the external version it was made at.
+  struct Matches {
+    int slot;
+    std::string find;
+    std::vector<DateRange> filter;
+    long long version;
+    long long count;
+    long long total;
+  };
+  std::optional<Matches> matches_;
+  // True when the view's search is known to match few records of its table
+  // (see kFewMatches): scan() then takes the matches first.
+  bool fewMatches(const tables::Table& table, const View& view) const;
   // Work waiting for the next statement: a write of fields of one record.
   struct Waiting {
     const tables::Table* table = nullptr;
