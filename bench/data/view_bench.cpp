@@ -5,7 +5,8 @@
 // and re-sorting the register by another column (surname, in Polish order)
 // from the date order. Beside each, on the same database in the same run,
 // the plain SQL of the same 30 rows on the same indexes (the trigram index
-// and the Polish order index) from a connection of its own.
+// and the Polish order index) from a connection of its own, by both plans:
+// along the order's index, and the matches first, then sorted.
 //
 // Run: build/bin/rodo_view_bench
 // With RODO_BENCH_PG="host=... user=..." (a role that may create databases)
@@ -138,6 +139,24 @@ void BM_PlainFindFirstScreen(benchmark::State& state, Engine engine) {
   state.counters["rows"] = static_cast<double>(rows);
 }
 
+// The same 30 rows by the other plan written by hand: the matches first
+// (from the trigram index), then the screen of them in the Polish order; what
+// the work area does on PostgreSQL when a search matches few records.
+void BM_PlainFindMatchesFirstScreen(benchmark::State& state, Engine engine) {
+  Fixture& f = fixture(engine);
+  const std::string word = rodo::data::foldForFind(kFinds[state.range(0)]);
+  std::string sql = "WITH m AS MATERIALIZED (SELECT " + kColumns + " FROM RZP WHERE ";
+  if (f.dialect == rodo::data::Dialect::Sqlite)
+    sql += "RECNO IN (SELECT rowid FROM RZP_FIND WHERE RZP_FIND MATCH $1)";
+  else
+    sql += rodo::data::findTextSql(f.dialect, *rodo::tables::find("RZP")) + " LIKE $1";
+  sql += ") SELECT * FROM m ORDER BY " + surnameOrder(f) + ", RECNO LIMIT " + std::to_string(kScreen);
+  const std::string param = f.dialect == rodo::data::Dialect::Sqlite ? "\"" + word + "\"" : "%" + word + "%";
+  long long rows = 0;
+  for (auto _ : state) rows = f.plain->run(sql, {param});
+  state.counters["rows"] = static_cast<double>(rows);
+}
+
 // Clicking the surname header of a register shown in date order.
 void BM_ResortFirstScreen(benchmark::State& state, Engine engine) {
   Fixture& f = fixture(engine);
@@ -170,6 +189,7 @@ int main(int argc, char** argv) {
   };
   for (const auto& [name, run] : {std::pair{"BM_FindFirstScreen", &BM_FindFirstScreen},
                                   std::pair{"BM_PlainFindFirstScreen", &BM_PlainFindFirstScreen},
+                                  std::pair{"BM_PlainFindMatchesFirstScreen", &BM_PlainFindMatchesFirstScreen},
                                   std::pair{"BM_ResortFirstScreen", &BM_ResortFirstScreen},
                                   std::pair{"BM_PlainSortedFirstScreen", &BM_PlainSortedFirstScreen}})
     rodo::bench::registerPerEngine(name, run, figures);

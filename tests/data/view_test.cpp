@@ -295,7 +295,7 @@ TEST_F(ViewTest, DateFiltersCountDaysFromTodayWithBothEndsIncluded) {
 }
 
 // Find, filter, order and direction together over several pages of the work
-// area (64 rows each): rows, record numbers, skip, rowOf and deleting all
+// area (32 rows each): rows, record numbers, skip, rowOf and deleting all
 // follow the view.
 TEST_F(ViewTest, FindFilterAndDescendingOrderTogetherThroughPages) {
   setToday(Date::fromYmd(2024, 6, 3));
@@ -383,6 +383,66 @@ TEST_F(ViewTest, FindFilterAndDescendingOrderTogetherThroughPages) {
   // The whole table again: its kept count.
   a.setView(View{1, false, "", {}});
   EXPECT_EQ(a.count(), kRecords - 1);
+}
+
+// A word in few records (one in twenty-five: PostgreSQL takes the matches
+// first, then sorts them) over several pages, both orders and directions:
+// the same rows as the order says, by pages from either end, by skips, and
+// a match added by another session shows at the next count.
+TEST_F(ViewTest, FewMatchesOverSeveralPagesInEveryOrder) {
+  constexpr int kRecords = 2000;
+  WorkArea& a = db().open("RZP");
+  struct Record {
+    long long recno;
+    std::string name;
+  };
+  std::vector<Record> matching;
+  {
+    Database::Transaction t(db());
+    for (int i = 1; i <= kRecords; ++i) {
+      const bool rare = i % 25 == 7;
+      char name[40];
+      std::snprintf(name, sizeof name, "%s %04d", rare ? (i % 2 ? "Żółć" : "Źdźbło") : "Nowak", (i * 37) % 1000);
+      const long long recno = add(db(), a, {{"NAZWISKO", Value(name)}, {"IMIE", Value(rare ? "Bożydar" : "Jan")}});
+      if (rare) matching.push_back({recno, name});
+    }
+    t.commit();
+  }
+  const PolishCollator icu;
+  for (const int order : {0, 1})
+    for (const bool descending : {false, true}) {
+      SCOPED_TRACE(std::to_string(order) + (descending ? " descending" : ""));
+      std::vector<Record> expected = matching;
+      if (order == 1)  // equal names in record order
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](const Record& x, const Record& y) { return icu.compare(x.name, y.name) == UCOL_LESS; });
+      if (descending) std::reverse(expected.begin(), expected.end());
+      std::vector<long long> want;
+      for (const Record& r : expected) want.push_back(r.recno);
+      ASSERT_GT(want.size(), 2u * 32u);
+      const View view{order, descending, "BOZYD", {}};
+      a.setView(view);
+      ASSERT_EQ(a.count(), static_cast<long long>(want.size()));
+      const auto n = static_cast<long long>(want.size());
+      EXPECT_EQ(a.recnoAt(n - 1), want.back());  // from the bottom first
+      EXPECT_EQ(rows(a), want);
+      WorkArea& b = db().open("RZP");
+      b.setView(view);
+      std::vector<long long> skipped;
+      for (b.goTop(); !b.atEnd(); b.skip(1)) skipped.push_back(b.recno());
+      EXPECT_EQ(skipped, want);
+      b.goTo(want[40]);
+      b.skip(-37);
+      EXPECT_EQ(b.recno(), want[3]);
+      EXPECT_EQ(b.rowOf(want[50]), 50);
+    }
+  // Another session's match, at the next count.
+  auto other = openAgain();
+  WorkArea& theirs = other->open("RZP");
+  const long long added = add(*other, theirs, {{"NAZWISKO", Value("Ąbecka")}, {"IMIE", Value("Bożydara")}});
+  a.setView(View{1, false, "bozyd", {}});
+  ASSERT_EQ(a.count(), static_cast<long long>(matching.size()) + 1);
+  EXPECT_EQ(a.recnoAt(0), added);
 }
 
 }  // namespace

@@ -256,8 +256,8 @@ void PgConnection::collectNotices() {
   }
 }
 
-bool PgConnection::othersChanged() {
-  if (!lost_ && (PQconsumeInput(conn_) == 0 || PQstatus(conn_) != CONNECTION_OK)) lost_ = true;
+bool PgConnection::othersChanged(bool poll) {
+  if (poll && !lost_ && (PQconsumeInput(conn_) == 0 || PQstatus(conn_) != CONNECTION_OK)) lost_ = true;
   if (!lost_) collectNotices();
   const bool changed = noticed_;
   noticed_ = false;

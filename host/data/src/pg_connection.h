@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -46,6 +47,10 @@ class PgRows {
   int columns() const { return PQnfields(result_); }
   bool isNull(int row, int column) const { return PQgetisnull(result_, row, column) != 0; }
   std::string text(int row, int column) const { return PQgetvalue(result_, row, column); }
+  // The same, good while the rows last.
+  std::string_view view(int row, int column) const {
+    return {PQgetvalue(result_, row, column), static_cast<std::size_t>(PQgetlength(result_, row, column))};
+  }
   long long integer(int row, int column) const;
   // Rows the statement changed (UPDATE, DELETE, INSERT).
   long long changed() const;
@@ -86,8 +91,10 @@ class PgConnection {
 
   // Reads what the server sent meanwhile without waiting: true when another
   // session told of a committed change (see the schema's change notices)
-  // since the last call. Marks the connection lost when it broke.
-  bool othersChanged();
+  // since the last call. Marks the connection lost when it broke. Without
+  // `poll`, only the notices already read with the answers of statements
+  // count (no system call: what a row read from kept rows may afford).
+  bool othersChanged(bool poll = true);
 
   // The SQLSTATE of the last statement that failed ("" when libpq gave none).
   const std::string& lastState() const { return lastState_; }

@@ -23,11 +23,15 @@ constexpr auto kRetryPause = std::chrono::seconds(3);
 constexpr std::size_t kMaxKept = 8192;
 // Searches whose last find is remembered, at most.
 constexpr std::size_t kMaxFinds = 256;
+// A search matching at most one record in this many of the table is walked
+// from its matches (the trigram index), sorted for the screen, rather than
+// along the order's index: a rare word may first match far into the order
+// (a surname's stem matches only around its letter), and the walk would fold
+// every record before it.
+constexpr long long kFewMatches = 20;
 
 std::string name(std::string_view s) { return std::string(s); }
 std::string number(long long n) { return std::to_string(n); }
-
-std::vector<PgParam> params(const Condition& c) { return {c.params.begin(), c.params.end()}; }
 
 // A value already converted to the field's kind, as a text parameter.
 PgParam param(const tables::Field& field, const Value& value) {
@@ -244,9 +248,11 @@ void PgEngine::rollbackTo(int level) {
   conn_->runAll({{"ROLLBACK TO SAVEPOINT s" + number(level), {}}, {"RELEASE SAVEPOINT s" + number(level), {}}}, done);
 }
 
-long long PgEngine::externalVersion() {
+long long PgEngine::externalVersion() { return version(true); }
+
+long long PgEngine::version(bool poll) {
   const auto now = std::chrono::steady_clock::now();
-  if (conn_->othersChanged()) {
+  if (conn_->othersChanged(poll)) {
     ++version_;
     checked_ = now;
     return version_;
@@ -267,8 +273,15 @@ long long PgEngine::externalVersion() {
 long long PgEngine::count(const tables::Table& table, const View& view) {
   const std::string t = name(table.name);
   if (narrowed(view)) {
-    const Condition c = viewCondition(Dialect::Postgres, table, view, 1);
-    return query("SELECT count(*) FROM " + t + " WHERE true" + c.sql, params(c)).integer(0, 0);
+    // With the table's own count, for scan() to choose its plan by.
+    const Condition c = viewCondition(Dialect::Postgres, table, view, 2);
+    std::vector<PgParam> p{t};
+    for (const std::string& v : c.params) p.push_back(v);
+    PgRows r = query("SELECT count(*), (SELECT coalesce(sum(n), 0) FROM rodo_row_deltas WHERE tbl = $1::text) FROM " +
+                         t + " WHERE true" + c.sql,
+                     p);
+    matches_ = Matches{tableSlot(table), view.find, view.filter, version_, r.integer(0, 0), r.integer(0, 1)};
+    return r.integer(0, 0);
   }
   PgRows r = query("SELECT coalesce(sum(n), 0), count(*) FROM rodo_row_deltas WHERE tbl = $1", {t});
   const long long n = r.integer(0, 0);
@@ -286,24 +299,31 @@ std::string PgEngine::columns(const tables::Table& table) const {
   return out;
 }
 
-void PgEngine::decode(const tables::Table& table, const PgRows& r, int row, int first,
-                      std::vector<Value>& fields) const {
+void PgEngine::decode(const tables::Table& table, const PgRows& r, int row, int first, std::vector<Value>& fields,
+                      const std::vector<Value>* previous) const {
   fields.clear();
   fields.reserve(table.fields.size());
   for (std::size_t i = 0; i < table.fields.size(); ++i) {
     const int c = first + static_cast<int>(i);
     switch (table.fields[i].kind) {
       case tables::Kind::Date: {
-        const std::optional<Date> d = r.isNull(row, c) ? std::nullopt : Date::fromIso(r.text(row, c));
+        const std::optional<Date> d = r.isNull(row, c) ? std::nullopt : Date::fromIso(r.view(row, c));
         fields.emplace_back(d ? *d : Date());
         break;
       }
       case tables::Kind::Logical:
-        fields.emplace_back(r.text(row, c) == "t");
+        fields.emplace_back(r.view(row, c) == "t");
         break;
-      default:
-        fields.emplace_back(r.text(row, c));
+      default: {
+        // A text equal to the row before's (the sort field of a sorted walk,
+        // empty fields, a few sources) shares its copy.
+        const std::string_view text = r.view(row, c);
+        if (previous && i < previous->size() && (*previous)[i].isText() && (*previous)[i].asText() == text)
+          fields.push_back((*previous)[i]);
+        else
+          fields.emplace_back(text);
         break;
+      }
     }
   }
 }
@@ -320,13 +340,15 @@ std::vector<long long> PgEngine::keep(const tables::Table& table, const PgRows& 
   const int slot = tableSlot(table);
   std::vector<long long> out;
   out.reserve(static_cast<std::size_t>(r.size()));
+  const std::vector<Value>* previous = nullptr;
   for (int i = 0; i < r.size(); ++i) {
     if (r.isNull(i, first)) continue;  // an outer join that found nothing
     const long long recno = r.integer(i, first);
     out.push_back(recno);
     Kept& k = kept_[{slot, recno}];
     k.version = version_;
-    decode(table, r, i, first + 1, k.fields);
+    decode(table, r, i, first + 1, k.fields, previous);
+    previous = &k.fields;
   }
   return out;
 }
@@ -342,6 +364,25 @@ std::optional<std::vector<long long>> PgEngine::scan(const tables::Table& table,
   const char* dir = ascending ? "" : " DESC";
   const char* after = ascending ? ">" : "<";
   const std::string by = order == 0 ? " ORDER BY RECNO" + std::string(dir) : " ORDER BY " + e + dir + ", RECNO" + dir;
+  if (fewMatches(table, view)) {
+    // The matches first (the server takes them from the trigram index, the
+    // only way to them once the order is out of reach), then the screen's
+    // rows of them in the order; the same rows as the walk below.
+    const Condition c = viewCondition(Dialect::Postgres, table, view, anchor == 0 ? 3 : 4);
+    std::vector<PgParam> p{number(limit), number(offset)};
+    if (anchor != 0) p.push_back(number(anchor));
+    for (const std::string& v : c.params) p.push_back(v);
+    const std::string where = anchor == 0  ? ""
+                              : order == 0 ? " WHERE RECNO " + std::string(after) + " $3"
+                                           : " WHERE (" + e + ", RECNO) " + after + " ((SELECT " + e + " FROM " + t +
+                                                 " WHERE RECNO = $3), $3)";
+    auto out = keep(table, query("WITH m AS MATERIALIZED (SELECT * FROM " + t + " WHERE true" + c.sql + ") SELECT " +
+                                     columns(table) + " FROM m" + where + by + " LIMIT $1 OFFSET $2",
+                                 p));
+    if (anchor != 0 && out.empty() && query("SELECT 1 FROM " + t + " WHERE RECNO = $1", {number(anchor)}).size() == 0)
+      return std::nullopt;
+    return out;
+  }
   if (anchor == 0) {
     const Condition c = viewCondition(Dialect::Postgres, table, view, 3);
     std::vector<PgParam> p{number(limit), number(offset)};
@@ -359,6 +400,15 @@ std::optional<std::vector<long long>> PgEngine::scan(const tables::Table& table,
   if (out.empty() && query("SELECT 1 FROM " + t + " WHERE RECNO = $1", {number(anchor)}).size() == 0)
     return std::nullopt;
   return out;
+}
+
+bool PgEngine::fewMatches(const tables::Table& table, const View& view) const {
+  if (findWords(view.find).empty() || !matches_) return false;
+  const Matches& m = *matches_;
+  // Counted for this very view, with nothing committed by others since.
+  if (m.slot != tableSlot(table) || m.find != view.find || m.filter != view.filter || m.version != version_)
+    return false;
+  return m.count * kFewMatches <= m.total;
 }
 
 std::optional<long long> PgEngine::position(const tables::Table& table, const View& view, long long recno) {
@@ -380,7 +430,10 @@ std::optional<long long> PgEngine::position(const tables::Table& table, const Vi
 }
 
 bool PgEngine::read(const tables::Table& table, long long recno, std::vector<Value>& fields) {
-  const long long version = externalVersion();
+  // Notices already read count, and the snapshot is asked for again after
+  // its 50 ms; the socket itself is read by count() (once per screen a
+  // browser paints), not once per row.
+  const long long version = this->version(false);
   if (auto it = kept_.find({tableSlot(table), recno}); it != kept_.end()) {
     if (it->second.version == version) {
       fields = it->second.fields;

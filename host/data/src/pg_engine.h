@@ -23,6 +23,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -84,6 +85,8 @@ class PgEngine final : public Engine {
   PgEngine(Key, std::unique_ptr<PgConnection> conn);
 
  private:
+  // externalVersion(), reading the socket for notices only with `poll`.
+  long long version(bool poll);
   // The connection, taken up again when it was lost outside a transaction.
   PgConnection& live();
   // A write needs the record's lock to be held by this very session: after a
@@ -117,7 +120,9 @@ class PgEngine final : public Engine {
   // Keeps the rows of a result (record number, then the table's fields) for
   // read(); answers their record numbers.
   std::vector<long long> keep(const tables::Table& table, const PgRows& r, int first = 0);
-  void decode(const tables::Table& table, const PgRows& r, int row, int first, std::vector<Value>& fields) const;
+  // `previous`, the row decoded just before, lends its texts to equal ones.
+  void decode(const tables::Table& table, const PgRows& r, int row, int first, std::vector<Value>& fields,
+              const std::vector<Value>* previous = nullptr) const;
   std::string columns(const tables::Table& table) const;
   // What find() compares a field with, as one text: equal texts for values
   // that match the same records.
@@ -162,6 +167,20 @@ class PgEngine final : public Engine {
     long long from;
   };
   std::map<FindKey, Learnt> finds_;
+  // The last count of a narrowed view (of the table's `total` records,
+  // `count` are in it), at the external version it was made at.
+  struct Matches {
+    int slot;
+    std::string find;
+    std::vector<DateRange> filter;
+    long long version;
+    long long count;
+    long long total;
+  };
+  std::optional<Matches> matches_;
+  // True when the view's search is known to match few records of its table
+  // (see kFewMatches): scan() then takes the matches first.
+  bool fewMatches(const tables::Table& table, const View& view) const;
   // Work waiting for the next statement: a write of fields of one record.
   struct Waiting {
     const tables::Table* table = nullptr;

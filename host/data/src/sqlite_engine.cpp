@@ -193,8 +193,15 @@ long long SqliteEngine::count(const tables::Table& table, const View& view) {
   return q.step() ? q.integer(0) : 0;
 }
 
+const std::string& SqliteEngine::orderKey(const tables::Table& table, int order) {
+  auto it = orderKeys_.find({tableSlot(table), order});
+  if (it == orderKeys_.end())
+    it = orderKeys_.emplace(std::pair{tableSlot(table), order}, sortExpression(table, order)).first;
+  return it->second;
+}
+
 SqlValue SqliteEngine::sortKey(const tables::Table& table, int order, long long recno) {
-  Query q(statement("SELECT " + sortExpression(table, order) + " FROM " + name(table.name) + " WHERE RECNO = ?1"));
+  Query q(statement("SELECT " + orderKey(table, order) + " FROM " + name(table.name) + " WHERE RECNO = ?1"));
   q.bind(1, recno);
   if (!q.step()) return nullptr;
   return q.value(0);
@@ -229,7 +236,7 @@ std::optional<std::vector<long long>> SqliteEngine::scan(const tables::Table& ta
     return keep(table, q);
   }
 
-  const std::string e = sortExpression(table, order);
+  const std::string& e = orderKey(table, order);
   const std::string byKey = " ORDER BY " + e + dir + ", RECNO" + dir;
   if (anchor == 0) {
     Query q(statement(rows + " WHERE 1" + c.sql + byKey + " LIMIT ?1 OFFSET ?2"));
@@ -288,7 +295,7 @@ std::optional<long long> SqliteEngine::position(const tables::Table& table, cons
   }
   SqlValue key = sortKey(table, order, recno);
   if (!key) return std::nullopt;
-  const std::string e = sortExpression(table, order);
+  const std::string& e = orderKey(table, order);
   Query q(statement("SELECT (SELECT count(*) FROM " + t + " WHERE " + e + " " + before + " ?1" + c.sql +
                     ") + (SELECT count(*) FROM " + t + " WHERE " + e + " = ?1 AND RECNO " + before + " ?2" + c.sql +
                     ")"));
@@ -303,23 +310,31 @@ std::string SqliteEngine::columns(const tables::Table& table) {
   return out;
 }
 
-void SqliteEngine::decode(const tables::Table& table, Query& q, int first, std::vector<Value>& fields) {
+void SqliteEngine::decode(const tables::Table& table, Query& q, int first, std::vector<Value>& fields,
+                          const std::vector<Value>* previous) {
   fields.clear();
   fields.reserve(table.fields.size());
   for (std::size_t i = 0; i < table.fields.size(); ++i) {
     const int c = first + static_cast<int>(i);
     switch (fieldAt(table, i).kind) {
       case tables::Kind::Date: {
-        const std::optional<Date> d = q.isNull(c) ? std::nullopt : Date::fromIso(q.text(c));
+        const std::optional<Date> d = q.isNull(c) ? std::nullopt : Date::fromIso(q.view(c));
         fields.emplace_back(d ? *d : Date());
         break;
       }
       case tables::Kind::Logical:
         fields.emplace_back(q.integer(c) != 0);
         break;
-      default:
-        fields.emplace_back(q.text(c));
+      default: {
+        // A text equal to the row before's (the sort field of a sorted walk,
+        // empty fields, a few sources) shares its copy.
+        const std::string_view text = q.view(c);
+        if (previous && i < previous->size() && (*previous)[i].isText() && (*previous)[i].asText() == text)
+          fields.push_back((*previous)[i]);
+        else
+          fields.emplace_back(text);
         break;
+      }
     }
   }
 }
@@ -328,13 +343,18 @@ std::vector<long long> SqliteEngine::keep(const tables::Table& table, Query& q) 
   const long long version = seenVersion_;
   const int slot = tableSlot(table);
   std::vector<long long> out;
+  const std::vector<Value>* previous = nullptr;
   while (q.step()) {
-    if (kept_.size() >= kMaxKept) kept_.clear();
+    if (kept_.size() >= kMaxKept) {
+      kept_.clear();
+      previous = nullptr;
+    }
     const long long recno = q.integer(0);
     out.push_back(recno);
     Kept& k = kept_[{slot, recno}];
     k.version = version;
-    decode(table, q, 1, k.fields);
+    decode(table, q, 1, k.fields, previous);
+    previous = &k.fields;
   }
   return out;
 }

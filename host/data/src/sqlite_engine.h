@@ -77,7 +77,11 @@ class SqliteEngine final : public Engine {
   SqlValue sortKey(const tables::Table& table, int order, long long recno);
   // RECNO and the table's fields, the columns of a walk.
   static std::string columns(const tables::Table& table);
-  static void decode(const tables::Table& table, Query& q, int first, std::vector<Value>& fields);
+  // `previous`, the row decoded just before, lends its texts to equal ones.
+  static void decode(const tables::Table& table, Query& q, int first, std::vector<Value>& fields,
+                     const std::vector<Value>* previous = nullptr);
+  // sortExpression of an order, made once per table and order.
+  const std::string& orderKey(const tables::Table& table, int order);
   // Keeps the rows of a walk (record number, then the fields) for read();
   // answers their record numbers.
   std::vector<long long> keep(const tables::Table& table, Query& q);
@@ -95,6 +99,7 @@ class SqliteEngine final : public Engine {
   static constexpr std::size_t kMaxKept = 8192;
   std::map<std::pair<int, long long>, Kept> kept_;
   long long seenVersion_ = -1;  // what externalVersion() last answered
+  std::map<std::pair<int, int>, std::string> orderKeys_;
 };
 
 }  // namespace rodo::data

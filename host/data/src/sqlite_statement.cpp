@@ -92,6 +92,12 @@ std::string Query::text(int column) const {
   return p ? std::string(p, static_cast<std::size_t>(n)) : std::string();
 }
 
+std::string_view Query::view(int column) const {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_.get(), column));
+  const int n = sqlite3_column_bytes(s_.get(), column);
+  return p ? std::string_view(p, static_cast<std::size_t>(n)) : std::string_view();
+}
+
 SqlValue Query::value(int column) const { return SqlValue(sqlite3_value_dup(sqlite3_column_value(s_.get(), column))); }
 
 }  // namespace rodo::data

@@ -60,6 +60,8 @@ class Query {
   long long integer(int column) const;
   bool isNull(int column) const;
   std::string text(int column) const;
+  // The same, good until the next step.
+  std::string_view view(int column) const;
   SqlValue value(int column) const;
 
  private:

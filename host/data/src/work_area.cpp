@@ -13,7 +13,7 @@
 namespace rodo::data {
 namespace {
 
-constexpr long long kPage = 64;
+constexpr long long kPage = 32;
 constexpr std::size_t kMaxPages = 64;
 
 }  // namespace
@@ -116,8 +116,14 @@ void WorkArea::setView(View view) {
   if (view.order < 0 || view.order > static_cast<int>(def_->sortFields.size()))
     throw Error("Tabela „" + table_ + "” nie ma porządku nr " + std::to_string(view.order) + ".");
   checkFilter(*def_, view);
+  // Another order of the same records (a click on a column header) keeps
+  // their count: only the pages go.
+  const bool sameRecords = view.find == view_.find && view.filter == view_.filter;
   view_ = std::move(view);
-  cache_->clearOrder();
+  if (sameRecords)
+    cache_->pages.clear();
+  else
+    cache_->clearOrder();
 }
 
 long long WorkArea::count() {
@@ -214,7 +220,7 @@ Value WorkArea::field(std::string_view name) {
   return c.row[*i];
 }
 
-std::vector<Value> WorkArea::record() {
+const std::vector<Value>& WorkArea::record() {
   Cache& c = fresh(false);
   if (!c.rowValid) loadRow();
   return c.row;

@@ -79,8 +79,10 @@ class WorkArea {
   // values of the wrong kind and unknown fields are an Error.
   void setField(std::string_view name, const Value& value);
 
-  // All fields of the current record, in the table's field order.
-  std::vector<Value> record();
+  // All fields of the current record, in the table's field order; good until
+  // the next call on this work area (a browser reads a row without copying
+  // it).
+  const std::vector<Value>& record();
   const tables::Table& definition() const { return *def_; }
 
   // Takes the lock of the current record (at once, or waiting up to `wait`
