@@ -129,15 +129,19 @@ ExportResult exportRows(const rodo::print::PrintJob& job, Format format, const s
     writer->header(titles, widths);
 
     rodo::print::AreaCursor cursor(*job.area, columns);
-    const std::vector<long long> records = cursor.records();
-    const long long total = static_cast<long long>(records.size());
+    // Row by row in the view's order: each page of record numbers comes with
+    // its rows, which the reads that follow take (one statement a page, not
+    // one a record).
+    const long long total = job.area->count();
     if (progress && !progress(0, total)) {
       result.cancelled = true;
       return result;
     }
     std::vector<Value> values;
     std::vector<Cell> cells(columns.size());
-    for (long long record : records) {
+    for (long long row = 0; row < total; ++row) {
+      const long long record = job.area->recnoAt(row);
+      if (record <= 0) continue;
       job.area->goTo(record);
       if (job.area->atEnd()) continue;  // removed by another session meanwhile
       cursor.readValues(values);
