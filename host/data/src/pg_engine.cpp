@@ -33,8 +33,9 @@ constexpr long long kFewMatches = 20;
 std::string name(std::string_view s) { return std::string(s); }
 std::string number(long long n) { return std::to_string(n); }
 
-// A value already converted to the field's kind, as a text parameter.
-PgParam param(const tables::Field& field, const Value& value) {
+}  // namespace
+
+PgParam pgParam(const tables::Field& field, const Value& value) {
   switch (field.kind) {
     case tables::Kind::Date:
       if (value.asDate().isEmpty()) return std::nullopt;
@@ -45,8 +46,6 @@ PgParam param(const tables::Field& field, const Value& value) {
       return value.asText();
   }
 }
-
-}  // namespace
 
 std::unique_ptr<Engine> PgEngine::open(const std::string& conninfo) {
   auto conn = std::make_unique<PgConnection>(conninfo);
@@ -460,7 +459,7 @@ void PgEngine::requireLock(const tables::Table& table, long long recno) const {
 
 bool PgEngine::write(const tables::Table& table, std::size_t field, long long recno, const Value& value) {
   const tables::Field& f = table.fields[field];
-  const PgParam p = param(f, value);
+  const PgParam p = pgParam(f, value);
   if (p && p->find('\0') != std::string::npos)
     throw Error("Pole „" + name(f.name) +
                 "” zawiera znak NUL, którego baza PostgreSQL nie przechowuje; usuń go z "
@@ -512,12 +511,12 @@ std::optional<std::pair<std::string, std::vector<PgParam>>> PgEngine::match(cons
   if (f.kind == tables::Kind::Date && value.asDate().isEmpty())
     return std::make_pair(name(f.name) + " IS NULL", std::vector<PgParam>{});
   const char* cast = f.kind == tables::Kind::Date ? "::date" : "::boolean";
-  return std::make_pair(name(f.name) + " = $1" + cast, std::vector<PgParam>{param(f, value)});
+  return std::make_pair(name(f.name) + " = $1" + cast, std::vector<PgParam>{pgParam(f, value)});
 }
 
 std::string PgEngine::searchKey(const tables::Field& f, const Value& value) {
   if (isTextKind(f.kind)) return std::string(trimTrailingBlanks(value.asText()));
-  const PgParam p = param(f, value);
+  const PgParam p = pgParam(f, value);
   return p ? *p : std::string();
 }
 

@@ -34,6 +34,10 @@
 
 namespace rodo::data {
 
+// A value already converted to the field's kind, as a text parameter: a
+// date as its ISO text (the empty date as NULL), a logical as true or false.
+PgParam pgParam(const tables::Field& field, const Value& value);
+
 class PgEngine final : public Engine {
  public:
   // Connects (conninfo already checked by checkedConninfo) and brings the
@@ -60,7 +64,8 @@ class PgEngine final : public Engine {
   bool readCurrent(const tables::Table& table, long long recno, std::vector<Value>& fields) override;
   bool write(const tables::Table& table, std::size_t field, long long recno, const Value& value) override;
   long long append(const tables::Table& table) override;
-  void insert(const tables::Table& table, const std::vector<std::vector<Value>>& records, std::vector<long long>* recnos) override;
+  void insert(const tables::Table& table, const std::vector<std::vector<Value>>& records,
+              std::vector<long long>* recnos) override;
   bool remove(const tables::Table& table, long long recno) override;
   long long find(const tables::Table& table, std::size_t field, const Value& value, long long except) override;
   long long countMatching(const tables::Table& table, std::size_t field, const Value& value) override;

@@ -13,18 +13,10 @@ namespace {
 constexpr std::size_t kRowsPerStatement = 500;
 
 PgParam parameter(const tables::Field& field, const Value& value) {
-  switch (field.kind) {
-    case tables::Kind::Date:
-      if (value.asDate().isEmpty()) return std::nullopt;
-      return value.asDate().iso();
-    case tables::Kind::Logical:
-      return std::string(value.asLogical() ? "true" : "false");
-    default:
-      if (value.asText().find('\0') != std::string::npos)
-        throw Error("Pole " + quote(field.name) +
-                    " zawiera znak NUL, którego baza PostgreSQL nie przechowuje; usuń go z tekstu.");
-      return value.asText();
-  }
+  if (value.isText() && value.asText().find('\0') != std::string::npos)
+    throw Error("Pole " + quote(field.name) +
+                " zawiera znak NUL, którego baza PostgreSQL nie przechowuje; usuń go z tekstu.");
+  return pgParam(field, value);
 }
 
 const char* castOf(tables::Kind kind) {

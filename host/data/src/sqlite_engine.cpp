@@ -382,9 +382,6 @@ bool SqliteEngine::readCurrent(const tables::Table& table, long long recno, std:
   return true;
 }
 
-namespace {
-
-// Binds a value already converted to the field's kind.
 void bindField(Query& q, int index, const tables::Field& field, const Value& value) {
   switch (field.kind) {
     case tables::Kind::Date:
@@ -401,8 +398,6 @@ void bindField(Query& q, int index, const tables::Field& field, const Value& val
       break;
   }
 }
-
-}  // namespace
 
 bool SqliteEngine::write(const tables::Table& table, std::size_t field, long long recno, const Value& value) {
   kept_.erase({tableSlot(table), recno});

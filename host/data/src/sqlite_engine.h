@@ -21,6 +21,10 @@
 
 namespace rodo::data {
 
+// Binds a value already converted to the field's kind: a date as its ISO
+// text (the empty date as NULL), a logical as 0 or 1, a text as it is.
+void bindField(Query& q, int index, const tables::Field& field, const Value& value);
+
 class SqliteEngine final : public Engine {
  public:
   // Opens or creates the file and brings its schema up to date; every failure
@@ -48,7 +52,8 @@ class SqliteEngine final : public Engine {
   bool readCurrent(const tables::Table& table, long long recno, std::vector<Value>& fields) override;
   bool write(const tables::Table& table, std::size_t field, long long recno, const Value& value) override;
   long long append(const tables::Table& table) override;
-  void insert(const tables::Table& table, const std::vector<std::vector<Value>>& records, std::vector<long long>* recnos) override;
+  void insert(const tables::Table& table, const std::vector<std::vector<Value>>& records,
+              std::vector<long long>* recnos) override;
   bool remove(const tables::Table& table, long long recno) override;
   long long find(const tables::Table& table, std::size_t field, const Value& value, long long except) override;
   long long countMatching(const tables::Table& table, std::size_t field, const Value& value) override;

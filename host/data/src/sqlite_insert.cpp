@@ -35,22 +35,7 @@ void SqliteEngine::insert(const tables::Table& table, const std::vector<std::vec
     int at = 0;
     for (std::size_t r = 0; r < rows; ++r)
       for (std::size_t i = 0; i < fields; ++i) {
-        const Value& v = records[from + r][i];
-        ++at;
-        switch (table.fields[i].kind) {
-          case tables::Kind::Date:
-            if (v.asDate().isEmpty())
-              q.bindNull(at);
-            else
-              q.bind(at, v.asDate().iso());
-            break;
-          case tables::Kind::Logical:
-            q.bind(at, v.asLogical() ? 1LL : 0LL);
-            break;
-          default:
-            q.bind(at, std::string_view(v.asText()));
-            break;
-        }
+        bindField(q, ++at, table.fields[i], records[from + r][i]);
       }
     // The numbers go to the rows in the order of VALUES; RETURNING may list
     // them in another.
