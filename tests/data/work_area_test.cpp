@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -200,6 +201,43 @@ TEST_F(PositionTest, ChangesCommittedByAnotherSessionAreSeen) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(a.count(), kRows + 1);
   EXPECT_EQ(a.recnoAt(kRows), kRows + 1);
+}
+
+// Rows a walk keeps are decoded again over what they held: each field that
+// another session changed (to another value, to the empty one and back)
+// shows its new value on the next screen, the others keep theirs.
+TEST_F(WorkAreaTest, ARecordWalkedAgainShowsEveryFieldAnotherSessionChanged) {
+  const Date day = Date::fromYmd(2024, 2, 29);
+  const struct {
+    const char* field;
+    Value value;
+  } steps[] = {{"DATA", Value(day)},  {"RODZAJ", Value("Utrata")}, {"OB_NAD", Value(true)},     {"DATA", Value(Date())},
+               {"RODZAJ", Value("")}, {"OB_NAD", Value(false)},    {"RODZAJ", Value("Utrata")}, {"DATA", Value(day)}};
+  WorkArea& a = db().open("RNP");
+  const long long r = a.append();
+  a.setOrder(1);
+  auto other = openAgain();
+  WorkArea& b = other->open("RNP");
+  std::map<std::string, Value> expected{{"DATA", Value(Date())}, {"RODZAJ", Value("")}, {"OB_NAD", Value(false)}};
+  for (const auto& step : steps) {
+    ASSERT_EQ(a.count(), 1);
+    a.goTo(a.recnoAt(0));
+    for (const auto& [field, value] : expected) EXPECT_EQ(a.field(field), value) << field;
+    b.goTo(r);
+    ASSERT_TRUE(other->tryLock("RNP", r));
+    b.setField(step.field, step.value);
+    other->unlock("RNP", r);
+    expected[step.field] = step.value;
+    // A PostgreSQL session learns of another's commit from its change notice.
+    for (int i = 0; pg() && i < 200 && a.field(step.field) != step.value; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      a.count();
+      a.goTo(a.recnoAt(0));
+    }
+    a.count();
+    a.goTo(a.recnoAt(0));
+    for (const auto& [field, value] : expected) EXPECT_EQ(a.field(field), value) << step.field << " -> " << field;
+  }
 }
 
 TEST_F(WorkAreaTest, AppendMakesABlankRecordCurrent) {

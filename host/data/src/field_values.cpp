@@ -77,4 +77,20 @@ Value toSearched(const tables::Field& field, const Value& value) {
   }
 }
 
+void storeRead(Value& field, const Date& date) {
+  if (!field.isDate() || !(field.asDate() == date)) field = Value(date);
+}
+
+void storeRead(Value& field, bool logical) {
+  if (!field.isLogical() || field.asLogical() != logical) field = Value(logical);
+}
+
+void storeRead(Value& field, std::string_view text, const Value* previous) {
+  if (field.isText() && field.asText() == text) return;
+  if (previous && previous->isText() && previous->asText() == text)
+    field = *previous;
+  else
+    field = Value(text);
+}
+
 }  // namespace rodo::data

@@ -21,4 +21,13 @@ Value toStored(const tables::Field& field, const Value& value);
 // must fit the field's (nothing stands for the field's empty value).
 Value toSearched(const tables::Field& field, const Value& value);
 
+// A field read from the database, set over what `field` held (the same
+// record read again, as a browser does on every screen): a value equal to it
+// is left as it is, without a new copy. A text equal to `previous` (the row
+// before's: the sort field of a sorted walk, empty fields, a few sources)
+// shares that copy.
+void storeRead(Value& field, const Date& date);
+void storeRead(Value& field, bool logical);
+void storeRead(Value& field, std::string_view text, const Value* previous);
+
 }  // namespace rodo::data

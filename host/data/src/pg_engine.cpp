@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "catalog.h"
+#include "field_values.h"
 #include "file_locks.h"
 #include "pg_schema.h"
 #include "view_sql.h"
@@ -300,29 +301,22 @@ std::string PgEngine::columns(const tables::Table& table) const {
 
 void PgEngine::decode(const tables::Table& table, const PgRows& r, int row, int first, std::vector<Value>& fields,
                       const std::vector<Value>* previous) const {
-  fields.clear();
-  fields.reserve(table.fields.size());
-  for (std::size_t i = 0; i < table.fields.size(); ++i) {
+  const std::size_t n = table.fields.size();
+  if (fields.size() != n) fields.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
     const int c = first + static_cast<int>(i);
     switch (table.fields[i].kind) {
       case tables::Kind::Date: {
         const std::optional<Date> d = r.isNull(row, c) ? std::nullopt : Date::fromIso(r.view(row, c));
-        fields.emplace_back(d ? *d : Date());
+        storeRead(fields[i], d ? *d : Date());
         break;
       }
       case tables::Kind::Logical:
-        fields.emplace_back(r.view(row, c) == "t");
+        storeRead(fields[i], r.view(row, c) == "t");
         break;
-      default: {
-        // A text equal to the row before's (the sort field of a sorted walk,
-        // empty fields, a few sources) shares its copy.
-        const std::string_view text = r.view(row, c);
-        if (previous && i < previous->size() && (*previous)[i].isText() && (*previous)[i].asText() == text)
-          fields.push_back((*previous)[i]);
-        else
-          fields.emplace_back(text);
+      default:
+        storeRead(fields[i], r.view(row, c), previous && i < previous->size() ? &(*previous)[i] : nullptr);
         break;
-      }
     }
   }
 }

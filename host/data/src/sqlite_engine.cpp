@@ -2,6 +2,7 @@
 
 #include "catalog.h"
 #include "database_file.h"
+#include "field_values.h"
 #include "rodo/runtime/text.h"
 #include "sqlite_schema.h"
 #include "sqlite_vfs.h"
@@ -312,29 +313,22 @@ std::string SqliteEngine::columns(const tables::Table& table) {
 
 void SqliteEngine::decode(const tables::Table& table, Query& q, int first, std::vector<Value>& fields,
                           const std::vector<Value>* previous) {
-  fields.clear();
-  fields.reserve(table.fields.size());
-  for (std::size_t i = 0; i < table.fields.size(); ++i) {
+  const std::size_t n = table.fields.size();
+  if (fields.size() != n) fields.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
     const int c = first + static_cast<int>(i);
     switch (fieldAt(table, i).kind) {
       case tables::Kind::Date: {
         const std::optional<Date> d = q.isNull(c) ? std::nullopt : Date::fromIso(q.view(c));
-        fields.emplace_back(d ? *d : Date());
+        storeRead(fields[i], d ? *d : Date());
         break;
       }
       case tables::Kind::Logical:
-        fields.emplace_back(q.integer(c) != 0);
+        storeRead(fields[i], q.integer(c) != 0);
         break;
-      default: {
-        // A text equal to the row before's (the sort field of a sorted walk,
-        // empty fields, a few sources) shares its copy.
-        const std::string_view text = q.view(c);
-        if (previous && i < previous->size() && (*previous)[i].isText() && (*previous)[i].asText() == text)
-          fields.push_back((*previous)[i]);
-        else
-          fields.emplace_back(text);
+      default:
+        storeRead(fields[i], q.view(c), previous && i < previous->size() ? &(*previous)[i] : nullptr);
         break;
-      }
     }
   }
 }
