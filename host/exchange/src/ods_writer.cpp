@@ -113,25 +113,29 @@ class OdsWriter : public SheetWriter {
     buffer_.clear();
   }
 
-  void escapeAttribute(std::string_view text) {
-    for (char ch : text) {
-      switch (ch) {
-        case '&':
-          buffer_ += "&amp;";
-          break;
-        case '<':
-          buffer_ += "&lt;";
-          break;
-        case '>':
-          buffer_ += "&gt;";
-          break;
-        case '"':
-          buffer_ += "&quot;";
-          break;
-        default:
-          if (isXmlChar(static_cast<unsigned char>(ch))) buffer_ += ch;
-      }
+  // One character of a text or an attribute, escaped for XML; what XML
+  // cannot hold is left out.
+  void escaped(char ch) {
+    switch (ch) {
+      case '&':
+        buffer_ += "&amp;";
+        break;
+      case '<':
+        buffer_ += "&lt;";
+        break;
+      case '>':
+        buffer_ += "&gt;";
+        break;
+      case '"':
+        buffer_ += "&quot;";
+        break;
+      default:
+        if (isXmlChar(static_cast<unsigned char>(ch))) buffer_ += ch;
     }
+  }
+
+  void escapeAttribute(std::string_view text) {
+    for (char ch : text) escaped(ch);
   }
 
   // One paragraph per line (CRLF, CR and LF each end one). A space is
@@ -174,22 +178,10 @@ class OdsWriter : public SheetWriter {
         i += 3;  // U+FFFE, U+FFFF: not characters XML allows
         continue;
       }
-      switch (ch) {
-        case '&':
-          buffer_ += "&amp;";
-          break;
-        case '<':
-          buffer_ += "&lt;";
-          break;
-        case '>':
-          buffer_ += "&gt;";
-          break;
-        case '\t':
-          buffer_ += "<text:tab/>";
-          break;
-        default:
-          if (isXmlChar(static_cast<unsigned char>(ch))) buffer_ += ch;
-      }
+      if (ch == '\t')
+        buffer_ += "<text:tab/>";
+      else
+        escaped(ch);
       ++i;
     }
   }
