@@ -37,16 +37,7 @@ void appendUtf8(std::string& out, std::uint32_t cp) {
 
 XmlScanner::XmlScanner(const ZipFile& zip, const std::string& name, std::uint64_t limit, Progress progress)
     : zip_(zip), part_(name), limit_(limit), progress_(std::move(progress)) {
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat(zip.handle(), name.c_str(), 0, &st) != 0)
-    throw Error("Plik " + quote(zip.path().string()) + " nie ma części " + quote(name) + ".");
-  size_ = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
-  if (size_ > limit_)
-    throw Error("Część " + quote(name) + " pliku " + quote(zip.path().string()) + " po rozpakowaniu przekracza " +
-                std::to_string(limit_ >> 20) + " MB; takiego pliku nie można wczytać.");
-  file_ = zip_fopen(zip.handle(), name.c_str(), 0);
-  if (!file_) throw Error("Nie można odczytać części " + quote(name) + " pliku " + quote(zip.path().string()) + ".");
+  file_ = zip.open(name, limit_, size_);
   if (!more()) damaged("część jest pusta");
   if (buffer_.compare(0, 3, "\xEF\xBB\xBF") == 0) at_ = 3;
 }
@@ -70,9 +61,7 @@ bool XmlScanner::more() {
   buffer_.resize(had + static_cast<std::size_t>(n));
   if (n == 0) return false;
   read_ += static_cast<std::uint64_t>(n);
-  if (read_ > limit_)
-    throw Error("Część " + quote(part_) + " pliku " + quote(zip_.path().string()) + " po rozpakowaniu przekracza " +
-                std::to_string(limit_ >> 20) + " MB; takiego pliku nie można wczytać.");
+  if (read_ > limit_) throw zip_.tooBig(part_, limit_);
   if (progress_ && size_ > 0 && !progress_(std::min(1.0, static_cast<double>(read_) / static_cast<double>(size_))))
     throw Cancelled();
   return true;

@@ -30,12 +30,26 @@ ZipFile::~ZipFile() {
 
 bool ZipFile::has(const std::string& name) const { return zip_name_locate(zip_, name.c_str(), 0) >= 0; }
 
-std::string ZipFile::read(const std::string& name, std::uint64_t limit) const {
+zip_file_t* ZipFile::open(const std::string& name, std::uint64_t limit, std::uint64_t& size) const {
   zip_stat_t st;
   zip_stat_init(&st);
-  if (zip_stat(zip_, name.c_str(), 0, &st) != 0) throw Error("Brak części " + quote(name) + " w pliku.");
+  if (zip_stat(zip_, name.c_str(), 0, &st) != 0)
+    throw Error("Plik " + quote(path_.string()) + " nie ma części " + quote(name) + ".");
+  size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+  if (size > limit) throw tooBig(name, limit);
   zip_file_t* f = zip_fopen(zip_, name.c_str(), 0);
   if (!f) throw Error("Nie można odczytać części " + quote(name) + " pliku " + quote(path_.string()) + ".");
+  return f;
+}
+
+Error ZipFile::tooBig(const std::string& name, std::uint64_t limit) const {
+  return Error("Część " + quote(name) + " pliku " + quote(path_.string()) + " po rozpakowaniu przekracza " +
+               megabytes(limit) + "; takiego pliku nie można wczytać.");
+}
+
+std::string ZipFile::read(const std::string& name, std::uint64_t limit) const {
+  std::uint64_t size = 0;
+  zip_file_t* f = open(name, limit, size);
   std::string out;
   char buffer[kPiece];
   for (;;) {
@@ -47,8 +61,7 @@ std::string ZipFile::read(const std::string& name, std::uint64_t limit) const {
     if (n == 0) break;
     if (out.size() + static_cast<std::uint64_t>(n) > limit) {
       zip_fclose(f);
-      throw Error("Część " + quote(name) + " pliku " + quote(path_.string()) + " po rozpakowaniu przekracza " +
-                  megabytes(limit) + "; takiego pliku nie można wczytać.");
+      throw tooBig(name, limit);
     }
     out.append(buffer, static_cast<std::size_t>(n));
   }
@@ -58,16 +71,7 @@ std::string ZipFile::read(const std::string& name, std::uint64_t limit) const {
 
 XmlPart::XmlPart(const ZipFile& zip, const std::string& name, std::uint64_t limit, Progress progress)
     : zip_(zip), name_(name), limit_(limit), progress_(std::move(progress)) {
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat(zip.handle(), name.c_str(), 0, &st) != 0)
-    throw Error("Plik " + quote(zip.path().string()) + " nie ma części " + quote(name) + ".");
-  size_ = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
-  if (size_ > limit_)
-    throw Error("Część " + quote(name) + " pliku " + quote(zip.path().string()) + " po rozpakowaniu przekracza " +
-                megabytes(limit_) + "; takiego pliku nie można wczytać.");
-  file_ = zip_fopen(zip.handle(), name.c_str(), 0);
-  if (!file_) throw Error("Nie można odczytać części " + quote(name) + " pliku " + quote(zip.path().string()) + ".");
+  file_ = zip.open(name, limit_, size_);
 }
 
 XmlPart::~XmlPart() {
@@ -81,9 +85,7 @@ bool XmlPart::feed() {
   if (n == 0) return false;
   read_ += static_cast<std::uint64_t>(n);
   // The size the zip declares may lie; what is unpacked is counted.
-  if (read_ > limit_)
-    throw Error("Część " + quote(name_) + " pliku " + quote(zip_.path().string()) + " po rozpakowaniu przekracza " +
-                megabytes(limit_) + "; takiego pliku nie można wczytać.");
+  if (read_ > limit_) throw zip_.tooBig(name_, limit_);
   xml_.addData(QByteArray(buffer, static_cast<qsizetype>(n)));
   if (progress_ && size_ > 0 && !progress_(std::min(1.0, static_cast<double>(read_) / static_cast<double>(size_))))
     throw Cancelled();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "rodo/exchange/sheet.h"
+#include "rodo/runtime/value.h"  // Error
 
 namespace rodo::exchange::detail {
 
@@ -26,6 +27,13 @@ class ZipFile {
   bool has(const std::string& name) const;
   // The whole part, at most `limit` bytes unpacked (an Error beyond).
   std::string read(const std::string& name, std::uint64_t limit) const;
+  // Opens a part to be read in pieces, refused (an Error) when it is missing
+  // or declares more than `limit` bytes unpacked; `size` gets what it
+  // declares. The caller closes it with zip_fclose.
+  zip_file_t* open(const std::string& name, std::uint64_t limit, std::uint64_t& size) const;
+  // The Error of a part that unpacks to more than `limit` bytes (the size a
+  // zip declares may lie: what is unpacked is counted too).
+  Error tooBig(const std::string& name, std::uint64_t limit) const;
   const std::filesystem::path& path() const { return path_; }
   zip_t* handle() const { return zip_; }
 
