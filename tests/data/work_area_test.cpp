@@ -329,31 +329,63 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"RCP", "P_USUN", Value(12), Value("12")},
         RoundTrip{"KLIENCI", "NAZWA", Value("Żuławy S.A."), Value("Żuławy S.A.")}));
 
-// A PostgreSQL text cannot hold a NUL character: there the write is refused
-// with a message and nothing is written (libpq would cut the text short
-// without a word); an SQLite file keeps it.
-TEST_F(WorkAreaTest, TextWithANulCharacter) {
-  const std::string nul = "a\0b"s;
+// A text is stored exactly as typed or refused with a Polish message, alike
+// on both engines: a NUL (PostgreSQL cannot hold it, libpq would cut the
+// text short), a lone surrogate, an overlong form and other bytes that are
+// not UTF-8 never reach the file; the characters nearest to them do.
+struct TextCase {
+  const char* name;
+  std::string text;
+  bool stored;
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+
+class TextBytesTest : public DataTest, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(TextBytesTest, IsStoredExactlyOrRefusedOnBothEngines) {
+  const TextCase& c = GetParam();
   WorkArea& a = db().open("RZP");
   const long long r = a.append();
   ASSERT_TRUE(db().tryLock("RZP", r));
   const long long before = db().writeCount();
-  if (pg()) {
+  const std::string text = "x" + c.text + "y";
+  if (!c.stored) {
     try {
-      a.setField("IMIE", Value(nul));
+      a.setField("IMIE", Value(text));
       ADD_FAILURE() << "written";
     } catch (const Error& e) {
-      EXPECT_NE(std::string(e.what()).find("znak NUL"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("Pole „IMIE”"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("nie można zapisać"), std::string::npos) << e.what();
     }
     EXPECT_EQ(db().writeCount(), before);
     EXPECT_EQ(store_->text("SELECT IMIE || '|' FROM RZP"), "|");
+    std::vector<Value> record(tables::find("RZP")->fields.size());
+    record[2] = Value(text);  // IMIE
+    Database::Transaction t(db());
+    EXPECT_THROW(db().appendRecords("RZP", {record}), Error);
+    t.commit();
+    EXPECT_EQ(store_->number("SELECT count(*) FROM RZP"), 1);
     return;
   }
-  a.setField("IMIE", Value(nul));
+  a.setField("IMIE", Value(text));
   reopen();
   WorkArea& b = db().open("RZP");
-  EXPECT_EQ(b.field("IMIE"), Value(nul));
+  b.goTo(r);
+  EXPECT_EQ(b.field("IMIE"), Value(text));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, TextBytesTest,
+    ::testing::Values(TextCase{"nul", "a\0b"s, false}, TextCase{"lone_high_surrogate", "\xED\xA0\x80", false},
+                      TextCase{"lone_low_surrogate", "\xED\xBF\xBF", false},
+                      TextCase{"overlong_slash", "\xC0\xAF", false}, TextCase{"cut_short", "\xC5", false},
+                      TextCase{"stray_continuation", "\x80", false}, TextCase{"byte_ff", "\xFF", false},
+                      TextCase{"past_10ffff", "\xF4\x90\x80\x80", false},
+                      TextCase{"last_before_surrogates", "\xED\x9F\xBF", true},
+                      TextCase{"first_after_surrogates", "\xEE\x80\x80", true},
+                      TextCase{"four_bytes", "\xF0\x9F\x98\x80", true}, TextCase{"u10ffff", "\xF4\x8F\xBF\xBF", true},
+                      TextCase{"polish", "zażółć gęślą jaźń", true}, TextCase{"control_tab", "\x01\t\x1F", true}));
 
 struct BadWrite {
   const char* table;

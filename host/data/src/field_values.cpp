@@ -3,6 +3,7 @@
 #include <string>
 
 #include "catalog.h"
+#include "rodo/data/text_check.h"
 #include "rodo/runtime/text.h"
 
 namespace rodo::data {
@@ -53,6 +54,11 @@ Value toStored(const tables::Field& field, const Value& value) {
     text = Value(value.toText());
   else
     wrongKind(field, "tekst", value);
+  // Checked once here for every way a text is stored (a field write, whole
+  // records appended, an import): the engines would store such bytes apart
+  // (PostgreSQL refuses them, SQLite keeps what later reads cannot show).
+  if (const char* fault = textFault(text.asText()))
+    throw Error("Pole " + quote(field.name) + " " + fault + " – takiego tekstu nie można zapisać.");
   if (field.kind == tables::Kind::Text && field.limit > 0) {
     const std::size_t n = characterCount(text.asText());
     if (n > static_cast<std::size_t>(field.limit))

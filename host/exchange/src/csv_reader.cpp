@@ -4,10 +4,10 @@
 // of. Read in pieces, never whole.
 #include <fstream>
 
+#include "rodo/data/text_check.h"
 #include "rodo/exchange/sheet.h"
 #include "rodo/runtime/text.h"
 #include "rodo/runtime/value.h"
-#include "utf8.h"
 
 namespace rodo::exchange {
 namespace {
@@ -57,7 +57,7 @@ void readCsv(const std::filesystem::path& file, const RowSink& sink, const Progr
   std::string field;
   bool quoted = false, quoteSeen = false, fieldStarted = false;
   const auto endField = [&] {
-    if (!detail::validUtf8(field))
+    if (!data::validUtf8(field))
       throw Error("Plik " + quote(file.string()) + " nie jest zapisany w kodowaniu UTF-8 (wiersz " +
                   std::to_string(record) + "). Zapisz go jako „CSV UTF-8” i wczytaj ponownie.");
     Cell c;

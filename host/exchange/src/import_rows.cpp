@@ -8,8 +8,8 @@
 
 #include "import_check.h"
 #include "rodo/data/database.h"
+#include "rodo/data/text_check.h"
 #include "rodo/runtime/protocol.h"
-#include "utf8.h"
 
 namespace rodo::exchange {
 namespace {
@@ -242,10 +242,8 @@ ImportPlan prepareImport(data::Database& db, const FormRules& rules, const std::
       Value v = convert(f, cell, m.header, reason);
       if (v.isText()) {
         const std::string& t = v.asText();
-        if (t.find('\0') != std::string::npos)
-          reason = "Tekst w kolumnie " + quote(m.header) + " zawiera znak NUL.";
-        else if (!detail::validUtf8(t))
-          reason = "Tekst w kolumnie " + quote(m.header) + " ma znaki spoza UTF-8.";
+        if (const char* fault = data::textFault(t))
+          reason = "Tekst w kolumnie " + quote(m.header) + " " + fault + ".";
         else if (f.kind == tables::Kind::Text && f.limit > 0 && characterCount(t) > static_cast<std::size_t>(f.limit))
           reason = "Tekst w kolumnie " + quote(m.header) + " ma " + std::to_string(characterCount(t)) +
                    " znaków, a pole mieści najwyżej " + std::to_string(f.limit) + ".";

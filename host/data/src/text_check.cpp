@@ -1,6 +1,6 @@
-#include "utf8.h"
+#include "rodo/data/text_check.h"
 
-namespace rodo::exchange::detail {
+namespace rodo::data {
 
 bool validUtf8(std::string_view s) {
   std::size_t i = 0;
@@ -34,4 +34,10 @@ bool validUtf8(std::string_view s) {
   return true;
 }
 
-}  // namespace rodo::exchange::detail
+const char* textFault(std::string_view s) {
+  if (s.find('\0') != std::string_view::npos) return "zawiera znak NUL";
+  if (!validUtf8(s)) return "ma znaki spoza UTF-8";
+  return nullptr;
+}
+
+}  // namespace rodo::data
