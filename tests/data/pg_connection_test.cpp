@@ -33,14 +33,18 @@ TEST_P(PgPasswordTest, IsRefusedAndNeverQuoted) {
   EXPECT_EQ(message.find("Tajne"), std::string::npos) << message;
 }
 
-INSTANTIATE_TEST_SUITE_P(Descriptions, PgPasswordTest,
-                         ::testing::Values("host=/tmp dbname=rodo password=Tajne123",
-                                           "password='Tajne 123' host=serwer user=jan",
-                                           "postgresql://jan:Tajne123@serwer/rodo",
-                                           "postgresql://jan@serwer/rodo?password=Tajne123"));
+INSTANTIATE_TEST_SUITE_P(
+    Descriptions, PgPasswordTest,
+    ::testing::Values("host=/tmp dbname=rodo password=Tajne123", "password='Tajne 123' host=serwer user=jan",
+                      "postgresql://jan:Tajne123@serwer/rodo", "postgresql://jan@serwer/rodo?password=Tajne123",
+                      "POSTGRESQL://jan:Tajne123@serwer/rodo", "PostgreS://jan:Tajne123@serwer/rodo",
+                      "  postgreSQL://jan:Tajne123@serwer/rodo  ", "dbname=postgresql://jan:Tajne123@serwer/rodo",
+                      "host=serwer dbname='POSTGRES://jan:Tajne123@serwer/rodo'",
+                      "dbname='host=serwer password=Tajne123'"));
 
 TEST(PgDescription, ThatCannotBeReadIsRefusedWithoutQuotingIt) {
-  for (const char* bad : {"host=serwer 'Tajne", "host=serwer =Tajne", "postgresql://[Tajne", "  "}) {
+  for (const char* bad : {"host=serwer 'Tajne", "host=serwer =Tajne", "postgresql://[Tajne", "POSTGRESQL://[Tajne",
+                          "dbname='postgresql://jan:Tajne@[serwer'", "  "}) {
     const std::string message = refusal(bad);
     EXPECT_NE(message.find(" opis"), std::string::npos) << bad << ": " << message;
     EXPECT_EQ(message.find("Tajne"), std::string::npos) << message;

@@ -3,10 +3,12 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "rodo/runtime/text.h"
 #include "rodo/runtime/value.h"
@@ -134,32 +136,74 @@ long long PgRows::changed() const {
   return n && *n ? std::strtoll(n, nullptr, 10) : 0;
 }
 
-std::string checkedConninfo(const std::string& given) {
-  const std::string text(trimBlanks(given));
-  if (text.empty()) throw Error("Nie podano opisu połączenia z bazą PostgreSQL.");
-  std::string conninfo = text;
-  const bool uri = text.rfind("postgresql://", 0) == 0 || text.rfind("postgres://", 0) == 0;
-  if (!uri && text.find('=') == std::string::npos) {
-    // A bare name: a service of pg_service.conf.
-    conninfo = "service='";
-    for (char c : text) {
-      if (c == '\'' || c == '\\') conninfo += '\\';
-      conninfo += c;
-    }
-    conninfo += "'";
+namespace {
+
+// The length of a postgresql:// or postgres:// prefix in any case (a URI's
+// scheme has no case; libpq knows it in small letters only), 0 when none.
+std::size_t uriSchemeLength(std::string_view text) {
+  for (std::string_view scheme : {"postgresql://", "postgres://"}) {
+    if (text.size() < scheme.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < scheme.size() && same; ++i)
+      same = std::tolower(static_cast<unsigned char>(text[i])) == scheme[i];
+    if (same) return scheme.size();
   }
+  return 0;
+}
+
+// The description as libpq reads it: a URI's scheme in small letters, a
+// bare name as the service of that name.
+std::string normalized(std::string_view text) {
+  std::string conninfo(text);
+  if (const std::size_t n = uriSchemeLength(text)) {
+    for (std::size_t i = 0; i < n; ++i)
+      conninfo[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(conninfo[i])));
+    return conninfo;
+  }
+  if (text.find('=') != std::string_view::npos) return conninfo;
+  conninfo = "service='";
+  for (char c : text) {
+    if (c == '\'' || c == '\\') conninfo += '\\';
+    conninfo += c;
+  }
+  return conninfo + "'";
+}
+
+enum class Secret { None, Password, Unreadable };
+
+// Whether the description holds a password, also inside a database name
+// that is itself a description or a URI (libpq may expand it).
+Secret secretIn(const std::string& conninfo, int depth = 0) {
   char* err = nullptr;
   PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &err);
   PQfreemem(err);  // it may quote the description: not shown
-  if (!options)
+  if (!options) return Secret::Unreadable;
+  Secret found = Secret::None;
+  for (PQconninfoOption* o = options; o->keyword && found == Secret::None; ++o) {
+    if (!o->val || !*o->val) continue;
+    const std::string_view value = o->val;
+    if (std::strcmp(o->keyword, "password") == 0)
+      found = Secret::Password;
+    else if (std::strcmp(o->keyword, "dbname") == 0 && depth == 0 &&
+             (uriSchemeLength(value) > 0 || value.find('=') != std::string_view::npos))
+      found = secretIn(normalized(value), depth + 1);
+  }
+  PQconninfoFree(options);
+  return found;
+}
+
+}  // namespace
+
+std::string checkedConninfo(const std::string& given) {
+  const std::string text(trimBlanks(given));
+  if (text.empty()) throw Error("Nie podano opisu połączenia z bazą PostgreSQL.");
+  const std::string conninfo = normalized(text);
+  const Secret secret = secretIn(conninfo);
+  if (secret == Secret::Unreadable)
     throw Error(
         "Nieprawidłowy opis połączenia z bazą PostgreSQL. Podaj pary klucz=wartość (np. „host=serwer dbname=rodo "
         "user=jan”), adres postgresql://serwer/baza albo nazwę usługi z pliku pg_service.conf.");
-  bool password = false;
-  for (PQconninfoOption* o = options; o->keyword; ++o)
-    if (std::strcmp(o->keyword, "password") == 0 && o->val && *o->val) password = true;
-  PQconninfoFree(options);
-  if (password)
+  if (secret == Secret::Password)
     throw Error(
         "Opis połączenia z bazą PostgreSQL zawiera hasło, a hasło nie może być podawane w wierszu "
         "poleceń (widzą je inni użytkownicy komputera)." +
