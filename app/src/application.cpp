@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPixmap>
+#include <QSaveFile>
 #include <QTimer>
 
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "rodo/breach/breach.h"
 #include "rodo/client/client.h"
 #include "rodo/data/database.h"
+#include "rodo/data/private_file.h"
 #include "rodo/exchange/export.h"
 #include "rodo/exchange/import.h"
 #include "rodo/print/print.h"
@@ -236,7 +238,12 @@ void screenshotLater(QWidget* context, const Value& opened, const std::string& f
     if (!target) target = QApplication::activeWindow();
     if (!target && !opened.isNil()) target = ui::windowOf(opened);
     if (!target) target = context;
-    if (!target->grab().save(QString::fromStdString(file), "PNG")) {
+    // A picture of the registers is personal data: written private, also
+    // over a file others could read.
+    QSaveFile out(QString::fromStdString(file));
+    const bool saved = out.open(QIODevice::WriteOnly) && data::makePrivate(out.handle()) &&
+                       target->grab().save(&out, "PNG") && out.commit();
+    if (!saved) {
       complain("Nie można zapisać obrazu okna do pliku " + quote(file) + ".");
       exitCode = kExitFailure;
     }

@@ -423,4 +423,36 @@ TEST_F(RodoBinary, PrintRecordWritesTheBreachCardWithTheControllerUnderItsTitle)
   EXPECT_FALSE(QFile::exists(path("x.pdf")));
 }
 
+// Every file the program writes that can hold personal data is its owner's
+// only, also where it replaces a file others could read and whatever the
+// umask of who started it.
+TEST_F(RodoBinary, FilesOfPersonalDataAreTheOwnersOnlyAlsoOverFilesOthersCouldRead) {
+  const QString db = path("a.sqlite");
+  ASSERT_EQ(run({"--db", db, "--screenshot", path("pierwszy.png")}).exitCode, 0);
+  const struct {
+    const char* file;
+    QStringList args;
+  } cases[] = {
+      {"okno.png", {"--db", db, "--screenshot", path("okno.png")}},
+      {"rejestr.png", {"--db", db, "--open", "RCP", "--screenshot", path("rejestr.png")}},
+      {"rcp.pdf", {"--db", db, "--print", "RCP", "--pdf", path("rcp.pdf")}},
+      {"rcp.xlsx", {"--db", db, "--export", "RCP", "--xlsx", path("rcp.xlsx")}},
+      {"rcp.csv", {"--db", db, "--export", "RCP", "--csv", path("rcp.csv")}},
+  };
+  const mode_t umask = ::umask(022);
+  for (const auto& c : cases) {
+    QFile old(path(c.file));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("stary");
+    old.close();
+    chmod(c.file, 0666);
+    const Result r = run(c.args);
+    EXPECT_EQ(r.exitCode, 0) << c.file << "\n" << r.err.toStdString();
+    EXPECT_GT(QFileInfo(path(c.file)).size(), 5) << c.file;  // written over
+    EXPECT_EQ(modeOf(path(c.file)), 0600u) << c.file;
+  }
+  ::umask(umask);
+  EXPECT_EQ(modeOf(db), 0600u);
+}
+
 }  // namespace

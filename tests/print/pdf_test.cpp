@@ -585,6 +585,50 @@ TEST_F(PdfTest, APrintoutIsReadableByItsOwnerOnly) {
   ::umask(before);
 }
 
+// The preview's "save as PDF" (and its printer dialog's "print to file")
+// paints into the file Qt opens by name: that file too is the owner's only,
+// new or replacing one others could read.
+TEST_F(PdfTest, APdfSavedFromThePreviewIsReadableByItsOwnerOnly) {
+  data::WorkArea& rnp = table("RNP");
+  fillBreaches(rnp, 2);
+  const mode_t before = ::umask(022);
+  {
+    QFile old(QString::fromStdString(path("old.pdf")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(old.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther |
+                                   QFileDevice::ReadGroup));
+  }
+  for (const char* name : {"new.pdf", "old.pdf"}) {
+    SCOPED_TRACE(name);
+    bool saved = false;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      poll.stop();
+      // What the dialog's PDF button does once a name is chosen.
+      QPrinter* printer = dialog->printer();
+      printer->setOutputFormat(QPrinter::PdfFormat);
+      printer->setOutputFileName(QString::fromStdString(path(name)));
+      if (auto* widget = dialog->findChild<QPrintPreviewWidget*>()) {
+        widget->print();
+        saved = true;
+      }
+      printer->setOutputFileName(QString());
+      dialog->reject();
+    });
+    poll.start();
+    preview(job(rnp, breachColumns()), nullptr);
+    ASSERT_TRUE(saved);
+    struct stat st {};
+    ASSERT_EQ(::stat(path(name).c_str(), &st), 0);
+    EXPECT_GT(st.st_size, 1000);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
+  ::umask(before);
+}
+
 TEST_F(PdfTest, RedirectWritesThePdfInsteadOfShowingThePreview) {
   data::WorkArea& rnp = table("RNP");
   fillBreaches(rnp, 3);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 
+#include "rodo/data/private_file.h"
 #include "rodo/runtime/text.h"
 #include "rodo/runtime/value.h"
 
@@ -46,7 +47,7 @@ void prepareDatabaseFile(const fs::path& file, bool readOnly) {
 
   // Created here, not by the engine, so that it is 0600 whatever the umask
   // allows; the engine gives its journal files the same mode.
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFileMode);
   if (fd < 0 && errno != EEXIST)
     throw Error("Nie można utworzyć pliku bazy danych " + quote(file.string()) + " (błąd systemu " +
                 std::to_string(errno) + ").");

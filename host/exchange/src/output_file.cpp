@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "rodo/data/private_file.h"
 #include "rodo/runtime/text.h"
 
 namespace rodo::exchange {
@@ -46,7 +47,7 @@ OutputFile::OutputFile(std::filesystem::path target) : target_(std::move(target)
   if (std::filesystem::is_directory(target_, ec)) throw WriteError(failure(EISDIR));
   std::filesystem::path folder = target_.parent_path();
   if (folder.empty()) folder = ".";
-  fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, data::kPrivateFileMode);
   if (fd_ >= 0) {
     unnamed_ = true;
     temporary_ = "/proc/self/fd/" + std::to_string(fd_);
@@ -60,7 +61,7 @@ OutputFile::OutputFile(std::filesystem::path target) : target_(std::move(target)
   } else {
     throw WriteError(failure(errno));
   }
-  ::fchmod(fd_, S_IRUSR | S_IWUSR);
+  data::makePrivate(fd_);
   buffer_.reserve(kBufferSize);
 }
 

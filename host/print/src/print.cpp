@@ -18,6 +18,7 @@
 #include "pdf_canvas.h"
 #include "pdf_output.h"
 #include "record_printer.h"
+#include "rodo/data/private_file.h"
 #include "rodo/print/parameters.h"
 #include "rodo/runtime/functions.h"
 #include "rodo/runtime/text.h"
@@ -47,6 +48,13 @@ std::string cannotWrite(const QString& path) {
 }
 
 const QString kCreator = QStringLiteral("Rejestry RODO");
+
+// The preview's "save as PDF" writes the file Qt's engine opened by name
+// when painting began: made private before a page is written.
+void keepPrivate(QPrinter& target) {
+  if (target.outputFormat() == QPrinter::PdfFormat && !target.outputFileName().isEmpty())
+    data::makePrivate(std::filesystem::path(target.outputFileName().toStdString()));
+}
 
 }  // namespace
 
@@ -86,7 +94,7 @@ bool savePdf(const std::string& file, std::string* error, const std::function<bo
     if (!out.open(QIODevice::WriteOnly)) return fail(cannotWrite(path));
     // A printout holds personal data: readable by its owner only, also where
     // it replaces a file that others could read.
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!data::makePrivate(out.handle())) return fail(cannotWrite(path));
     try {
       if (!write(out, writer)) {
         out.cancelWriting();
@@ -156,6 +164,7 @@ void previewRecord(const RecordJob& job, QWidget* parent) {
   QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
     try {
       PainterCanvas canvas(*target);
+      keepPrivate(*target);
       printRecord(job, canvas);
     } catch (const std::exception& e) {
       fault = QString::fromUtf8(e.what());
@@ -200,6 +209,7 @@ void preview(const PrintJob& job, QWidget* parent) {
     progress.setMinimumDuration(300);
     try {
       PainterCanvas canvas(*target);
+      keepPrivate(*target);
       TablePrinter(job, settings).print(canvas, [&progress](long long done, long long total) {
         progress.setMaximum(static_cast<int>(std::min<long long>(total, 1 << 30)));
         progress.setValue(static_cast<int>(std::min<long long>(done, 1 << 30)));
