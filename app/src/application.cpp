@@ -338,6 +338,12 @@ int run(int argc, char** argv) {
     return stop(e.what());
   }
 
+  // A database others may read is told, and made private when it is the
+  // user's; only once it is known to be ours (a file refused is left as it
+  // was found).
+  const std::string looseFiles = file.empty() ? std::string() : data::tightenDatabaseFiles(file);
+  if (!looseFiles.empty()) complain(looseFiles);
+
   const std::string where = db->describe();
   try {
     Host host(std::move(db));
@@ -359,6 +365,7 @@ int run(int argc, char** argv) {
     ui::setMainParent(&window);
     window.setDatabaseFile(QString::fromStdString(where));
     window.setModuleProblem(QString::fromStdString(moduleProblem));
+    window.setWarning(QString::fromStdString(looseFiles));
     window.refreshRegisters();
 
     if (options.mode == Options::Mode::PrintRecord) {

@@ -90,6 +90,11 @@ MainWindow::MainWindow(QWidget* parent, bool attention) : QMainWindow(parent) {
   QMenu* help = menuBar()->addMenu(QStringLiteral("Pomo&c"));
   connect(help->addAction(QStringLiteral("&O programie")), &QAction::triggered, this, &MainWindow::showAbout);
 
+  warning_ = new QLabel(central);
+  warning_->setWordWrap(true);
+  warning_->setStyleSheet(QStringLiteral("color: #8a5a00;"));
+  warning_->hide();
+  layout->addWidget(warning_);
   problem_ = new QLabel(central);
   problem_->setWordWrap(true);
   problem_->setStyleSheet(QStringLiteral("color: #a00000;"));
@@ -130,6 +135,13 @@ void MainWindow::setModuleProblem(const QString& text) {
   problem_->setText(text);
   problem_->setVisible(!text.isEmpty());
 }
+
+void MainWindow::setWarning(const QString& text) {
+  warning_->setText(text);
+  warning_->setVisible(!text.isEmpty());
+}
+
+QString MainWindow::warning() const { return warning_->text(); }
 
 Value MainWindow::openRegister(const RegisterInfo& info) {
   Value result;

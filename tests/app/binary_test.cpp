@@ -455,4 +455,49 @@ TEST_F(RodoBinary, FilesOfPersonalDataAreTheOwnersOnlyAlsoOverFilesOthersCouldRe
   EXPECT_EQ(modeOf(db), 0600u);
 }
 
+// A database file others may read or write (one made by an older program,
+// copied, or an empty file made with touch), with its -wal and -shm that
+// follow its mode: told on stderr and in the window, and made private when
+// the user owns it; another user's file is told only.
+TEST_F(RodoBinary, ADatabaseOthersCouldReadIsToldAndMadePrivateWhenOurs) {
+  const QString db = path("luzna.sqlite");
+  ASSERT_EQ(run({"--db", db, "--screenshot", path("x.png")}).exitCode, 0);
+  QFile touched(path("pusta.sqlite"));
+  ASSERT_TRUE(touched.open(QIODevice::WriteOnly));
+  touched.close();
+  chmod("pusta.sqlite", 0644);
+  chmod("luzna.sqlite", 0644);
+  {
+    // Another program holds the database open: its -wal and -shm are there,
+    // made with the database's mode.
+    rodo::test::RawDb other(db.toStdString());
+    other.exec("PRAGMA journal_mode = WAL; INSERT INTO RCP (NAZWA) VALUES ('Kadry')");
+    chmod("luzna.sqlite-wal", 0644);
+    chmod("luzna.sqlite-shm", 0666);
+    const Result r = run({"--db", db, "--screenshot", path("x.png")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("mogli czytać lub zmieniać inni")) << r.err.toStdString();
+    for (const char* name : {"luzna.sqlite", "luzna.sqlite-wal", "luzna.sqlite-shm"}) {
+      EXPECT_TRUE(r.err.contains(name)) << name << ": " << r.err.toStdString();
+      EXPECT_EQ(modeOf(path(name)), 0600u) << name;
+    }
+    EXPECT_EQ(other.number("SELECT count(*) FROM RCP"), 1);  // the other program works on
+  }
+  const Result again = run({"--db", db, "--screenshot", path("x.png")});
+  EXPECT_FALSE(again.err.contains("inni")) << again.err.toStdString();  // told once, when found
+  const Result empty = run({"--db", path("pusta.sqlite"), "--screenshot", path("x.png")});
+  EXPECT_EQ(empty.exitCode, 0) << empty.err.toStdString();
+  EXPECT_TRUE(empty.err.contains("mogli czytać lub zmieniać inni")) << empty.err.toStdString();
+  EXPECT_EQ(modeOf(path("pusta.sqlite")), 0600u);
+
+  if (geteuid() != 0) GTEST_SKIP() << "another user's file: needs root to make one";
+  QFile::copy(db, path("obcy.sqlite"));
+  ASSERT_EQ(::chown(path("obcy.sqlite").toLocal8Bit().constData(), 65534, 65534), 0);
+  chmod("obcy.sqlite", 0666);
+  const Result foreign = run({"--db", path("obcy.sqlite"), "--screenshot", path("x.png")});
+  EXPECT_EQ(foreign.exitCode, 0) << foreign.err.toStdString();
+  EXPECT_TRUE(foreign.err.contains("nie należą do Ciebie")) << foreign.err.toStdString();
+  EXPECT_EQ(modeOf(path("obcy.sqlite")), 0666u);
+}
+
 }  // namespace

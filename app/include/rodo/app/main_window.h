@@ -39,6 +39,10 @@ class MainWindow : public QMainWindow {
   void setDatabaseFile(const QString& file);
   // Shows why the module is missing or broken; an empty text hides it.
   void setModuleProblem(const QString& text);
+  // Shows what the user should know about the database found at the start
+  // (e.g. files others could read); an empty text hides it.
+  void setWarning(const QString& text);
+  QString warning() const;
 
   // Opens a register under this window. Answers the register object, or
   // empty when it could not be opened (the user has been told why).
@@ -61,6 +65,7 @@ class MainWindow : public QMainWindow {
   };
   std::vector<Entry> entries_;
   QLabel* problem_ = nullptr;
+  QLabel* warning_ = nullptr;
   QLabel* database_ = nullptr;
   AttentionPanel* attention_ = nullptr;
 };
