@@ -77,7 +77,9 @@ class Host {
 // empty when all went well.
 std::string loadModule(std::unique_ptr<Plugin>& plugin, Value& module) {
   std::string error;
-  plugin = Plugin::load(pluginFile(), &error);
+  const std::filesystem::path file = pluginFile(&error);
+  if (file.empty()) return error;
+  plugin = Plugin::load(file, &error);
   if (!plugin) return error;
   try {
     if (!isAnnounced("RODO")) return "Moduł " + quote(plugin->file().string()) + " nie udostępnia klasy RODO.";

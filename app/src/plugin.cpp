@@ -1,16 +1,38 @@
 #include "rodo/app/plugin.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <system_error>
 
+#include "rodo/runtime/text.h"
+
 namespace rodo::app {
 
-std::filesystem::path pluginFile() {
-  if (const char* env = std::getenv("RODO_PLUGIN"); env && *env) return env;
+std::filesystem::path pluginFile(std::string* error) {
+  auto fail = [error](std::string why) {
+    if (error) *error = std::move(why);
+    return std::filesystem::path();
+  };
+  // Only a full path: a bare name would be looked for along the library
+  // path, wherever that leads.
+  if (const char* env = std::getenv("RODO_PLUGIN"); env && *env) {
+    const std::filesystem::path given = env;
+    if (!given.is_absolute())
+      return fail("Zmienna RODO_PLUGIN musi podawać pełną ścieżkę modułu rejestrów (od „/”), a podaje " +
+                  quote(given.string()) + "; moduł nie został załadowany.");
+    return given;
+  }
+  // Never the working directory: whoever can write there would choose the
+  // code this program runs.
   std::error_code ec;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  const std::filesystem::path folder = ec ? std::filesystem::current_path(ec) : self.parent_path();
+  if (ec || !self.is_absolute())
+    return fail(
+        "Nie można ustalić folderu programu (/proc/self/exe), więc moduł rejestrów nie został załadowany. "
+        "Podaj pełną ścieżkę modułu w zmiennej RODO_PLUGIN.");
+  const std::filesystem::path folder = self.parent_path();
   // Beside the executable in the build tree; an installed rodo has it in a
   // folder of its own.
   const std::filesystem::path beside = folder / "librodo.so";
@@ -25,8 +47,13 @@ std::unique_ptr<Plugin> Plugin::load(const std::filesystem::path& file, std::str
     if (error) *error = "Nie można załadować modułu rejestrów „" + file.string() + "”: " + why;
     return nullptr;
   };
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return fail("plik nie istnieje");
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return fail("plik nie istnieje");
+  // Code that others may change is not run with this user's rights.
+  if (st.st_mode & (S_IWGRP | S_IWOTH))
+    return fail(
+        "plik mogą zmieniać także inni użytkownicy (prawo zapisu dla grupy lub innych); popraw prawa "
+        "dostępu (chmod go-w)");
   void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* why = ::dlerror();

@@ -18,7 +18,8 @@
 
 namespace {
 
-enum class Module { Real, Fake, Missing };
+// Given: RODO_PLUGIN set to `givenPlugin_`, run in the home folder.
+enum class Module { Real, Fake, Missing, Given };
 
 unsigned modeOf(const QString& file) {
   struct stat st {};
@@ -66,6 +67,10 @@ class RodoBinary : public testing::Test {
     env.remove("RODO_PLUGIN");
     if (module == Module::Fake) env.insert("RODO_PLUGIN", RODO_FAKE_MODULE);
     if (module == Module::Missing) env.insert("RODO_PLUGIN", path("brak/librodo.so"));
+    if (module == Module::Given) {
+      env.insert("RODO_PLUGIN", givenPlugin_);
+      p.setWorkingDirectory(home_.path());
+    }
     p.setProcessEnvironment(env);
     p.start(RODO_BINARY, args);
     Result r;
@@ -82,6 +87,7 @@ class RodoBinary : public testing::Test {
   }
 
   QTemporaryDir home_;
+  QString givenPlugin_;
 };
 
 struct Case {
@@ -498,6 +504,34 @@ TEST_F(RodoBinary, ADatabaseOthersCouldReadIsToldAndMadePrivateWhenOurs) {
   EXPECT_EQ(foreign.exitCode, 0) << foreign.err.toStdString();
   EXPECT_TRUE(foreign.err.contains("nie należą do Ciebie")) << foreign.err.toStdString();
   EXPECT_EQ(modeOf(path("obcy.sqlite")), 0666u);
+}
+
+// The module is code run with the user's rights: taken only from a full path
+// (never looked for in the working folder or along the library path) and
+// never when others than its owner may change it.
+TEST_F(RodoBinary, TheModuleIsLoadedOnlyFromAFullPathNobodyElseMayChange) {
+  const QString real = QFileInfo(QString::fromUtf8(RODO_BINARY)).absolutePath() + "/librodo.so";
+  ASSERT_TRUE(QFile::copy(real, path("librodo.so")));
+  const struct {
+    const char* name;
+    QString plugin;
+    int mode;
+    int exitCode;
+    const char* message;
+  } cases[] = {
+      {"bare name in the working folder", "librodo.so", 0755, 1, "pełną ścieżkę"},
+      {"relative path", "./librodo.so", 0755, 1, "pełną ścieżkę"},
+      {"group may write", path("librodo.so"), 0775, 1, "prawo zapisu dla grupy lub innych"},
+      {"others may write", path("librodo.so"), 0757, 1, "prawo zapisu dla grupy lub innych"},
+      {"owner only writes", path("librodo.so"), 0755, 0, "Zapisano wydruk"},
+  };
+  for (const auto& c : cases) {
+    chmod("librodo.so", c.mode);
+    givenPlugin_ = c.plugin;
+    const Result r = run({"--print", "RCP", "--pdf", path("rcp.pdf"), "--db", path("a.sqlite")}, Module::Given);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name << "\n" << r.err.toStdString();
+    EXPECT_TRUE((r.out + r.err).contains(QString::fromUtf8(c.message))) << c.name << ": " << r.err.toStdString();
+  }
 }
 
 }  // namespace
