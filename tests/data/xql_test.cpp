@@ -103,9 +103,9 @@ TEST_P(HostileTest, QueryFindsExactlyTheRecordHoldingIt) {
   const std::string& name = GetParam();
   WorkArea& kinds = db().open("RZP");
   const long long other = appendText(db(), kinds, "ZGODA", "x");
-  if (pg() && name.find('\0') != std::string::npos) {
-    // No PostgreSQL text holds a NUL: the write is refused, the query finds
-    // nothing and nothing else happens.
+  if (name.find('\0') != std::string::npos) {
+    // No stored text holds a NUL, on either engine: the write is refused,
+    // the query finds nothing and nothing else happens.
     const long long r = kinds.append();
     ASSERT_TRUE(db().tryLock("RZP", r));
     EXPECT_THROW(kinds.setField("ZGODA", Value(name)), Error);
