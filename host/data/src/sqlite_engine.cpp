@@ -4,6 +4,7 @@
 #include "database_file.h"
 #include "field_values.h"
 #include "rodo/runtime/text.h"
+#include "sqlite_backup.h"
 #include "sqlite_schema.h"
 #include "sqlite_vfs.h"
 #include "view_sql.h"
@@ -45,11 +46,12 @@ bool exists(const fs::path& file, const char* suffix) {
   return fs::exists(fs::path(file.string() + suffix), ec) || ec;
 }
 
-// Opens a connection that can only read the file. A WAL database with no
-// -wal and no -shm beside it is whole in its own file: it is read as it
-// stands (immutable), since a reader would otherwise make both files and,
-// unable to remove them, leave them behind; or fail in a folder it may not
-// write.
+}  // namespace
+
+// A WAL database with no -wal and no -shm beside it is whole in its own
+// file: it is read as it stands (immutable), since a reader would otherwise
+// make both files and, unable to remove them, leave them behind; or fail in
+// a folder it may not write.
 int openForReading(const fs::path& file, sqlite3** db) {
   char header[20] = {};
   std::ifstream(file, std::ios::binary).read(header, sizeof header);
@@ -68,6 +70,8 @@ void probe(sqlite3* db, const fs::path& file) {
   if ((rc & 0xFF) == SQLITE_CORRUPT) throw Error("Plik bazy danych " + quote(file.string()) + " jest uszkodzony.");
   throw Error("Nie można odczytać bazy danych " + quote(file.string()) + ": " + sqlite3_errmsg(db) + ".");
 }
+
+namespace {
 
 void pragma(sqlite3* db, const fs::path& file, const char* sql) {
   const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
@@ -123,6 +127,9 @@ std::unique_ptr<Engine> SqliteEngine::open(const fs::path& file, bool readOnly) 
   // Large registers: keep the pages a browser walks in memory.
   pragma(db.get(), file, "PRAGMA cache_size = -32768");
   pragma(db.get(), file, "PRAGMA mmap_size = 268435456");
+  // A file of an older version is kept as it was before it is upgraded.
+  if (!readOnly && version > 0 && version < latestSchemaVersion())
+    automaticCopy(db.get(), file, CopyKind::BeforeUpgrade);
   if (!readOnly) upgradeSchema(db.get(), file);
   return std::make_unique<SqliteEngine>(Key{}, db.release(), file, readOnly);
 }

@@ -21,6 +21,13 @@
 
 namespace rodo::data {
 
+// Opens a connection that can only read the file (also a WAL file whose
+// journal is gone, and in a folder it may not write).
+int openForReading(const std::filesystem::path& file, sqlite3** db);
+// The first read of an opened file: a Polish rodo::Error naming it when it is
+// no database or a damaged one.
+void probe(sqlite3* db, const std::filesystem::path& file);
+
 // Binds a value already converted to the field's kind: a date as its ISO
 // text (the empty date as NULL), a logical as 0 or 1, a text as it is.
 void bindField(Query& q, int index, const tables::Field& field, const Value& value);
