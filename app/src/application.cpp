@@ -23,6 +23,7 @@
 #include "rodo/app/row_choice.h"
 #include "rodo/breach/breach.h"
 #include "rodo/client/client.h"
+#include "rodo/data/backup.h"
 #include "rodo/data/database.h"
 #include "rodo/data/private_file.h"
 #include "rodo/exchange/export.h"
@@ -256,6 +257,28 @@ void screenshotLater(QWidget* context, const Value& opened, const std::string& f
   });
 }
 
+// --backup: a copy of the database file, also while other programs work on
+// it; no window, no module.
+int backupToFile(const Options& options) {
+  const std::filesystem::path file =
+      options.database ? std::filesystem::path(*options.database) : defaultDatabaseFile();
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) {
+    complain("Plik bazy danych " + quote(file.string()) + " nie istnieje; nie ma czego skopiować.");
+    return kExitFailure;
+  }
+  try {
+    const std::unique_ptr<data::Database> db = data::Database::openSqlite(file);
+    data::backupDatabase(*db, *options.backup);
+  } catch (const std::exception& e) {
+    complain(e.what());
+    return kExitFailure;
+  }
+  std::cout << "Zapisano kopię zapasową bazy " << quote(file.string()) << " – plik " << quote(*options.backup) << "."
+            << std::endl;
+  return kExitOk;
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -281,6 +304,8 @@ int run(int argc, char** argv) {
     std::cout << "rodo " << RODO_VERSION << std::endl;
     return kExitOk;
   }
+
+  if (options.mode == Options::Mode::Backup) return backupToFile(options);
 
   // Printing, exporting and importing show no window, so they need no display.
   const bool batch = options.mode == Options::Mode::Print || options.mode == Options::Mode::PrintRecord ||
@@ -343,8 +368,19 @@ int run(int argc, char** argv) {
   // A database others may read is told, and made private when it is the
   // user's; only once it is known to be ours (a file refused is left as it
   // was found).
-  const std::string looseFiles = file.empty() ? std::string() : data::tightenDatabaseFiles(file);
-  if (!looseFiles.empty()) complain(looseFiles);
+  std::string startWarning = file.empty() ? std::string() : data::tightenDatabaseFiles(file);
+  if (!startWarning.empty()) complain(startWarning);
+  // The copy of the day, on the first start of the day that may write.
+  if (!readOnly && !options.postgres &&
+      (options.mode == Options::Mode::Window || options.mode == Options::Mode::Import)) {
+    try {
+      data::dailyBackup(*db);
+    } catch (const std::exception& e) {
+      const std::string problem = std::string("Nie udało się zrobić dziennej kopii zapasowej bazy: ") + e.what();
+      complain(problem);
+      startWarning += (startWarning.empty() ? "" : " ") + problem;
+    }
+  }
 
   const std::string where = db->describe();
   try {
@@ -367,7 +403,7 @@ int run(int argc, char** argv) {
     ui::setMainParent(&window);
     window.setDatabaseFile(QString::fromStdString(where));
     window.setModuleProblem(QString::fromStdString(moduleProblem));
-    window.setWarning(QString::fromStdString(looseFiles));
+    window.setWarning(QString::fromStdString(startWarning));
     window.refreshRegisters();
 
     if (options.mode == Options::Mode::PrintRecord) {

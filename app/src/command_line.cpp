@@ -54,7 +54,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     const bool known = name == "--db" || name == "--pg" || name == "--open" || name == "--screenshot" ||
                        name == "--print" || name == "--pdf" || name == "--export" || name == "--xlsx" ||
                        name == "--ods" || name == "--csv" || name == "--sort" || name == "--find" ||
-                       name == "--import" || name == "--print-record";
+                       name == "--import" || name == "--print-record" || name == "--backup";
     if (!known) {
       if (name.rfind("-", 0) == 0) return fail("Nieznana opcja " + quote(name) + "." + kHint);
       return fail("Nieoczekiwany argument " + quote(name) + "." + kHint);
@@ -83,6 +83,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     } else if (name == "--pg") {
       if (o.postgres) return fail(repeated);
       o.postgres = value;
+    } else if (name == "--backup") {
+      if (o.backup) return fail(repeated);
+      o.backup = value;
     } else if (name == "--screenshot") {
       if (o.screenshot) return fail(repeated);
       o.screenshot = value;
@@ -140,6 +143,18 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
   }
   if (o.database && o.postgres)
     return fail("Opcji --db nie można łączyć z --pg: rejestry są albo w pliku, albo na serwerze PostgreSQL.");
+  if (o.backup) {
+    if (o.postgres)
+      return fail(
+          "Program nie robi kopii zapasowych rejestrów na serwerze PostgreSQL: służy do tego pg_dump "
+          "(np. pg_dump -Fc -f rodo.dump NAZWA_BAZY), a przywraca się je programem pg_restore; zob. README, "
+          "część „Kopie zapasowe”.");
+    if (o.open || o.screenshot || o.print || o.printRecord || o.pdf || o.exportOf || o.exportFile || o.import ||
+        o.sort || o.find || o.descending || o.yes || o.addMissing)
+      return fail("Opcję --backup można łączyć tylko z --db." + std::string(kHint));
+    o.mode = Options::Mode::Backup;
+    return result;
+  }
   if (o.print && o.printRecord) return fail("Opcji --print nie można łączyć z --print-record.");
   if (o.printRecord) {
     if (!o.pdf) return fail("Opcja --print-record wymaga opcji --pdf PLIK.pdf.");
@@ -211,6 +226,8 @@ std::string helpText(const std::string& defaultDatabase) {
       "                         (odrzucone wiersze z powodami); zapisuje dopiero po potwierdzeniu\n"
       "                         (--yes albo odpowiedź „t”); --add-missing dodaje brakujące\n"
       "                         pozycje słowników (źródła i rodzaje zgód)\n"
+      "  --backup PLIK          zapisuje kopię zapasową bazy danych (także gdy program pracuje\n"
+      "                         na niej w tej chwili); tylko baza w pliku, nie PostgreSQL\n"
       "  --help                 wyświetla tę pomoc\n"
       "  --version              wyświetla wersję programu\n"
       "\n"

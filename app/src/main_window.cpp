@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "rodo/app/attention_panel.h"
+#include "rodo/app/backup_menu.h"
 #include "rodo/app/controller_dialog.h"
 #include "rodo/client/client_dialog.h"
 #include "rodo/runtime/functions.h"
@@ -50,6 +51,7 @@ MainWindow::MainWindow(QWidget* parent, bool attention) : QMainWindow(parent) {
   }
   layout->addWidget(new QLabel(QStringLiteral("Wybierz rejestr, który chcesz otworzyć:"), central));
 
+  addBackupActions(*this);
   QMenu* menu = menuBar()->addMenu(QStringLiteral("&Rejestry"));
   int number = 1;
   for (const RegisterInfo& info : registers()) {

@@ -534,4 +534,49 @@ TEST_F(RodoBinary, TheModuleIsLoadedOnlyFromAFullPathNobodyElseMayChange) {
   }
 }
 
+// rodo --backup: a copy of a database another program is writing, holding
+// what was committed; private; refused for a missing database or folder and
+// for PostgreSQL (pg_dump). The first start of the day keeps a copy of its
+// own beside the database.
+TEST_F(RodoBinary, BackupFromTheCommandLineAndTheCopyOfTheDay) {
+  const QString db = path("a.sqlite");
+  ASSERT_EQ(run({"--db", db, "--screenshot", path("x.png")}).exitCode, 0);
+  ASSERT_EQ(run({"--db", db, "--screenshot", path("x.png")}).exitCode, 0);
+  const QDir copies(db + ".kopie");
+  EXPECT_EQ(modeOf(copies.path()), 0700u);
+  const QStringList daily = copies.entryList({"*-dzienna.sqlite"}, QDir::Files);
+  ASSERT_EQ(daily.size(), 1) << daily.join(' ').toStdString();  // once a day
+  EXPECT_EQ(modeOf(copies.filePath(daily[0])), 0600u);
+
+  rodo::test::RawDb other(db.toStdString());
+  other.exec("INSERT INTO RCP (NAZWA) VALUES ('Kadry')");
+  other.exec("BEGIN IMMEDIATE; INSERT INTO RCP (NAZWA) VALUES ('Niezatwierdzona')");
+  const Result r = run({"--backup", path("kopia.sqlite"), "--db", db});
+  other.exec("COMMIT");
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.out.contains("Zapisano kopię zapasową")) << r.out.toStdString();
+  EXPECT_EQ(modeOf(path("kopia.sqlite")), 0600u);
+  rodo::test::RawDb copy(path("kopia.sqlite").toStdString());
+  EXPECT_EQ(copy.text("SELECT group_concat(NAZWA) FROM RCP"), "Kadry");
+  EXPECT_EQ(copy.text("PRAGMA integrity_check"), "ok");
+
+  const struct {
+    const char* name;
+    QStringList args;
+    int exitCode;
+    const char* message;
+  } refused[] = {
+      {"missing folder", {"--backup", path("brak/k.sqlite"), "--db", db}, 1, "folder nie istnieje"},
+      {"missing database", {"--backup", path("k.sqlite"), "--db", path("brak.sqlite")}, 1, "nie istnieje"},
+      {"postgres", {"--backup", path("k.sqlite"), "--pg", "service=biuro"}, 2, "pg_dump"},
+  };
+  for (const auto& c : refused) {
+    const Result bad = run(c.args);
+    EXPECT_EQ(bad.exitCode, c.exitCode) << c.name << "\n" << bad.err.toStdString();
+    EXPECT_TRUE(bad.err.contains(QString::fromUtf8(c.message))) << c.name << ": " << bad.err.toStdString();
+  }
+  EXPECT_FALSE(QFile::exists(path("brak.sqlite")));
+  EXPECT_FALSE(QFile::exists(path("k.sqlite")));
+}
+
 }  // namespace

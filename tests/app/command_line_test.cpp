@@ -16,6 +16,7 @@ struct Good {
   const char* print;
   const char* pdf;
   const char* postgres = nullptr;
+  const char* backup = nullptr;
 };
 
 std::string joined(const std::vector<std::string>& args) {
@@ -52,6 +53,16 @@ TEST(CommandLine, ReadsEveryOption) {
        "RCP",
        "w.pdf",
        "postgresql://serwer/rodo"},
+      {{"--backup", "kopia.sqlite", "--db", "x"},
+       Mode::Backup,
+       "x",
+       nullptr,
+       nullptr,
+       nullptr,
+       nullptr,
+       nullptr,
+       "kopia.sqlite"},
+      {{"--backup=k.sqlite"}, Mode::Backup, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "k.sqlite"},
   };
   auto text = [](const std::optional<std::string>& v) { return v ? v->c_str() : nullptr; };
   auto code = [](const RegisterInfo* r) { return r ? std::string(r->code) : std::string(); };
@@ -65,6 +76,7 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_EQ(code(r.options.print), c.print ? c.print : "") << joined(c.args);
     EXPECT_STREQ(text(r.options.pdf), c.pdf) << joined(c.args);
     EXPECT_STREQ(text(r.options.postgres), c.postgres) << joined(c.args);
+    EXPECT_STREQ(text(r.options.backup), c.backup) << joined(c.args);
   }
 }
 
@@ -97,6 +109,11 @@ TEST(CommandLine, RefusesBadInputWithAPolishMessage) {
       {{"--print-record", "RNP", "1", "--pdf", "k.pdf", "--import", "RNP", "k.csv"},
        "Opcji --print-record nie można łączyć z --export ani z --import"},
       {{"--print-record", "RNP", "1", "--pdf", "k.pdf", "--yes"}, "wymagają opcji --import"},
+      {{"--backup", "k.sqlite", "--pg", "service=biuro"}, "pg_dump"},
+      {{"--backup", "k.sqlite", "--print", "RCP", "--pdf", "a.pdf"}, "Opcję --backup można łączyć tylko z --db"},
+      {{"--backup", "k.sqlite", "--open", "RCP"}, "Opcję --backup można łączyć tylko z --db"},
+      {{"--backup", "a", "--backup", "b"}, "Opcję --backup podano więcej niż raz"},
+      {{"--backup"}, "Opcja --backup wymaga wartości"},
   };
   for (const auto& c : cases) {
     const ParseResult r = parseCommandLine(c.args);

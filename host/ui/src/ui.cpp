@@ -84,6 +84,8 @@ void uninstall() {
   gDatabase = nullptr;
 }
 
+void closeRegisterWindows() { detail::closeAllPlanWindows(); }
+
 rodo::data::Database& database() {
   if (!gDatabase) throw Error("Baza danych nie jest otwarta");
   return *gDatabase;

@@ -18,6 +18,7 @@ struct Options {
     PrintRecord,  // --print-record CODE NUMBER --pdf FILE
     Export,       // --export CODE (--xlsx|--ods|--csv) FILE
     Import,       // --import CODE FILE [--yes] [--add-missing]
+    Backup,       // --backup FILE [--db FILE]
   };
   Mode mode = Mode::Window;
   std::optional<std::string> database;        // --db FILE
@@ -39,6 +40,7 @@ struct Options {
   const RegisterInfo* import = nullptr;  // --import CODE FILE
   std::optional<std::string> importFile;
   bool yes = false, addMissing = false;  // --yes, --add-missing
+  std::optional<std::string> backup;     // --backup FILE: the copy to write
 };
 
 struct ParseResult {

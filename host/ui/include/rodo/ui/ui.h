@@ -33,6 +33,9 @@ void install(rodo::data::Database& db);
 void uninstall();
 // The database given to install(); an Error when none is installed.
 rodo::data::Database& database();
+// Closes every register window (as uninstall() does): before the contents
+// of the database are replaced, so that none goes on showing the old ones.
+void closeRegisterWindows();
 
 // The person answering yes/no questions (Pytanie, the question before
 // throwing away changes). Tests replace it; an empty function brings back the

@@ -1,0 +1,27 @@
+// "Plik › Kopia zapasowa…" and "Plik › Przywróć z kopii…" of the main window:
+// a copy of the register database in use, and the return to such a copy
+// (after a question, the contents before kept aside, the register windows
+// closed so that none shows what was replaced). With PostgreSQL both are
+// disabled and say that pg_dump does it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+class QMenu;
+class QMainWindow;
+
+namespace rodo::app {
+
+// Adds both entries to the window's "Plik" menu (made first in the menu bar
+// when there is none yet), enabled by the database installed in the ui layer.
+void addBackupActions(QMainWindow& window);
+
+// Where the entries write and read when set: the file (`restore` tells which
+// entry asks, `suggested` is the file the dialog would offer; "" gives up)
+// instead of asking with a file dialog; an empty function brings the dialog
+// back. Tests answer the dialog through it.
+using BackupFileChooser = std::function<std::string(bool restore, const std::string& suggested)>;
+void setBackupFileChooser(BackupFileChooser chooser);
+
+}  // namespace rodo::app
