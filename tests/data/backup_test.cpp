@@ -45,6 +45,16 @@ std::vector<std::string> activities(const fs::path& file) {
   return names;
 }
 
+// A database file of schema version 1 holding one activity of that name.
+void makeVersionOne(const fs::path& file, const std::string& activity) {
+  RawDb raw(file, true);
+  raw.exec("BEGIN");
+  applySchemaStep(raw.db, 1);
+  raw.exec("PRAGMA application_id = " + std::to_string(kApplicationId) + "; PRAGMA user_version = 1");
+  raw.exec("INSERT INTO RCP (NAZWA) VALUES ('" + activity + "')");
+  raw.exec("COMMIT");
+}
+
 // Another process on the file with a plain SQLite connection: it takes the
 // write lock with an insert not yet committed, says so, commits after
 // `holdMs`, and then, when told, reads the activities it sees and adds one
@@ -287,14 +297,7 @@ TEST_F(SqliteBackupTest, WhatIsNoCopyOfTheRegistersIsRefusedAndNothingChanges) {
 // A copy from before an upgrade is brought up to this version when restored.
 TEST_F(SqliteBackupTest, AnOlderCopyIsBroughtUpToDate) {
   const fs::path old = folder() / "wersja1.sqlite";
-  {
-    RawDb raw(old, true);
-    raw.exec("BEGIN");
-    applySchemaStep(raw.db, 1);
-    raw.exec("PRAGMA application_id = " + std::to_string(kApplicationId) + "; PRAGMA user_version = 1");
-    raw.exec("INSERT INTO RCP (NAZWA) VALUES ('Z wersji 1')");
-    raw.exec("COMMIT");
-  }
+  makeVersionOne(old, "Z wersji 1");
   restoreDatabase(db(), old);
   EXPECT_EQ(RawDb(file()).number("PRAGMA user_version"), latestSchemaVersion());
   EXPECT_EQ(activities(file()), std::vector<std::string>{"Z wersji 1"});
@@ -307,14 +310,7 @@ TEST_F(SqliteBackupTest, AnOlderCopyIsBroughtUpToDate) {
 TEST(SqliteAutomaticCopies, BeforeAnUpgradeTheFileIsKeptAsItWas) {
   TempDir dir;
   const fs::path file = dir.file("stara.sqlite");
-  {
-    RawDb raw(file, true);
-    raw.exec("BEGIN");
-    applySchemaStep(raw.db, 1);
-    raw.exec("PRAGMA application_id = " + std::to_string(kApplicationId) + "; PRAGMA user_version = 1");
-    raw.exec("INSERT INTO RCP (NAZWA) VALUES ('Sprzed aktualizacji')");
-    raw.exec("COMMIT");
-  }
+  makeVersionOne(file, "Sprzed aktualizacji");
   Database::openSqlite(file);
   const fs::path folder = backupFolder(file);
   EXPECT_EQ(modeOf(folder), 0700u);

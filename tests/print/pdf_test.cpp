@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <optional>
 
 #include "painter_canvas.h"
@@ -562,70 +563,65 @@ TEST_F(PdfTest, AFailedPrintLeavesAnExistingFileAsItWas) {
   EXPECT_EQ(kept.readAll(), QByteArray("poprzedni wydruk"));
 }
 
+// A file that a printout replaces, readable by others.
+void makeReadableByOthers(const std::string& file) {
+  QFile old(QString::fromStdString(file));
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(old.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther |
+                                 QFileDevice::ReadGroup));
+}
+
+// What the preview's PDF button does once a name is chosen: the dialog's
+// printer told to write that file, the preview printed to it.
+bool saveFromPreview(const PrintJob& printJob, const std::string& file) {
+  bool saved = false;
+  QTimer poll;
+  poll.setInterval(50);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    poll.stop();
+    QPrinter* printer = dialog->printer();
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(QString::fromStdString(file));
+    if (auto* widget = dialog->findChild<QPrintPreviewWidget*>()) {
+      widget->print();
+      saved = true;
+    }
+    printer->setOutputFileName(QString());
+    dialog->reject();
+  });
+  poll.start();
+  preview(printJob, nullptr);
+  return saved;
+}
+
 // A printout holds personal data: owner-only whatever the umask, also where
-// it replaces a file that others could read.
+// it replaces a file that others could read; written by --print, or saved
+// from the preview (its PDF button, its printer dialog's "print to file"),
+// where Qt opens the file by name.
 TEST_F(PdfTest, APrintoutIsReadableByItsOwnerOnly) {
   data::WorkArea& rnp = table("RNP");
   fillBreaches(rnp, 2);
+  const struct {
+    const char* name;
+    std::function<bool(const std::string&)> write;
+  } ways[] = {
+      {"print", [&](const std::string& file) { return printPdf(job(rnp, breachColumns()), file, nullptr); }},
+      {"preview", [&](const std::string& file) { return saveFromPreview(job(rnp, breachColumns()), file); }},
+  };
   const mode_t before = ::umask(022);
-  {
-    QFile old(QString::fromStdString(path("old.pdf")));
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(old.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther |
-                                   QFileDevice::ReadGroup));
-  }
-  for (const char* name : {"new.pdf", "old.pdf"}) {
-    SCOPED_TRACE(name);
-    std::string error;
-    ASSERT_TRUE(printPdf(job(rnp, breachColumns()), path(name), &error)) << error;
-    struct stat st {};
-    ASSERT_EQ(::stat(path(name).c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-  }
-  ::umask(before);
-}
-
-// The preview's "save as PDF" (and its printer dialog's "print to file")
-// paints into the file Qt opens by name: that file too is the owner's only,
-// new or replacing one others could read.
-TEST_F(PdfTest, APdfSavedFromThePreviewIsReadableByItsOwnerOnly) {
-  data::WorkArea& rnp = table("RNP");
-  fillBreaches(rnp, 2);
-  const mode_t before = ::umask(022);
-  {
-    QFile old(QString::fromStdString(path("old.pdf")));
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(old.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther |
-                                   QFileDevice::ReadGroup));
-  }
-  for (const char* name : {"new.pdf", "old.pdf"}) {
-    SCOPED_TRACE(name);
-    bool saved = false;
-    QTimer poll;
-    poll.setInterval(50);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
-      if (!dialog) return;
-      poll.stop();
-      // What the dialog's PDF button does once a name is chosen.
-      QPrinter* printer = dialog->printer();
-      printer->setOutputFormat(QPrinter::PdfFormat);
-      printer->setOutputFileName(QString::fromStdString(path(name)));
-      if (auto* widget = dialog->findChild<QPrintPreviewWidget*>()) {
-        widget->print();
-        saved = true;
-      }
-      printer->setOutputFileName(QString());
-      dialog->reject();
-    });
-    poll.start();
-    preview(job(rnp, breachColumns()), nullptr);
-    ASSERT_TRUE(saved);
-    struct stat st {};
-    ASSERT_EQ(::stat(path(name).c_str(), &st), 0);
-    EXPECT_GT(st.st_size, 1000);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-  }
+  for (const auto& way : ways)
+    for (const bool replacing : {false, true}) {
+      const std::string file = path((std::string(way.name) + (replacing ? "-old.pdf" : "-new.pdf")).c_str());
+      SCOPED_TRACE(file);
+      if (replacing) makeReadableByOthers(file);
+      ASSERT_TRUE(way.write(file));
+      struct stat st {};
+      ASSERT_EQ(::stat(file.c_str(), &st), 0);
+      EXPECT_GT(st.st_size, 1000);
+      EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
   ::umask(before);
 }
 

@@ -4,11 +4,33 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "rodo/runtime/text.h"
 
 namespace rodo::data {
+
+std::string writeFailureReason(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return "folder nie istnieje";
+    case EACCES:
+    case EPERM:
+      return "brak uprawnień do zapisu";
+    case EROFS:
+      return "nośnik tylko do odczytu";
+    case ENOSPC:
+    case EDQUOT:
+      return "brak miejsca na dysku";
+    case EISDIR:
+      return "to jest folder";
+    default:
+      return "błąd systemu " + std::to_string(error) + " (" + std::strerror(error) + ")";
+  }
+}
 
 bool makePrivate(int fd) { return ::fchmod(fd, kPrivateFileMode) == 0; }
 

@@ -38,24 +38,6 @@ constexpr int kPagesPerStep = 256;
 // How long a step waits for another session's write lock in all.
 constexpr std::chrono::seconds kBusyBound{30};
 
-std::string reasonOf(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      return "folder nie istnieje";
-    case EACCES:
-    case EPERM:
-      return "brak uprawnień do zapisu";
-    case EROFS:
-      return "nośnik tylko do odczytu";
-    case ENOSPC:
-    case EDQUOT:
-      return "brak miejsca na dysku";
-    default:
-      return "błąd systemu " + std::to_string(error) + " (" + std::strerror(error) + ")";
-  }
-}
-
 [[noreturn]] void cannotWrite(const fs::path& target, const std::string& why) {
   throw Error("Nie można zapisać kopii zapasowej do pliku " + quote(target.string()) + ": " + why + ".");
 }
@@ -154,7 +136,7 @@ void syncFile(const std::string& name, const fs::path& target) {
   if (fd < 0 || ::fsync(fd) != 0) {
     const int error = errno;
     if (fd >= 0) ::close(fd);
-    cannotWrite(target, reasonOf(error));
+    cannotWrite(target, writeFailureReason(error));
   }
   ::close(fd);
 }
@@ -213,7 +195,7 @@ void writeCopy(sqlite3* source, const fs::path& target, const BackupProgress& pr
   // A hidden name beside the target, mode 0600 from the start.
   std::string name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) cannotWrite(target, reasonOf(errno));
+  if (fd < 0) cannotWrite(target, writeFailureReason(errno));
   makePrivate(fd);
   ::close(fd);
   TemporaryCopy temporary(name);
@@ -231,7 +213,7 @@ void writeCopy(sqlite3* source, const fs::path& target, const BackupProgress& pr
   dest.reset();
 
   syncFile(name, target);
-  if (::rename(name.c_str(), target.c_str()) != 0) cannotWrite(target, reasonOf(errno));
+  if (::rename(name.c_str(), target.c_str()) != 0) cannotWrite(target, writeFailureReason(errno));
   temporary.keep();
   if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
     ::fsync(dir);
@@ -242,7 +224,8 @@ void writeCopy(sqlite3* source, const fs::path& target, const BackupProgress& pr
 fs::path backupFolder(const fs::path& databaseFile) {
   const fs::path folder = databaseFile.string() + ".kopie";
   if (::mkdir(folder.c_str(), S_IRWXU) != 0 && errno != EEXIST)
-    throw Error("Nie można utworzyć folderu kopii zapasowych " + quote(folder.string()) + ": " + reasonOf(errno) + ".");
+    throw Error("Nie można utworzyć folderu kopii zapasowych " + quote(folder.string()) + ": " +
+                writeFailureReason(errno) + ".");
   std::error_code ec;
   if (!fs::is_directory(folder, ec))
     throw Error(quote(folder.string()) + " nie jest folderem, a program trzyma tam kopie zapasowe bazy.");

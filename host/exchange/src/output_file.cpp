@@ -15,31 +15,10 @@ namespace {
 
 constexpr std::size_t kBufferSize = 1 << 16;
 
-// The reason of a system error in words a user understands.
-std::string reasonOf(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      return "folder nie istnieje";
-    case EACCES:
-    case EPERM:
-      return "brak uprawnień do zapisu";
-    case EROFS:
-      return "nośnik tylko do odczytu";
-    case ENOSPC:
-    case EDQUOT:
-      return "brak miejsca na dysku";
-    case EISDIR:
-      return "to jest folder";
-    default:
-      return "błąd systemu " + std::to_string(error) + " (" + std::strerror(error) + ")";
-  }
-}
-
 }  // namespace
 
 std::string OutputFile::failure(int error) const {
-  return "Nie można zapisać pliku " + quote(target_.string()) + ": " + reasonOf(error) + ".";
+  return "Nie można zapisać pliku " + quote(target_.string()) + ": " + data::writeFailureReason(error) + ".";
 }
 
 OutputFile::OutputFile(std::filesystem::path target) : target_(std::move(target)) {

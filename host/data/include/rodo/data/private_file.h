@@ -16,6 +16,10 @@ bool makePrivate(int fd);
 // The same for a file written by name by a library (not through a link).
 bool makePrivate(const std::filesystem::path& file);
 
+// Why a file could not be written, from the system's error number, in words
+// a user understands ("brak miejsca na dysku").
+std::string writeFailureReason(int error);
+
 // A database file and its -wal and -shm files as they are found: those that
 // others may read or write are given mode 0600 when this user owns them,
 // left as they are otherwise. A Polish warning naming them ("" when all were
