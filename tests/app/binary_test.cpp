@@ -534,6 +534,33 @@ TEST_F(RodoBinary, TheModuleIsLoadedOnlyFromAFullPathNobodyElseMayChange) {
   }
 }
 
+// Without /proc (a sandbox, a chroot) the program's own folder is unknown:
+// the module is then not loaded at all, never taken from the working folder.
+TEST_F(RodoBinary, WithoutProcTheModuleIsNotTakenFromTheWorkingFolder) {
+  const QString hide = "mount -t tmpfs none /proc";
+  QProcess probe;
+  probe.start("unshare", {"-m", "sh", "-c", hide});
+  if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
+    GTEST_SKIP() << "no mount namespace here (unshare -m needs root)";
+  const QString bin = QFileInfo(QString::fromUtf8(RODO_BINARY)).absolutePath();
+  ASSERT_TRUE(QFile::copy(bin + "/librodo.so", path("librodo.so")));
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("HOME", home_.path());
+  env.remove("RODO_PLUGIN");
+  env.insert("LD_LIBRARY_PATH", bin);  // $ORIGIN is found through /proc too
+  p.setProcessEnvironment(env);
+  p.setWorkingDirectory(home_.path());
+  p.start("unshare", {"-m", "sh", "-c", hide + " && exec \"$0\" \"$@\"", RODO_BINARY, "--print", "RCP", "--pdf",
+                      path("rcp.pdf"), "--db", path("a.sqlite")});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const QString err = QString::fromUtf8(p.readAllStandardError());
+  EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+  EXPECT_TRUE(err.contains("Nie można ustalić folderu programu")) << err.toStdString();
+  EXPECT_FALSE(QFile::exists(path("rcp.pdf")));
+}
+
 // rodo --backup: a copy of a database another program is writing, holding
 // what was committed; private; refused for a missing database or folder and
 // for PostgreSQL (pg_dump). The first start of the day keeps a copy of its
