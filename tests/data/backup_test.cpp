@@ -180,6 +180,8 @@ TEST_F(SqliteBackupTest, AStoppedOrRefusedBackupLeavesTheTargetAsItWas) {
       {"stopped", target, [](long long, long long) { return false; }, "przerwano"},
       {"missing folder", folder() / "brak" / "k.sqlite", {}, "folder nie istnieje"},
       {"a folder", folder(), {}, "to jest folder"},
+      {"the database itself", file(), {}, "plik bazy w użyciu"},
+      {"its journal", fs::path(file().string() + "-wal"), {}, "plik bazy w użyciu"},
   };
   for (const auto& c : cases) {
     try {
@@ -192,6 +194,7 @@ TEST_F(SqliteBackupTest, AStoppedOrRefusedBackupLeavesTheTargetAsItWas) {
   }
   std::ifstream in(target);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "poprzednia kopia");
+  EXPECT_EQ(db().open("RCP").count(), 3);
 }
 
 // The user's road: a copy, a record deleted and another added, the copy

@@ -247,15 +247,24 @@ fs::path automaticCopy(sqlite3* source, const fs::path& databaseFile, CopyKind k
   return target;
 }
 
-std::string backupUnavailable(const Database& db) {
-  if (dynamic_cast<const SqliteEngine*>(&const_cast<Database&>(db).engine())) return {};
+std::string backupUnavailable(Database& db) {
+  if (dynamic_cast<SqliteEngine*>(&db.engine())) return {};
   return "Rejestry na serwerze PostgreSQL kopiuje się programem pg_dump (np. „pg_dump -Fc -f rodo.dump "
          "NAZWA_BAZY”), a przywraca programem pg_restore; program robi kopie tylko bazy w pliku. Zob. README, część "
          "„Kopie zapasowe”.";
 }
 
 void backupDatabase(Database& db, const fs::path& target, const BackupProgress& progress) {
-  writeCopy(sqliteOf(db).handle(), target, progress);
+  SqliteEngine& engine = sqliteOf(db);
+  // Renamed over the database or its journals, the copy would take the
+  // place of the file other sessions are writing.
+  const std::string live = engine.describe();
+  for (const char* suffix : {"", "-wal", "-shm", ".locks"}) {
+    std::error_code ec;
+    if (fs::equivalent(target, live + suffix, ec))
+      cannotWrite(target, "to plik bazy w użyciu, a kopia nie może go zastąpić");
+  }
+  writeCopy(engine.handle(), target, progress);
 }
 
 std::optional<fs::path> dailyBackup(Database& db) {

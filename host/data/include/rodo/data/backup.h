@@ -22,13 +22,13 @@ using BackupProgress = std::function<bool(long long done, long long total)>;
 
 // Why the program cannot back up this database (PostgreSQL: how to do it
 // with pg_dump instead); "" when it can.
-std::string backupUnavailable(const Database& db);
+std::string backupUnavailable(Database& db);
 
 // Writes a consistent copy of the database to `target`: readable by its
 // owner only, written under a hidden name beside it, checked (integrity,
 // this program's database) and only then renamed into place, so that a
-// failure leaves an existing file of that name as it was. Polish rodo::Error
-// on failure.
+// failure leaves an existing file of that name as it was; never over the
+// database's own files. Polish rodo::Error on failure.
 void backupDatabase(Database& db, const std::filesystem::path& target, const BackupProgress& progress = {});
 
 // Replaces the registers by the copy in `copy`, after checking it as above
