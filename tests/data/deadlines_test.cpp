@@ -16,6 +16,8 @@
 namespace rodo::data::testing {
 namespace {
 
+using namespace std::string_literals;
+
 using namespace std::chrono;
 
 Instant local(int y, int mo, int d, int h, int mi) { return *instantOf(Date::fromYmd(y, mo, d), h, mi); }
@@ -89,6 +91,23 @@ TEST_F(DeadlinesTest, AHandlingIsStoredWholeAndReadByAnotherSession) {
   ASSERT_EQ(saveHandling(db(), h), HandlingSave::Saved);
   EXPECT_EQ(readHandling(*other, recno), h);
   EXPECT_EQ(h.version, 2);
+}
+
+// The texts of a handling are checked as a register field's are: a NUL or
+// bytes that are not UTF-8 are refused on both engines and nothing is saved.
+TEST_F(DeadlinesTest, AHandlingTextThatIsNoTextIsRefused) {
+  const long long recno = breach(db(), Date::fromYmd(2024, 3, 29), true, true);
+  for (const std::string& bad : {"Jan\0Kowalski"s, "Jan \xED\xA0\x80"s, "\xC3\x28"s}) {
+    BreachHandling h = everything(recno);
+    h.handler = bad;
+    try {
+      saveHandling(db(), h);
+      ADD_FAILURE() << printable(bad) << ": saved";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("nie można zapisać"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(handlingRows(), 0) << printable(bad);
+  }
 }
 
 TEST_F(DeadlinesTest, ASaveOverAnotherUsersSaveIsRefusedAndKeepsTheirs) {

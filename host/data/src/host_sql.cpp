@@ -5,6 +5,7 @@
 #include "pg_engine.h"
 #include "pg_schema.h"
 #include "rodo/data/database.h"
+#include "rodo/data/text_check.h"
 #include "sqlite_engine.h"
 #include "sqlite_schema.h"
 
@@ -29,6 +30,12 @@ std::string paramText(const SqlParam& p) {
 HostSql::HostSql(Database& db) : engine_(db.engine()), postgres_(dynamic_cast<PgEngine*>(&engine_) != nullptr) {}
 
 std::vector<SqlRow> HostSql::run(const std::string& sql, const std::vector<SqlParam>& params, long long* changed) {
+  // The host's own texts (a breach's handling, the controller's data) are
+  // checked as a register field's are when stored.
+  for (const SqlParam& p : params)
+    if (p.kind == SqlParam::Kind::Text)
+      if (const char* fault = textFault(p.text))
+        throw Error(std::string("Tekst ") + fault + " – takiego tekstu nie można zapisać.");
   std::vector<SqlRow> rows;
   if (postgres_) {
     std::vector<PgParam> pg;
