@@ -53,6 +53,9 @@ class Progress {
     dialog_.setWindowTitle(QStringLiteral("Kopia zapasowa"));
     dialog_.setWindowModality(Qt::WindowModal);
     dialog_.setMinimumDuration(300);
+    // Stays up, full, while the copy is checked after its last page.
+    dialog_.setAutoClose(false);
+    dialog_.setAutoReset(false);
     dialog_.setValue(0);
   }
   data::BackupProgress callback() {
