@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "rodo/app/backup_menu.h"
 #include "rodo/app/command_line.h"
 #include "rodo/app/database_file.h"
 #include "rodo/app/main_window.h"
@@ -374,7 +375,9 @@ int run(int argc, char** argv) {
   if (!readOnly && !options.postgres &&
       (options.mode == Options::Mode::Window || options.mode == Options::Mode::Import)) {
     try {
-      data::dailyBackup(*db);
+      std::optional<BackupProgressDialog> progress;
+      if (interactive) progress.emplace(nullptr, QStringLiteral("Dzienna kopia zapasowa rejestrów…"));
+      data::dailyBackup(*db, progress ? progress->callback() : data::BackupProgress());
     } catch (const std::exception& e) {
       const std::string problem = std::string("Nie udało się zrobić dziennej kopii zapasowej bazy: ") + e.what();
       complain(problem);

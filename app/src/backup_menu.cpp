@@ -8,7 +8,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProgressDialog>
 #include <QStandardPaths>
 
 #include <filesystem>
@@ -45,31 +44,6 @@ std::string chooseFile(QWidget* parent, bool restore, const std::filesystem::pat
       .toStdString();
 }
 
-// A progress bar over the pages copied, shown when the work takes a moment;
-// "Anuluj" stops it.
-class Progress {
- public:
-  Progress(QWidget* parent, const QString& text) : dialog_(text, QStringLiteral("Anuluj"), 0, 100, parent) {
-    dialog_.setWindowTitle(QStringLiteral("Kopia zapasowa"));
-    dialog_.setWindowModality(Qt::WindowModal);
-    dialog_.setMinimumDuration(300);
-    // Stays up, full, while the copy is checked after its last page.
-    dialog_.setAutoClose(false);
-    dialog_.setAutoReset(false);
-    dialog_.setValue(0);
-  }
-  data::BackupProgress callback() {
-    return [this](long long done, long long total) {
-      dialog_.setMaximum(static_cast<int>(std::min<long long>(total, 1 << 30)));
-      dialog_.setValue(static_cast<int>(std::min<long long>(done, 1 << 30)));
-      return !dialog_.wasCanceled();
-    };
-  }
-
- private:
-  QProgressDialog dialog_;
-};
-
 void makeBackup(QMainWindow& window) {
   data::Database& db = ui::database();
   if (const std::string why = data::backupUnavailable(db); !why.empty()) return ui::tell(why);
@@ -80,7 +54,7 @@ void makeBackup(QMainWindow& window) {
   const std::string file = chooseFile(&window, false, suggested);
   if (file.empty()) return;
   {
-    Progress progress(&window, QStringLiteral("Zapisywanie kopii zapasowej…"));
+    BackupProgressDialog progress(&window, QStringLiteral("Zapisywanie kopii zapasowej…"));
     data::backupDatabase(db, file, progress.callback());
   }
   ui::tell("Zapisano kopię zapasową rejestrów w pliku " + quote(file) + ".");
@@ -100,7 +74,7 @@ void restoreBackup(QMainWindow& window) {
   ui::closeRegisterWindows();
   std::filesystem::path aside;
   {
-    Progress progress(&window, QStringLiteral("Przywracanie rejestrów z kopii…"));
+    BackupProgressDialog progress(&window, QStringLiteral("Przywracanie rejestrów z kopii…"));
     aside = data::restoreDatabase(db, file, progress.callback());
   }
   ui::tell("Przywrócono rejestry z kopii " + quote(file) + ". Zawartość sprzed przywrócenia zachowano w pliku " +
@@ -108,6 +82,25 @@ void restoreBackup(QMainWindow& window) {
 }
 
 }  // namespace
+
+BackupProgressDialog::BackupProgressDialog(QWidget* parent, const QString& text)
+    : dialog_(text, QStringLiteral("Anuluj"), 0, 100, parent) {
+  dialog_.setWindowTitle(QStringLiteral("Kopia zapasowa"));
+  dialog_.setWindowModality(Qt::WindowModal);
+  dialog_.setMinimumDuration(300);
+  // Stays up, full, while the copy is checked after its last page.
+  dialog_.setAutoClose(false);
+  dialog_.setAutoReset(false);
+  dialog_.setValue(0);
+}
+
+data::BackupProgress BackupProgressDialog::callback() {
+  return [this](long long done, long long total) {
+    dialog_.setMaximum(static_cast<int>(std::min<long long>(total, 1 << 30)));
+    dialog_.setValue(static_cast<int>(std::min<long long>(done, 1 << 30)));
+    return !dialog_.wasCanceled();
+  };
+}
 
 void setBackupFileChooser(BackupFileChooser chooser) { gChooser = std::move(chooser); }
 

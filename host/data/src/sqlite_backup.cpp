@@ -232,13 +232,13 @@ fs::path backupFolder(const fs::path& databaseFile) {
   return folder;
 }
 
-fs::path automaticCopy(sqlite3* source, const fs::path& databaseFile, CopyKind kind) {
+fs::path automaticCopy(sqlite3* source, const fs::path& databaseFile, CopyKind kind, const BackupProgress& progress) {
   const fs::path folder = backupFolder(databaseFile);
   const std::tm t = now();
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &t);
   const fs::path target = folder / (std::string(stamp) + "-" + kindName(kind) + ".sqlite");
-  writeCopy(source, target);
+  writeCopy(source, target, progress);
   std::vector<fs::path> copies = copiesOf(folder, kind);
   for (std::size_t i = 0; i + kKeptCopies < copies.size(); ++i) {
     std::error_code ec;
@@ -267,13 +267,13 @@ void backupDatabase(Database& db, const fs::path& target, const BackupProgress& 
   writeCopy(engine.handle(), target, progress);
 }
 
-std::optional<fs::path> dailyBackup(Database& db) {
+std::optional<fs::path> dailyBackup(Database& db, const BackupProgress& progress) {
   SqliteEngine& engine = sqliteOf(db);
   const fs::path file = engine.describe();
   const std::string date = today(now()) + "_";
   for (const fs::path& copy : copiesOf(backupFolder(file), CopyKind::Daily))
     if (copy.filename().string().rfind(date, 0) == 0) return std::nullopt;
-  return automaticCopy(engine.handle(), file, CopyKind::Daily);
+  return automaticCopy(engine.handle(), file, CopyKind::Daily, progress);
 }
 
 fs::path restoreDatabase(Database& db, const fs::path& copy, const BackupProgress& progress) {

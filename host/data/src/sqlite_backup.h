@@ -20,6 +20,7 @@ void writeCopy(sqlite3* source, const std::filesystem::path& target, const Backu
 // A copy of that kind in the backup folder of `databaseFile`, named by the
 // date and time; the oldest beyond kKeptCopies of the kind are removed.
 // Answers the file.
-std::filesystem::path automaticCopy(sqlite3* source, const std::filesystem::path& databaseFile, CopyKind kind);
+std::filesystem::path automaticCopy(sqlite3* source, const std::filesystem::path& databaseFile, CopyKind kind,
+                                    const BackupProgress& progress = {});
 
 }  // namespace rodo::data

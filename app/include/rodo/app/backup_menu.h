@@ -5,10 +5,12 @@
 // disabled and say that pg_dump does it.
 #pragma once
 
+#include <QProgressDialog>
 #include <functional>
 #include <string>
 
-class QMenu;
+#include "rodo/data/backup.h"
+
 class QMainWindow;
 
 namespace rodo::app {
@@ -23,5 +25,16 @@ void addBackupActions(QMainWindow& window);
 // back. Tests answer the dialog through it.
 using BackupFileChooser = std::function<std::string(bool restore, const std::string& suggested)>;
 void setBackupFileChooser(BackupFileChooser chooser);
+
+// A progress bar over the pages a backup or a restore copies, shown when the
+// work takes a moment; "Anuluj" stops it.
+class BackupProgressDialog {
+ public:
+  BackupProgressDialog(QWidget* parent, const QString& text);
+  data::BackupProgress callback();
+
+ private:
+  QProgressDialog dialog_;
+};
 
 }  // namespace rodo::app

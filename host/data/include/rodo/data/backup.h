@@ -51,6 +51,6 @@ inline constexpr int kKeptCopies = 7;
 // The copy of the day: made in the backup folder when it holds none of
 // today's date yet. Answers the file made, nothing when there was one.
 // Polish rodo::Error when it cannot be made.
-std::optional<std::filesystem::path> dailyBackup(Database& db);
+std::optional<std::filesystem::path> dailyBackup(Database& db, const BackupProgress& progress = {});
 
 }  // namespace rodo::data
