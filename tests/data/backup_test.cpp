@@ -297,6 +297,31 @@ TEST_F(SqliteBackupTest, WhatIsNoCopyOfTheRegistersIsRefusedAndNothingChanges) {
     EXPECT_EQ(name.find("przed-przywroceniem"), std::string::npos) << name;
 }
 
+// A restore stopped half-way ("Anuluj") writes nothing: the pages copied so
+// far are rolled back. Stopped after its last step it is done, and says so.
+TEST_F(SqliteBackupTest, AStoppedRestoreLeavesTheDatabaseAsItWas) {
+  const fs::path big = folder() / "duza.sqlite";
+  RawDb(file()).exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+      "INSERT INTO RCP (NAZWA, CEL) SELECT 'Masowa ' || i, hex(randomblob(600)) FROM n");
+  backupDatabase(db(), big);
+  RawDb(file()).exec("DELETE FROM RCP WHERE NAZWA LIKE 'Masowa %'");
+  const fs::path small = folder() / "mala.sqlite";
+  backupDatabase(db(), small);
+  remove(1);
+  int steps = 0;
+  EXPECT_THROW(restoreDatabase(db(), big, [&](long long, long long) { return ++steps < 2; }), Error);
+  EXPECT_EQ(steps, 2);
+  EXPECT_EQ(activities(file()), (std::vector<std::string>{"Płace", "Monitoring"}));
+  EXPECT_EQ(RawDb(file()).text("PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(db().open("RCP").count(), 2);
+
+  steps = 0;
+  restoreDatabase(db(), small, [&](long long done, long long total) { return ++steps, done < total; });
+  EXPECT_GE(steps, 1);
+  EXPECT_EQ(activities(file()), (std::vector<std::string>{"Kadry", "Płace", "Monitoring"}));
+}
+
 // A copy from before an upgrade is brought up to this version when restored.
 TEST_F(SqliteBackupTest, AnOlderCopyIsBroughtUpToDate) {
   const fs::path old = folder() / "wersja1.sqlite";

@@ -64,12 +64,16 @@ int step(sqlite3_backup* backup, int pages, std::chrono::steady_clock::time_poin
   }
 }
 
+// What a stop asked for on the last step means: the copy into a hidden file
+// is still thrown away; a restore is already committed.
+enum class AtTheEnd { StillStops, IsDone };
+
 // Copies every page of `source` into `dest` in steps, `failure` beginning
 // the messages. `whenLocked` runs once the destination's write lock is held
 // and before a page is written: what it reads of the destination elsewhere
 // can no longer change until the copy is done.
 void copyPages(sqlite3* dest, sqlite3* source, const BackupProgress& progress, const std::string& failure,
-               const std::function<void()>& whenLocked = {}) {
+               AtTheEnd atTheEnd, const std::function<void()>& whenLocked = {}) {
   sqlite3_backup* backup = sqlite3_backup_init(dest, "main", source, "main");
   if (!backup) throw Error(failure + ": " + sqlite3_errmsg(dest) + ".");
   const auto started = std::chrono::steady_clock::now();
@@ -84,7 +88,8 @@ void copyPages(sqlite3* dest, sqlite3* source, const BackupProgress& progress, c
       rc = step(backup, kPagesPerStep, started);
       if (rc != SQLITE_OK && rc != SQLITE_DONE) break;
       const long long total = sqlite3_backup_pagecount(backup);
-      if (progress && !progress(total - sqlite3_backup_remaining(backup), total)) {
+      if (progress && !progress(total - sqlite3_backup_remaining(backup), total) &&
+          (rc == SQLITE_OK || atTheEnd == AtTheEnd::StillStops)) {
         stopped = true;
         break;
       }
@@ -205,7 +210,7 @@ void writeCopy(sqlite3* source, const fs::path& target, const BackupProgress& pr
   const int rc = sqlite3_open_v2(name.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   Connection dest(raw);
   if (rc != SQLITE_OK) throw Error(failure + ".");
-  copyPages(dest.get(), source, progress, failure);
+  copyPages(dest.get(), source, progress, failure, AtTheEnd::StillStops);
   // One file on its own: a copy needs no journal beside it.
   if (sqlite3_exec(dest.get(), "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
     throw Error(failure + ": " + sqlite3_errmsg(dest.get()) + ".");
@@ -302,7 +307,7 @@ fs::path restoreDatabase(Database& db, const fs::path& copy, const BackupProgres
   // another session commits can fall between the copy kept and the restore.
   // A restore is undone by restoring that copy.
   fs::path aside;
-  copyPages(dest.get(), source.get(), progress, failure,
+  copyPages(dest.get(), source.get(), progress, failure, AtTheEnd::IsDone,
             [&] { aside = automaticCopy(engine.handle(), live, CopyKind::BeforeRestore); });
   if (answer(dest.get(), "PRAGMA journal_mode") != "wal" &&
       sqlite3_exec(dest.get(), "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) != SQLITE_OK)
