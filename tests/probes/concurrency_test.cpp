@@ -8,8 +8,8 @@
 
 #include <chrono>
 #include <map>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "probe_check.h"
