@@ -28,6 +28,7 @@ TEST_F(CrashConsistency, AWorkerKilledAtAnyMomentLosesNothingItReported) {
     Worker worker(workerDatabase(*store_), 1, 0, static_cast<unsigned>(random()));
     worker.listen(std::chrono::milliseconds(std::uniform_int_distribution<int>(1, 300)(random)));
     worker.kill();
+    EXPECT_TRUE(worker.killed()) << "the worker ended before the kill: " << worker.errors();
     reports.add(worker.lines());
     expectConsistent(*store_, reports, done + 1);
   }

@@ -14,6 +14,7 @@
 #include <iostream>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,8 @@ class Worker {
         if (area == zrodlo_) sources_.push_back(name);
       }
     }
-    if (counters_.empty() || kinds_.empty() || sources_.empty()) throw Error("brak liczników, rodzajów lub źródeł");
+    if (counters_.empty() || kinds_.empty() || sources_.empty())
+      throw std::logic_error("brak liczników, rodzajów lub źródeł");
   }
 
   void step() {
@@ -64,6 +66,9 @@ class Worker {
       else
         rename(kinds_[pick(kinds_.size())]);
     } catch (const Error& e) {
+      // What the program would show (the database busy beyond its bound, a
+      // lost connection): a refused save, told. A fault of the worker's own
+      // checks (std::logic_error) ends it instead, and fails the test.
       report(std::string(kRefused) + " błąd: " + e.what());
     }
   }
@@ -106,7 +111,7 @@ class Worker {
     host::selectArea(rzp_);
     data::WorkArea& rzp = *db_.area(rzp_);
     rzp.append();
-    if (!host::recLock()) throw Error("nowy rekord bez blokady");
+    if (!host::recLock()) throw std::logic_error("nowy rekord bez blokady");
     host::setField("DATA", Value(Date::fromYmd(2024, 1 + static_cast<int>(pick(12)), 1 + static_cast<int>(pick(28)))));
     host::setField("NAZWISKO", Value(surname(tag)));
     host::setField("IMIE", Value(firstName(tag)));
@@ -130,12 +135,15 @@ class Worker {
     if (!forceLock("nazwa")) return;
     const Value oldName = host::field("ZGODA");
     const std::optional<long long> renames = renamesOf(oldName.asText(), kind);
-    if (!renames) throw Error("rodzaj o obcej nazwie " + oldName.asText());
+    if (!renames) throw std::logic_error("rodzaj o obcej nazwie " + oldName.asText());
     const Value newName(kindName(kind, *renames + 1));
     host::setField("ZGODA", newName);
     for (int guard = 0; host::xql("FROM RZP WHERE ZGODA={1}", oldName); ++guard) {
-      if (guard > 100000) throw Error("pętla zmiany nazwy nie kończy się");
-      if (!forceLock("nazwa w zgodzie")) return;  // the whole rename rolls back
+      if (guard > 100000) throw std::logic_error("pętla zmiany nazwy nie kończy się");
+      if (!forceLock("nazwa w zgodzie")) {  // the whole rename rolls back
+        host::xqlClose();
+        return;
+      }
       if (!host::atEnd() && !differs(host::field("ZGODA"), oldName)) host::setField("ZGODA", newName);
       host::recUnlock();
       host::xqlClose();

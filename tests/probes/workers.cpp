@@ -100,6 +100,8 @@ bool Worker::finish(std::chrono::milliseconds time) {
   return WIFEXITED(status_) && WEXITSTATUS(status_) == 0;
 }
 
+bool Worker::killed() const { return pid_ < 0 && WIFSIGNALED(status_) && WTERMSIG(status_) == SIGKILL; }
+
 std::string Worker::errors() const {
   std::ifstream in(errorFile_);
   std::stringstream s;

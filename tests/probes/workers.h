@@ -33,6 +33,9 @@ class Worker {
   // not end within the time or ended with a failure.
   bool finish(std::chrono::milliseconds time);
 
+  // Whether kill() ended it (and not an exit of its own before).
+  bool killed() const;
+
   // Every whole line it said, in order, "gotowy" first.
   const std::vector<std::string>& lines() const { return lines_; }
   // What it wrote to its error output.
