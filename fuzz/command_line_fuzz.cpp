@@ -24,8 +24,6 @@ std::vector<std::string> argumentsOf(const Options& o) {
   auto reg = [&](const char* name, const rodo::app::RegisterInfo* r) {
     if (r) a.insert(a.end(), {name, std::string(r->code)});
   };
-  if (o.mode == Options::Mode::Help) a.push_back("--help");
-  if (o.mode == Options::Mode::Version) a.push_back("--version");
   opt("--db", o.database);
   opt("--pg", o.postgres);
   reg("--open", o.open);
@@ -65,15 +63,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const rodo::app::ParseResult r = rodo::app::parseCommandLine(args);
   if (!r.error.empty()) return 0;
   const Options& o = r.options;
-  // What each mode needs is there.
   using M = Options::Mode;
+  // --help and --version win over the rest of the line, which is not checked then.
+  if (o.mode == M::Help || o.mode == M::Version) return 0;
+  // What each mode needs is there.
   require(!(o.database && o.postgres), "plik albo serwer", text);
   require(o.mode != M::Print || (o.print && o.pdf), "wydruk ma rejestr i plik PDF", text);
   require(o.mode != M::PrintRecord || (o.printRecord && o.pdf && o.record > 0), "karta ma rekord i plik PDF", text);
   require(o.mode != M::Export || (o.exportOf && o.exportFile), "eksport ma rejestr i plik", text);
   require(o.mode != M::Import || (o.import && o.importFile && !o.importFile->empty()), "import ma rejestr i plik",
           text);
-  if (o.mode == M::Help || o.mode == M::Version) return 0;  // the rest of the line is not checked then
   const rodo::app::ParseResult again = rodo::app::parseCommandLine(argumentsOf(o));
   require(again.error.empty(), "odczytane opcje zapisane od nowa są poprawne", again.error);
   require(same(again.options, o), "odczytane opcje zapisane od nowa znaczą to samo", text);

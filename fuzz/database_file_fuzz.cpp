@@ -34,10 +34,11 @@ const fs::path& folder() {
 void walk(rodo::data::Database& db) {
   for (const rodo::tables::Table& t : rodo::tables::all()) {
     rodo::data::WorkArea& area = db.open(t.name);
-    const long long n = area.count();
+    // A damaged file may keep a count its rows do not match (or rows no
+    // walk reaches, as record number 0): read, not compared.
+    (void)area.count();
     long long seen = 0;
     for (area.goTop(); !area.atEnd() && seen < 50; area.skip(1), ++seen) area.record();
-    if (n > 0 && seen == 0) broken("tabela z rekordami pokazuje pierwszy", t.name);
     for (int order = 1; order <= static_cast<int>(t.sortFields.size()); ++order) {
       area.setOrder(order);
       area.goBottom();
