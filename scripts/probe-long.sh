@@ -29,9 +29,8 @@ cmake -B "$BUILD-fuzz" -DRODO_FUZZ_SECONDS="$((minutes * 60))" >/dev/null
 (cd "$ROOT" && ctest --preset fuzz --test-dir "$BUILD-fuzz" --parallel "${RODO_FUZZ_JOBS:-2}" -V) >>"$log" 2>&1 || failed=1
 
 # The figures: each probe's summary line, each fuzz target's executions.
-grep -E '(sqlite|pg)\.(CrashConsistency|Processes)|Zabicia:|procesy, |odmowy |Passed|Failed' "$log" |
-  grep -vE 'Test command|Start ' || true
-grep -E '^[0-9]+: (Test command|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" |
+grep -E 'Zabicia:|procesy, |odmowy |Test +#[0-9]+: .*(Passed|Failed)' "$log" || true
+grep -E '^[0-9]+: (Test command: .*/rodo_fuzz_[a-z_]+ "-max|stat::number_of_executed_units)' "$log" |
   sed -E 's|Test command: .*/rodo_fuzz_([a-z_]+) .*|fuzz \1:|' || true
 ((failed == 0)) && echo "== wszystkie sondy przeszły" || echo "== SONDY ZAWIODŁY: zob. $log"
 exit "$failed"
