@@ -24,6 +24,7 @@ PACKAGES=(
   libxlsxwriter-dev zlib1g-dev # the export's XLSX (libxlsxwriter) and ODS (zipped with zlib); the import's tests write XLSX with it
   libzip-dev            # the import reads XLSX and ODS files (zip files) with it
   libreoffice-calc      # soffice: the exchange tests read its files back and convert with it, its bench converts beside it
+  clang                 # the fuzz targets: clang's libFuzzer and sanitizers (preset fuzz, build-fuzz/)
 )
 
 install_missing() {

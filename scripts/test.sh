@@ -3,7 +3,9 @@
 # runs every test offscreen (no display needed) through ctest, the data
 # layer's on both engines: first as built for use (build/, preset ci), then
 # again under the address and undefined-behaviour sanitizers (build-asan/,
-# preset ci-sanitize). The cluster is stopped however the run ends.
+# preset ci-sanitize), and last the fuzz targets over their corpora for a
+# short while each (build-fuzz/, preset fuzz, clang). The cluster is stopped
+# however the run ends. scripts/probe-long.sh runs the probes at length.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/postgres.sh"
 install_missing
@@ -12,10 +14,11 @@ install_missing
 install_missing postgresql locales || echo "UWAGA: nie udało się zainstalować serwera PostgreSQL."
 build ci "$BUILD"
 build ci-sanitize "$BUILD-asan"
+build fuzz "$BUILD-fuzz"
 trap pg_stop EXIT
 pg_start || unset RODO_TEST_PG
 failed=0
-for run in "ci $BUILD" "ci-sanitize $BUILD-asan"; do
+for run in "ci $BUILD" "ci-sanitize $BUILD-asan" "fuzz $BUILD-fuzz"; do
   set -- $run
   echo "== ctest --preset $1 ($2)"
   (cd "$ROOT" && ctest --preset "$1" --test-dir "$2" --parallel "$(nproc)") || failed=1

@@ -140,7 +140,9 @@ TEST(Dates, DisplayTextIsReadWholeOrNotAtAll) {
   EXPECT_EQ(Date::fromDisplay("1.1.2024"), Date::fromYmd(2024, 1, 1));
   EXPECT_EQ(Date::fromDisplay(" 05.06.2023 "), Date::fromYmd(2023, 6, 5));
   for (const char* partial : {"", "15.03", "15.03.", "1.1.2", "15.03.202", "15..2024", ".03.2024", "15.03.20245",
-                              "15.03.2024.", "a5.03.2024", "15,03,2024", "15.03.-2024", "001.01.2024"})
+                              "15.03.2024.", "a5.03.2024", "15,03,2024", "15.03.-2024", "001.01.2024",
+                              // runs of digits far longer than any part
+                              "2220200200000.1.2024", "1.99999999999999.2024", "1.1.999999999999999"})
     EXPECT_FALSE(Date::fromDisplay(partial).has_value()) << partial;
 }
 

@@ -49,7 +49,10 @@ std::optional<Date> Date::fromDisplay(std::string_view text) {
   const std::size_t longest[3] = {2, 2, 4}, shortest[3] = {1, 1, 4};
   for (int p = 0; p < 3; ++p) {
     std::size_t n = 0;
-    while (n < text.size() && text[n] >= '0' && text[n] <= '9') parts[p] = parts[p] * 10 + (text[n++] - '0');
+    // Digits past a part's longest are counted, not added: a long run of
+    // them would overflow the part before the length check refuses it.
+    for (; n < text.size() && text[n] >= '0' && text[n] <= '9'; ++n)
+      if (n < longest[p]) parts[p] = parts[p] * 10 + (text[n] - '0');
     if (n < shortest[p] || n > longest[p]) return std::nullopt;
     text.remove_prefix(n);
     if (p < 2) {
