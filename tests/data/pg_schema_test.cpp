@@ -10,6 +10,7 @@
 
 #include "catalog.h"
 #include "pg_connection.h"
+#include "registers_schema.h"
 #include "rodo/data/breach_handling.h"
 #include "rodo/runtime/text.h"
 #include "test_support.h"
@@ -251,6 +252,63 @@ TEST_F(PgStoreTest, VersionFourSchemaGainsTheHandlingOfBreaches) {
   store_->exec("DELETE FROM RNP WHERE RECNO = 1");
   EXPECT_EQ(store_->number("SELECT count(*) FROM rodo_obsluga_naruszen"), 0);
   EXPECT_EQ(store_->number("SELECT count(*) FROM RNP"), 1);
+}
+
+// A schema of the version before the processor's and the requests'
+// registers: its activities show the legal basis and the transfer empty,
+// the search of RCP (made again) finds by old and new fields, also what plain
+// SQL writes, and the new tables count and search their rows.
+TEST_F(PgStoreTest, SchemaBeforeTheNewRegistersGainsThemAndTheActivitysLegalBasis) {
+  const int before = kPgRegistersStep - 1;
+  {
+    PgConnection conn(conninfo());
+    conn.exec("BEGIN");
+    for (int step = 1; step <= before; ++step) applyPgSchemaStep(conn, step);
+    conn.exec("CREATE TABLE rodo_schema_version (version integer NOT NULL); INSERT INTO rodo_schema_version VALUES (" +
+              std::to_string(before) + ")");
+    conn.exec(
+        "INSERT INTO RCP (NAZWA, CEL, PRZE_OD) VALUES ('Kadry', 'Wynagrodzenia', '2024-01-31'), ('Łąki', "
+        "'Dzierżawa', NULL)");
+    conn.exec("COMMIT");
+  }
+  const auto names = [](WorkArea& a, const std::string& words) {
+    a.setView(View{1, false, words, {}});
+    std::vector<std::string> out;
+    for (long long r = 0, n = a.count(); r < n; ++r) {
+      a.goTo(a.recnoAt(r));
+      out.push_back(a.field("NAZWA").asText());
+    }
+    return out;
+  };
+  {
+    auto db = Database::openPostgres(conninfo());
+    WorkArea& rcp = db->open("RCP");
+    EXPECT_EQ(rcp.count(), 2);
+    rcp.goTo(1);
+    EXPECT_EQ(rcp.field("PRZE_OD"), Value(Date::fromYmd(2024, 1, 31)));
+    for (const char* f : {"PODSTAWA", "PODST_UW", "PRZEKAZ", "PRZ_ZABEZ"}) EXPECT_EQ(rcp.field(f), Value("")) << f;
+    EXPECT_EQ(names(rcp, "dzierzawa"), std::vector<std::string>{"Łąki"});
+  }
+  EXPECT_EQ(store_->number("SELECT version FROM rodo_schema_version"), latestPgSchemaVersion());
+  store_->exec("UPDATE RCP SET PRZEKAZ = 'Chmura Sp., Kanada' WHERE RECNO = 1");
+  store_->exec("INSERT INTO RZO (DATA, OSOBA, RODZAJ) VALUES ('2025-01-31', 'Żaneta Kęsik', 'dostęp')");
+  store_->exec("INSERT INTO RKP (ADMIN, KATEGORIE) VALUES ('Żuraw sp. z o.o.', 'Księgowość')");
+  {
+    auto db = Database::openPostgres(conninfo());
+    EXPECT_EQ(names(db->open("RCP"), "kanada"), std::vector<std::string>{"Kadry"});
+    WorkArea& rzo = db->open("RZO");
+    EXPECT_EQ(rzo.count(), 1);
+    rzo.setView(View{1, false, "zaneta kesik", {}});
+    EXPECT_EQ(rzo.count(), 1);
+    WorkArea& rkp = db->open("RKP");
+    EXPECT_EQ(rkp.count(), 1);
+    rkp.setView(View{1, false, "ksiegowosc", {}});
+    EXPECT_EQ(rkp.count(), 1);
+  }
+  // The search index of RCP is of its fields now: the one the work areas
+  // query with.
+  EXPECT_EQ(
+      store_->number("SELECT count(*) FROM pg_indexes WHERE indexname = 'rcp_find' AND indexdef LIKE '%przekaz%'"), 1);
 }
 
 TEST_F(PgStoreTest, NewerSchemaIsRefusedAndLeftAlone) {

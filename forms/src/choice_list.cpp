@@ -1,0 +1,28 @@
+#include "choice_list.h"
+
+#include "rodo/runtime/value.h"
+
+namespace rodo::forms {
+
+void forEachChoice(std::string_view stored, const std::function<void(std::string_view)>& each) {
+  while (true) {
+    const std::size_t end = stored.find(kChoiceSeparator.front());
+    const std::string_view item = trimBlanks(stored.substr(0, end));
+    if (!item.empty()) each(item);
+    if (end == std::string_view::npos) return;
+    stored.remove_prefix(end + 1);
+  }
+}
+
+bool holdsChoice(std::string_view stored, std::string_view item) {
+  bool held = false;
+  forEachChoice(stored, [&](std::string_view i) { held = held || i == trimBlanks(item); });
+  return held;
+}
+
+void appendChoice(std::string& list, std::string_view item) {
+  if (!list.empty()) list += kChoiceSeparator;
+  list += item;
+}
+
+}  // namespace rodo::forms
