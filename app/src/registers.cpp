@@ -14,6 +14,7 @@ constexpr RegisterInfo kRegisters[] = {
     {"RUP", "REJESTRUPOWAZNIENPRZETWARZANIADANYCHOSOBOWYCH", "Rejestr upoważnień przetwarzania danych osobowych"},
     {"RNP", "REJESTRNARUSZENPRZETWARZANIADANYCHOSOBOWYCH", "Rejestr naruszeń przetwarzania danych osobowych"},
     {"RZP", "REJESTRZGODPRZETWARZANIADANYCHOSOBOWYCH", "Rejestr zgód przetwarzania danych osobowych"},
+    {"RZO", "REJESTRZADANOSOBKTORYCHDANEDOTYCZA", "Rejestr żądań osób, których dane dotyczą"},
 };
 
 }  // namespace
