@@ -15,6 +15,7 @@ constexpr RegisterInfo kRegisters[] = {
     {"RNP", "REJESTRNARUSZENPRZETWARZANIADANYCHOSOBOWYCH", "Rejestr naruszeń przetwarzania danych osobowych"},
     {"RZP", "REJESTRZGODPRZETWARZANIADANYCHOSOBOWYCH", "Rejestr zgód przetwarzania danych osobowych"},
     {"RZO", "REJESTRZADANOSOBKTORYCHDANEDOTYCZA", "Rejestr żądań osób, których dane dotyczą"},
+    {"RKP", "REJESTRKATEGORIICZYNNOSCIPRZETWARZANIA", "Rejestr kategorii czynności przetwarzania"},
 };
 
 }  // namespace
