@@ -81,18 +81,32 @@ Value PolaWypelnione(const Value& self, Args) {
   return true;
 }
 
-// The due date shown and stored: the extended one, or a month after the
-// request came.
-Value ZapiszZmiany(const Value& self, Args) {
+// The due date: the extended one, or a month after the request came.
+void showDue(const Value& self) {
   const Date extended = dateIn(self, kExtended);
   control(self, kDue).send("UstawDana", extended.isEmpty() ? addMonths(dateIn(self, kDate), 1) : extended);
+}
+
+// Shown again as the user types either date, and stored with the record.
+Value TworzPola(const Value& self, Args) {
+  createControls(kForm, self);
+  for (std::size_t i : {kDate, kExtended})
+    control(self, i).set("zmieniona", makeBlock(self, [](const Value& form, Args) {
+                           showDue(form);
+                           return form;
+                         }));
+  return self;
+}
+
+Value ZapiszZmiany(const Value& self, Args) {
+  showDue(self);
   return saveLocked(kForm, self);
 }
 
-// A new request shows the due date of today's.
+// A new request shows the due date of one received today.
 Value WypelnijPola(const Value& self, Args) {
   fillControls(kForm, self);
-  if (self.get("Rekord").asInt() == 0) control(self, kDue).send("UstawDana", addMonths(today(), 1));
+  if (self.get("Rekord").asInt() == 0) showDue(self);
   return self;
 }
 
@@ -107,7 +121,7 @@ Value ZasadyPol(const Value&, Args) {
 }
 
 const std::vector<module::MethodEntry> kMethods =
-    formMethods(kForm, {{}, ZapiszZmiany, PolaWypelnione, WypelnijPola, {}, ZasadyPol});
+    formMethods(kForm, {TworzPola, ZapiszZmiany, PolaWypelnione, WypelnijPola, {}, ZasadyPol});
 
 module::ClassSlot slot;
 

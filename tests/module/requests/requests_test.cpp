@@ -67,6 +67,12 @@ class Requests : public RegisterTest {
   }
 };
 
+// "DD.MM.RRRR" of an ISO date.
+QString displayed(const char* iso) {
+  const QString d = QString::fromLatin1(iso);
+  return d.mid(8, 2) + "." + d.mid(5, 2) + "." + d.left(4);
+}
+
 struct MonthCase {
   const char* received;  // as typed
   const char* due;       // as stored
@@ -82,6 +88,8 @@ TEST_F(Requests, TheDueDateIsOneMonthLaterOrThatMonthsLastDay) {
     SCOPED_TRACE(c.received);
     press(Qt::Key_F2, [&](QDialog* d) {
       typeNew(d, QString::fromLatin1(c.received), QStringLiteral("Żaneta Kęsik"));
+      // Shown as soon as the date is typed, before the save.
+      EXPECT_EQ(shown(controlsOf(d)[kTermin]), displayed(c.due));
       save(d);
       EXPECT_FALSE(d->isVisible());
       if (d->isVisible()) d->reject();
@@ -90,8 +98,7 @@ TEST_F(Requests, TheDueDateIsOneMonthLaterOrThatMonthsLastDay) {
     EXPECT_EQ(stored(++record, "TERMIN"), c.due);
     // The edit shows the due date it stored.
     press(Qt::Key_F4, [&](QDialog* d) {
-      const QString due = QString::fromLatin1(c.due);
-      EXPECT_EQ(shown(controlsOf(d)[kTermin]), due.mid(8, 2) + "." + due.mid(5, 2) + "." + due.left(4));
+      EXPECT_EQ(shown(controlsOf(d)[kTermin]), displayed(c.due));
       d->reject();
     });
   }
@@ -131,7 +138,10 @@ TEST_F(Requests, AnExtensionTakesAReasonAndAtMostTwoMoreMonths) {
     press(Qt::Key_F2, [&](QDialog* d) {
       typeNew(d, QString::fromLatin1(c.received), QStringLiteral("Jan Nowak"));
       const auto pole = controlsOf(d);
-      if (*c.extended) enter(pole[kPrzedl], QString::fromLatin1(c.extended));
+      if (*c.extended) {
+        enter(pole[kPrzedl], QString::fromLatin1(c.extended));
+        EXPECT_EQ(shown(pole[kTermin]).remove(QLatin1Char('.')), QString::fromLatin1(c.extended));
+      }
       if (*c.reason) enter(pole[kPowod], QString::fromUtf8(c.reason));
       if (*c.answered) enter(pole[kOdp], QString::fromLatin1(c.answered));
       save(d);
@@ -148,6 +158,20 @@ TEST_F(Requests, AnExtensionTakesAReasonAndAtMostTwoMoreMonths) {
     }
     EXPECT_EQ(count(), saved);
   }
+}
+
+TEST_F(Requests, ANewFormShowsTodaysDueDateAndClosesUntouchedWithoutAQuestion) {
+  press(Qt::Key_F2, [](QDialog* d) {
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Nowe żądanie osoby, której dane dotyczą"));
+    const auto c = controlsOf(d);
+    ASSERT_EQ(c.size(), kControls);
+    EXPECT_EQ(shown(c[kData]), QStringLiteral("17.05.2024"));
+    EXPECT_EQ(shown(c[kTermin]), QStringLiteral("17.06.2024"));
+    EXPECT_FALSE(c[kTermin]->isEnabled());
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  EXPECT_TRUE(questions.empty());
+  EXPECT_EQ(count(), 0);
 }
 
 TEST_F(Requests, AKindIsRequiredAndSeveralAreStoredInTheListsOrder) {
