@@ -1,6 +1,8 @@
 // RejestrZadanOsobKtorychDaneDotycza: the register of the requests of
 // persons whose data are processed (table RZO), with the days left to each
 // due date.
+#include <optional>
+
 #include "register_frame.h"
 #include "rodo/module/class_functions.h"
 #include "rodo/runtime/host.h"
@@ -28,13 +30,22 @@ const Column kColumns[] = {
     {"PRZEDL", 10, h7}, {"POWOD_PRZ", 20, h8}, {"DATA_ODP", 10, h9}, {"ROZSTRZ", 25, h10}, {"UWAGI", 20, h11},
 };
 
+// Days from today to the current request's due date while it has no
+// answer (negative: past it); nothing for an answered one or no due date.
+std::optional<int> daysToDue() {
+  if (!isEmpty(host::field("DATA_ODP"))) return std::nullopt;
+  const Value due = host::field("TERMIN");
+  if (!due.isDate() || due.asDate().isEmpty()) return std::nullopt;
+  return due.asDate().days() - today().days();
+}
+
 // What is left of the time to answer: days to the due date, or how far past
 // it, while there is no answer.
 std::string daysLeft() {
   if (!isEmpty(host::field("DATA_ODP"))) return "udzielono odpowiedzi";
-  const Value due = host::field("TERMIN");
-  if (!due.isDate() || due.asDate().isEmpty()) return {};
-  const int days = due.asDate().days() - today().days();
+  const std::optional<int> left = daysToDue();
+  if (!left) return {};
+  const int days = *left;
   const auto count = [](int n) { return std::to_string(n) + (n == 1 ? " dzień" : " dni"); };
   if (days > 0) return count(days);
   if (days == 0) return "termin dziś";
@@ -77,7 +88,17 @@ const RegisterSpec kRegister = {
     "Karta żądania osoby, której dane dotyczą",
 };
 
-const std::vector<module::MethodEntry> kMethods = registerMethods(kRegister);
+// Runs for every painted row, with that row's record current: a request past
+// its due date without an answer gets the overdue colour as its second
+// colour; the rest keep the defaults.
+Value colorBlockMethod(const Value&, Args) {
+  const std::optional<int> left = daysToDue();
+  if (!left || *left >= 0) return {};
+  static const Value overdue = rgb(240, 128, 118);
+  return Value::array({Value(), overdue});
+}
+
+const std::vector<module::MethodEntry> kMethods = registerMethods(kRegister, colorBlockMethod);
 
 module::ClassSlot slot;
 

@@ -244,6 +244,11 @@ TEST_F(Requests, TheRegisterShowsTheDaysLeftOrOverdueUntilTheAnswer) {
     EXPECT_EQ(cell(row, 1), QString::fromUtf8(c.person));
     EXPECT_EQ(cell(row, kDueColumn), QString::fromStdString(c.due.display()));
     EXPECT_EQ(cell(row, kLeftColumn), QString::fromUtf8(c.left));
+    // Only a request past its due date without an answer is coloured.
+    db().select(static_cast<int>(reg.get("WorkSpace").asInt()));
+    db().current().goTo(static_cast<long long>(row) + 1);
+    const Value colours = reg.get("Przegladarka").get("ColorBlock").call();
+    EXPECT_EQ(colours.isArray(), QString::fromUtf8(c.left).startsWith(QStringLiteral("po terminie")));
   }
 }
 
