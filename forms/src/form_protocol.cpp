@@ -243,6 +243,15 @@ Value rules(const FormSpec& form) {
   return answer;
 }
 
+Value rulesRequiringWith(const FormSpec& form, std::size_t index1, std::size_t withIndex1, std::string_view message) {
+  namespace z = protocol::zasady;
+  Value answer = rules(form);
+  Value& entry = answer[z::kControls][index1];
+  entry[z::kRequiredWith] = form.controls[withIndex1 - 1].field;
+  entry[z::kMessage] = message;
+  return answer;
+}
+
 std::vector<module::MethodEntry> formMethods(const FormSpec& form, const FormMethods& own) {
   using K = MethodKind;
   const auto hook = [&form](Value (*shared)(const FormSpec&, const Value&)) -> MethodFn {

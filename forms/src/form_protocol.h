@@ -74,6 +74,9 @@ bool writeLocked(const FormSpec& form, const Value& self);
 Value keyCondition(const FormSpec& form, const Value& self);
 // ZasadyPol: the rules of the form's save, as protocol.h lays them out.
 Value rules(const FormSpec& form);
+// The same, with control `index1` also required (with `message`) whenever
+// control `withIndex1`'s field holds a value.
+Value rulesRequiringWith(const FormSpec& form, std::size_t index1, std::size_t withIndex1, std::string_view message);
 // PoZmianieNazwy(table, old name, new name): an entry of a dictionary was
 // renamed inside one of the form's pickers. Each picker of that table that
 // shows the old name shows the new one, as the rename gave it to the stored

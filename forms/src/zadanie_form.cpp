@@ -111,14 +111,7 @@ Value WypelnijPola(const Value& self, Args) {
 }
 
 // The rules of the table, and the reason's: required with an extension.
-Value ZasadyPol(const Value&, Args) {
-  namespace z = protocol::zasady;
-  Value answer = rules(kForm);
-  Value& reason = answer[z::kControls][kReason];
-  reason[z::kRequiredWith] = kControls[kExtended - 1].field;
-  reason[z::kMessage] = kReasonMissing;
-  return answer;
-}
+Value ZasadyPol(const Value&, Args) { return rulesRequiringWith(kForm, kReason, kExtended, kReasonMissing); }
 
 const std::vector<module::MethodEntry> kMethods =
     formMethods(kForm, {TworzPola, ZapiszZmiany, PolaWypelnione, WypelnijPola, {}, ZasadyPol});

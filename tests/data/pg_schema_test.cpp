@@ -271,15 +271,7 @@ TEST_F(PgStoreTest, SchemaBeforeTheNewRegistersGainsThemAndTheActivitysLegalBasi
         "'Dzierżawa', NULL)");
     conn.exec("COMMIT");
   }
-  const auto names = [](WorkArea& a, const std::string& words) {
-    a.setView(View{1, false, words, {}});
-    std::vector<std::string> out;
-    for (long long r = 0, n = a.count(); r < n; ++r) {
-      a.goTo(a.recnoAt(r));
-      out.push_back(a.field("NAZWA").asText());
-    }
-    return out;
-  };
+  const auto names = [](WorkArea& a, const std::string& words) { return foundTexts(a, words, "NAZWA"); };
   {
     auto db = Database::openPostgres(conninfo());
     WorkArea& rcp = db->open("RCP");

@@ -164,15 +164,7 @@ std::string shell(const std::filesystem::path& file, const std::string& sql) {
 }
 
 // The records a find shows, by surname, in the order shown.
-std::vector<std::string> found(WorkArea& a, const std::string& words) {
-  a.setView(View{1, false, words, {}});
-  std::vector<std::string> out;
-  for (long long r = 0, n = a.count(); r < n; ++r) {
-    a.goTo(a.recnoAt(r));
-    out.push_back(a.field("NAZWISKO").asText());
-  }
-  return out;
-}
+std::vector<std::string> found(WorkArea& a, const std::string& words) { return foundTexts(a, words, "NAZWISKO"); }
 
 void expectIntact(const std::filesystem::path& file) {
   RawDb raw(file);
@@ -294,13 +286,7 @@ TEST(SqliteSchemaUpgrade, VersionThreeFileGainsTheHandlingOfBreaches) {
 
 // The names of the activities the search of RCP finds for these words.
 std::vector<std::string> activitiesFound(WorkArea& a, const std::string& words) {
-  a.setView(View{1, false, words, {}});
-  std::vector<std::string> out;
-  for (long long r = 0, n = a.count(); r < n; ++r) {
-    a.goTo(a.recnoAt(r));
-    out.push_back(a.field("NAZWA").asText());
-  }
-  return out;
+  return foundTexts(a, words, "NAZWA");
 }
 
 // A file of the version before the processor's and the requests' registers:

@@ -3,16 +3,11 @@
 // the keys, what the form requires, several categories for one client, the
 // delete question, the filters and the printout.
 #include <QComboBox>
-#include <QFile>
 #include <QLineEdit>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
 
 #include "register_driver.h"
-#include "rodo/print/print.h"
 
 namespace rodo::test {
 namespace {
@@ -137,37 +132,18 @@ TEST_F(Processor, F8AsksAboutTheControllerAndTheFiltersFollowTheContractsEnd) {
   EXPECT_EQ(query("SELECT ADMIN FROM RKP"), "Abakus s.c.");
 }
 
-std::optional<QString> run(const char* tool, const QStringList& args) {
-  const QString exe = QStandardPaths::findExecutable(QString::fromLatin1(tool));
-  if (exe.isEmpty()) return std::nullopt;
-  QProcess p;
-  p.start(exe, args);
-  p.waitForFinished(30000);
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 TEST_F(Processor, F5PrintsTheRegisterInLandscapeWithItsValues) {
-  if (QStandardPaths::findExecutable("pdfinfo").isEmpty() || QStandardPaths::findExecutable("pdftotext").isEmpty())
-    GTEST_SKIP() << "pdfinfo and pdftotext (poppler-utils) read the printouts";
+  if (!canReadPrintouts()) GTEST_SKIP() << "pdfinfo and pdftotext (poppler-utils) read the printouts";
   add("RKP", {{"ADMIN", Value("Żuraw sp. z o.o.")},
               {"UM_OD", Value(Date::fromYmd(2024, 2, 1))},
               {"KATEGORIE", Value("Kadry i płace")},
               {"PODPROC", Value("Hosting Łódź")}});
-  const QString pdf = QString::fromStdString((folder() / "rkp.pdf").string());
-  {
-    print::PdfRedirect redirect(pdf.toStdString());
-    press(Qt::Key_F5);
-    ASSERT_TRUE(redirect.printed());
-    ASSERT_TRUE(redirect.ok()) << redirect.error();
-  }
-  const QString info = run("pdfinfo", {pdf}).value_or(QString());
-  const auto size = QRegularExpression(R"(Page size:\s+([\d.]+) x ([\d.]+))").match(info);
-  ASSERT_TRUE(size.hasMatch()) << info.toStdString();
-  EXPECT_GT(size.captured(1).toDouble(), size.captured(2).toDouble());
-  const QString text = run("pdftotext", {"-raw", pdf, "-"}).value_or(QString()).simplified();
+  const Printout out = printed(folder(), [&] { press(Qt::Key_F5); });
+  ASSERT_TRUE(out.made) << out.error;
+  EXPECT_TRUE(out.landscape);
   for (const char* s : {"Rejestr kategorii czynności przetwarzania", "Administrator (klient)", "Żuraw sp. z o.o.",
                         "01.02.2024", "Kadry i płace", "Hosting Łódź", "Podmioty podprzetwarzające"})
-    EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
+    EXPECT_TRUE(out.text.contains(QString::fromUtf8(s))) << s << "\n" << out.text.toStdString();
 }
 
 }  // namespace

@@ -3,16 +3,11 @@
 // date a month after the request came (month ends included), its extension,
 // the days left in the register and in "Do zrobienia", the delete question,
 // and the printouts of the register and of one request.
-#include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTest>
 
 #include "register_driver.h"
 #include "rodo/data/attention.h"
 #include "rodo/data/database.h"
-#include "rodo/print/print.h"
 #include "rodo/runtime/clock.h"
 #include "rodo/ui/ui.h"
 
@@ -284,20 +279,10 @@ TEST_F(Requests, F8AsksAboutThePersonAndDeletesOnlyOnYes) {
   EXPECT_EQ(count(), 0);
 }
 
-std::optional<QString> run(const char* tool, const QStringList& args) {
-  const QString exe = QStandardPaths::findExecutable(QString::fromLatin1(tool));
-  if (exe.isEmpty()) return std::nullopt;
-  QProcess p;
-  p.start(exe, args);
-  p.waitForFinished(30000);
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 // F5 prints the register in landscape with the days left; F6 prints the
 // highlighted request alone, each column as a label over its value.
 TEST_F(Requests, F5PrintsTheRegisterAndF6TheHighlightedRequest) {
-  if (QStandardPaths::findExecutable("pdfinfo").isEmpty() || QStandardPaths::findExecutable("pdftotext").isEmpty())
-    GTEST_SKIP() << "pdfinfo and pdftotext (poppler-utils) read the printouts";
+  if (!canReadPrintouts()) GTEST_SKIP() << "pdfinfo and pdftotext (poppler-utils) read the printouts";
   addRequest("Adam Gęślak", Date::fromYmd(2024, 5, 20));
   add("RZO", {{"DATA", Value(Date::fromYmd(2024, 5, 2))},
               {"OSOBA", Value("Beata Żurek")},
@@ -324,21 +309,12 @@ TEST_F(Requests, F5PrintsTheRegisterAndF6TheHighlightedRequest) {
   highlight(1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    const QString pdf = QString::fromStdString((folder() / "wydruk.pdf").string());
-    QFile::remove(pdf);
-    {
-      print::PdfRedirect redirect(pdf.toStdString());
-      press(c.key);
-      ASSERT_TRUE(redirect.printed());
-      ASSERT_TRUE(redirect.ok()) << redirect.error();
-    }
-    const QString info = run("pdfinfo", {pdf}).value_or(QString());
-    const auto size = QRegularExpression(R"(Page size:\s+([\d.]+) x ([\d.]+))").match(info);
-    ASSERT_TRUE(size.hasMatch()) << info.toStdString();
-    EXPECT_EQ(size.captured(1).toDouble() > size.captured(2).toDouble(), c.landscape);
-    const QString text = run("pdftotext", {"-raw", pdf, "-"}).value_or(QString()).simplified();
-    for (const char* s : c.shown) EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
-    for (const char* s : c.absent) EXPECT_FALSE(text.contains(QString::fromUtf8(s))) << s;
+    const Printout out = printed(folder(), [&] { press(c.key); });
+    ASSERT_TRUE(out.made) << out.error;
+    EXPECT_EQ(out.landscape, c.landscape);
+    for (const char* s : c.shown)
+      EXPECT_TRUE(out.text.contains(QString::fromUtf8(s))) << s << "\n" << out.text.toStdString();
+    for (const char* s : c.absent) EXPECT_FALSE(out.text.contains(QString::fromUtf8(s))) << s;
   }
 }
 
