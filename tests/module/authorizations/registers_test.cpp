@@ -1,5 +1,5 @@
 // The authorizations and breaches registers: their delete questions, colours,
-// columns and printouts; and the four registers together (the columns each
+// columns and printouts; and all the registers together (the columns each
 // adds, the main window that offers them).
 #include <QAction>
 #include <QProcess>
@@ -227,9 +227,9 @@ TEST_F(Registers, PrintoutsKeepTheDefaultPortraitPage) {
   }
 }
 
-// With the plugin loaded the main window offers all four registers, none of
+// With the plugin loaded the main window offers every register, none of
 // them "niedostępny", and each button opens its register.
-TEST_F(Registers, MainWindowOffersAllFourRegisters) {
+TEST_F(Registers, MainWindowOffersEveryRegister) {
   app::MainWindow main;
   main.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
