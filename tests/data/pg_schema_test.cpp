@@ -111,6 +111,15 @@ TEST_F(PgSchemaTest, OrdersAndSearchesUseTheirIndexes) {
   }
 }
 
+// "Do zrobienia" reads the requests not answered by due date from their
+// partial index, without sorting.
+TEST_F(PgSchemaTest, OpenRequestsAreReadFromTheirIndex) {
+  const std::string p = plan("SELECT RECNO, OSOBA, RODZAJ, TERMIN FROM RZO WHERE DATA_ODP IS NULL ORDER BY " +
+                             pgSortExpression(*findTable("RZO"), 1) + ", RECNO LIMIT 5");
+  EXPECT_NE(p.find("rzo_open"), std::string::npos) << p;
+  EXPECT_EQ(p.find("Sort"), std::string::npos) << p;
+}
+
 // The statement of a view with its parameters written in, for EXPLAIN.
 std::string withParams(const std::string& sql, const Condition& c, int first) {
   std::string out = sql;

@@ -78,6 +78,17 @@ TEST_F(SqliteSchemaTest, OrdersAndSearchesUseTheirIndexes) {
   }
 }
 
+// "Do zrobienia" reads the requests not answered by due date from their
+// partial index, without sorting.
+TEST_F(SqliteSchemaTest, OpenRequestsAreReadFromTheirIndex) {
+  db_.reset();
+  const std::string p =
+      plan(RawDb(file()), "SELECT RECNO, OSOBA, RODZAJ, TERMIN FROM RZO WHERE DATA_ODP IS NULL ORDER BY " +
+                              sortExpression(*findTable("RZO"), 1) + ", RECNO LIMIT 5");
+  EXPECT_NE(p.find("RZO_OPEN"), std::string::npos) << p;
+  EXPECT_EQ(p.find("TEMP B-TREE"), std::string::npos) << p;
+}
+
 // The statements a work area runs for a find: the trigram index answers
 // the words of three characters or more, the order index the order.
 TEST_F(SqliteSchemaTest, FindUsesItsTrigramIndexAndKeepsTheOrderIndex) {
