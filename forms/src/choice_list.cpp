@@ -1,5 +1,8 @@
 #include "choice_list.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "rodo/runtime/value.h"
 
 namespace rodo::forms {
@@ -18,6 +21,16 @@ bool holdsChoice(std::string_view stored, std::string_view item) {
   bool held = false;
   forEachChoice(stored, [&](std::string_view i) { held = held || i == trimBlanks(item); });
   return held;
+}
+
+bool sameChoices(std::string_view a, std::string_view b) {
+  const auto items = [](std::string_view list) {
+    std::vector<std::string_view> out;
+    forEachChoice(list, [&](std::string_view i) { out.push_back(i); });
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  return items(a) == items(b);
 }
 
 void appendChoice(std::string& list, std::string_view item) {

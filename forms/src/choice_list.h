@@ -18,6 +18,10 @@ bool holdsChoice(std::string_view stored, std::string_view item);
 // for an empty list.
 void forEachChoice(std::string_view stored, const std::function<void(std::string_view)>& each);
 
+// True when both lists hold the same items, whatever their order and the
+// blanks around them.
+bool sameChoices(std::string_view a, std::string_view b);
+
 // Adds an item to a list being joined.
 void appendChoice(std::string& list, std::string_view item);
 

@@ -165,7 +165,11 @@ bool hasChanges(const FormSpec& form, const Value& self) {
   for (std::size_t i = 0; i < form.controls.size(); ++i) {
     if (!storesValue(form, i)) continue;
     const Value stored = host::field(form.controls[i].field);
-    if (differs(stored, controlValue(form, self, i, stored))) return true;
+    const Value shown = controlValue(form, self, i, stored);
+    // A list stored in another order or spacing (by an import) is the same list.
+    if (form.controls[i].kind == Control::Choice ? !sameChoices(stored.toText(), shown.toText())
+                                                 : differs(stored, shown))
+      return true;
   }
   return false;
 }

@@ -199,6 +199,23 @@ TEST_F(Requests, AKindIsRequiredAndSeveralAreStoredInTheListsOrder) {
   EXPECT_EQ(stored(1, "RODZAJ"), "dostęp, sprzeciw");
 }
 
+// A list written by another program in its own order and spacing is the
+// same list: the form left as it opened asks nothing on Esc.
+TEST_F(Requests, KindsStoredInAnotherOrderAreNoChange) {
+  add("RZO", {{"DATA", Value(Date::fromYmd(2024, 5, 2))},
+              {"OSOBA", Value("Piotr Dziedzic")},
+              {"RODZAJ", Value("sprzeciw,dostęp")},
+              {"TERMIN", Value(Date::fromYmd(2024, 6, 2))}});
+  press(Qt::Key_F4, [&](QDialog* d) {
+    const auto c = controlsOf(d);
+    EXPECT_TRUE(ticked(c[kDostep]));
+    EXPECT_TRUE(ticked(c[kSprzeciw]));
+    QTest::keyClick(d, Qt::Key_Escape);
+    if (d->isVisible()) d->reject();
+  });
+  EXPECT_TRUE(questions.empty()) << questions.front();
+}
+
 // A kind written by another program (an import, plain SQL) that is none of
 // the form's stays when the form saves the record.
 TEST_F(Requests, AKindTheFormDoesNotOfferIsKeptBySaving) {
