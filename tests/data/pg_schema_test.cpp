@@ -297,14 +297,7 @@ TEST_F(PgStoreTest, SchemaBeforeTheNewRegistersGainsThemAndTheActivitysLegalBasi
   {
     auto db = Database::openPostgres(conninfo());
     EXPECT_EQ(names(db->open("RCP"), "kanada"), std::vector<std::string>{"Kadry"});
-    WorkArea& rzo = db->open("RZO");
-    EXPECT_EQ(rzo.count(), 1);
-    rzo.setView(View{1, false, "zaneta kesik", {}});
-    EXPECT_EQ(rzo.count(), 1);
-    WorkArea& rkp = db->open("RKP");
-    EXPECT_EQ(rkp.count(), 1);
-    rkp.setView(View{1, false, "ksiegowosc", {}});
-    EXPECT_EQ(rkp.count(), 1);
+    expectNewRegistersFindTheirRows(*db);
   }
   // The search index of RCP is of its fields now: the one the work areas
   // query with.

@@ -347,14 +347,7 @@ TEST(SqliteSchemaUpgrade, FileBeforeTheNewRegistersGainsThemAndTheActivitysLegal
   {
     auto db = Database::openSqlite(file);
     EXPECT_EQ(activitiesFound(db->open("RCP"), "wiazace"), std::vector<std::string>{"Łąki"});
-    WorkArea& rzo = db->open("RZO");
-    EXPECT_EQ(rzo.count(), 1);
-    rzo.setView(View{1, false, "zaneta kesik", {}});
-    EXPECT_EQ(rzo.count(), 1);
-    WorkArea& rkp = db->open("RKP");
-    EXPECT_EQ(rkp.count(), 1);
-    rkp.setView(View{1, false, "ksiegowosc", {}});
-    EXPECT_EQ(rkp.count(), 1);
+    expectNewRegistersFindTheirRows(*db);
   }
   expectIntact(file);
 }

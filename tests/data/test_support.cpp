@@ -104,6 +104,15 @@ std::vector<std::string> foundTexts(WorkArea& area, const std::string& words, co
   return out;
 }
 
+void expectNewRegistersFindTheirRows(Database& db) {
+  WorkArea& rzo = db.open("RZO");
+  EXPECT_EQ(rzo.count(), 1);
+  EXPECT_EQ(foundTexts(rzo, "zaneta kesik", "OSOBA"), std::vector<std::string>{"Żaneta Kęsik"});
+  WorkArea& rkp = db.open("RKP");
+  EXPECT_EQ(rkp.count(), 1);
+  EXPECT_EQ(foundTexts(rkp, "ksiegowosc", "ADMIN"), std::vector<std::string>{"Żuraw sp. z o.o."});
+}
+
 void fillSources(Database& db, long long n) {
   WorkArea& a = db.open("ZRODLO");
   Database::Transaction t(db);

@@ -88,6 +88,10 @@ long long appendText(Database& db, WorkArea& area, const std::string& field, con
 // words, in the area's order (the view's order 1).
 std::vector<std::string> foundTexts(WorkArea& area, const std::string& words, const std::string& field);
 
+// The rows another program added to the new registers (a request of Żaneta
+// Kęsik, a category "Księgowość"): counted, and found by their search.
+void expectNewRegistersFindTheirRows(Database& db);
+
 // Fills ZRODLO with n records named "Źródło 00001", ... in reverse order of
 // appending (so that order 1 differs from order 0), in one transaction.
 void fillSources(Database& db, long long n);
