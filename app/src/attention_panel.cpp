@@ -85,13 +85,12 @@ void AttentionPanel::refresh() {
     auto* item = new QListWidgetItem(QString::fromStdString(rodo::data::attentionText(items_[i], at)), list_);
     item->setData(kItemRole, static_cast<qlonglong>(i));
     item->setToolTip(item->text());
-    const bool late = items_[i].kind == rodo::data::AttentionItem::Kind::Notification &&
-                      (!items_[i].deadline || *items_[i].deadline < at);
-    if (late) item->setForeground(QColor(176, 0, 0));
+    if (rodo::data::attentionLate(items_[i], at)) item->setForeground(QColor(176, 0, 0));
   }
   const std::pair<long long, const char*> rest[] = {{attention.moreBreaches, "naruszeń"},
                                                     {attention.moreAuthorizations, "upoważnień"},
-                                                    {attention.moreProcessing, "czynności przetwarzania"}};
+                                                    {attention.moreProcessing, "czynności przetwarzania"},
+                                                    {attention.moreRequests, "żądań osób"}};
   for (const auto& [n, what] : rest)
     if (n > 0) new QListWidgetItem(more(n, what), list_);
   if (list_->count() == 0) {

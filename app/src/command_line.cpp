@@ -197,7 +197,9 @@ std::string helpText(const std::string& defaultDatabase) {
   std::string text =
       "Użycie: rodo [OPCJE]\n"
       "Rejestry RODO: czynności przetwarzania, upoważnień, naruszeń i zgód przetwarzania\n"
-      "danych osobowych, w pliku bazy danych albo na serwerze PostgreSQL biura.\n"
+      "danych osobowych, żądań osób, których dane dotyczą, i kategorii czynności\n"
+      "przetwarzania (podmiot przetwarzający), w pliku bazy danych albo na serwerze\n"
+      "PostgreSQL biura.\n"
       "\n"
       "Opcje:\n"
       "  --db PLIK              plik bazy danych SQLite; brakujący plik zostanie utworzony\n"

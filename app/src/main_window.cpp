@@ -181,7 +181,8 @@ QAction* MainWindow::actionOf(const RegisterInfo& info) const {
 void MainWindow::showAbout() {
   QMessageBox::about(this, QStringLiteral("O programie"),
                      QStringLiteral("<b>Rejestry RODO</b> %1<br>Rejestr czynności przetwarzania, upoważnień, "
-                                    "naruszeń i zgód przetwarzania danych osobowych.")
+                                    "naruszeń i zgód przetwarzania danych osobowych, żądań osób, których dane "
+                                    "dotyczą, i kategorii czynności przetwarzania.")
                          .arg(QStringLiteral(RODO_VERSION)));
 }
 

@@ -14,6 +14,8 @@ constexpr RegisterInfo kRegisters[] = {
     {"RUP", "REJESTRUPOWAZNIENPRZETWARZANIADANYCHOSOBOWYCH", "Rejestr upoważnień przetwarzania danych osobowych"},
     {"RNP", "REJESTRNARUSZENPRZETWARZANIADANYCHOSOBOWYCH", "Rejestr naruszeń przetwarzania danych osobowych"},
     {"RZP", "REJESTRZGODPRZETWARZANIADANYCHOSOBOWYCH", "Rejestr zgód przetwarzania danych osobowych"},
+    {"RZO", "REJESTRZADANOSOBKTORYCHDANEDOTYCZA", "Rejestr żądań osób, których dane dotyczą"},
+    {"RKP", "REJESTRKATEGORIICZYNNOSCIPRZETWARZANIA", "Rejestr kategorii czynności przetwarzania"},
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // before the class is created.
 #include <string>
 
+#include "choice_list.h"
 #include "form_protocol.h"
 #include "rodo/tables/tables.h"
 
@@ -28,6 +29,8 @@ Shows showsOf(Control c) {
       return {Kind::Date};
     case Control::Check:
       return {Kind::Logical};
+    case Control::Choice:
+      return {Kind::Description};
     case Control::Client:
       return {Kind::Client};
     case Control::SourcePicker:
@@ -52,6 +55,19 @@ std::string disagreement(const FormSpec& form) {
     const tables::Field* f = tables::findField(*table, c.field);
     if (!f) return fieldNamed(form.table, c.field) + " nie należy do tabeli.";
     const Shows shows = showsOf(c.kind);
+    if (c.kind == Control::Choice && c.choice.empty())
+      return fieldNamed(form.table, c.field) + ": pozycja do wyboru bez treści.";
+    // A list of choices is a text of either kind; one with a limit holds
+    // all of its field's choices.
+    if (c.kind == Control::Choice && f->kind == Kind::Text) {
+      std::size_t all = 0;
+      for (const ControlSpec& other : form.controls)
+        if (other.kind == Control::Choice && other.field == c.field)
+          all += (all ? kChoiceSeparator.size() : 0) + characterCount(other.choice);
+      if (all > static_cast<std::size_t>(f->limit))
+        return fieldNamed(form.table, c.field) + " nie mieści wszystkich pozycji do wyboru.";
+      continue;
+    }
     if (f->kind != shows.kind) return fieldNamed(form.table, c.field) + " ma inny rodzaj niż jego kontrolka.";
     // A field that follows a dictionary's renames is chosen from that dictionary.
     if (!f->dictionary.empty() && f->dictionary != shows.dictionary)

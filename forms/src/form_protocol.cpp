@@ -1,5 +1,7 @@
 #include "form_protocol.h"
 
+#include "choice_list.h"
+
 #include "rodo/module/class_functions.h"
 #include "rodo/runtime/host.h"
 #include "rodo/runtime/protocol.h"
@@ -20,6 +22,7 @@ Value classFor(Control kind) {
     case Control::DateMayBeEmpty:
       return (host::hostClass("POLEDATY"));
     case Control::Check:
+    case Control::Choice:
       return (host::hostClass("POLEZAZNACZENIA"));
     case Control::Client:
       return (host::hostClass("POLEKLIENTA"));
@@ -55,6 +58,7 @@ void createControl(const FormSpec& form, const ControlSpec& c, const Value& area
       pole[index1].send("UstawPustaDana");
       break;
     case Control::Check:
+    case Control::Choice:
       pole[index1] = cls.send("new", area, at, c.caption).send("create");
       break;
     case Control::Text: {
@@ -69,6 +73,47 @@ void createControl(const FormSpec& form, const ControlSpec& c, const Value& area
     }
   }
   if (c.disabled) pole[index1].send("disable");
+}
+
+// The first control of the form storing that field: the one that speaks
+// for a list of choices.
+bool firstOfField(const FormSpec& form, std::size_t index) {
+  for (std::size_t i = 0; i < index; ++i)
+    if (form.controls[i].field == form.controls[index].field) return false;
+  return true;
+}
+
+bool isChoiceOf(const ControlSpec& c, std::string_view field, std::string_view item) {
+  return c.kind == Control::Choice && c.field == field && trimBlanks(c.choice) == trimBlanks(item);
+}
+
+// What the controls hold for control i's field: a choice list joined from
+// every ticked box of its field, then the items of `stored` that are none
+// of the form's (an imported text is kept, not dropped by a save); any other
+// control's own value.
+Value controlValue(const FormSpec& form, const Value& self, std::size_t index, const Value& stored = {}) {
+  const ControlSpec& c = form.controls[index];
+  if (c.kind != Control::Choice) return control(self, index + 1).send("PobierzDana");
+  std::string list;
+  for (std::size_t i = 0; i < form.controls.size(); ++i) {
+    const ControlSpec& other = form.controls[i];
+    if (other.kind == Control::Choice && other.field == c.field && control(self, i + 1).send("PobierzDana").asLogical())
+      appendChoice(list, other.choice);
+  }
+  const std::string text = stored.isText() ? stored.toText() : std::string();
+  forEachChoice(text, [&](std::string_view item) {
+    for (const ControlSpec& other : form.controls)
+      if (isChoiceOf(other, c.field, item)) return;
+    appendChoice(list, item);
+  });
+  return list;
+}
+
+// The controls whose value goes into the record: each stored control, a
+// choice list once.
+bool storesValue(const FormSpec& form, std::size_t index) {
+  const ControlSpec& c = form.controls[index];
+  return !c.field.empty() && (c.kind != Control::Choice || firstOfField(form, index));
 }
 
 }  // namespace
@@ -103,16 +148,28 @@ Value createControls(const FormSpec& form, const Value& self) {
 
 Value fillControls(const FormSpec& form, const Value& self) {
   if (self.get("Rekord").asInt() == 0) return self;
-  for (std::size_t i = 0; i < form.controls.size(); ++i)
-    if (!form.controls[i].field.empty()) control(self, i + 1).send("UstawDana", host::field(form.controls[i].field));
+  for (std::size_t i = 0; i < form.controls.size(); ++i) {
+    const ControlSpec& c = form.controls[i];
+    if (c.field.empty()) continue;
+    const Value stored = host::field(c.field);
+    if (c.kind == Control::Choice)
+      control(self, i + 1).send("UstawDana", holdsChoice(stored.toText(), c.choice));
+    else
+      control(self, i + 1).send("UstawDana", stored);
+  }
   return self;
 }
 
 bool hasChanges(const FormSpec& form, const Value& self) {
   host::selectArea(static_cast<int>(self.get("Workspace").asInt()));
   for (std::size_t i = 0; i < form.controls.size(); ++i) {
-    const ControlSpec& c = form.controls[i];
-    if (!c.field.empty() && differs(host::field(c.field), control(self, i + 1).send("PobierzDana"))) return true;
+    if (!storesValue(form, i)) continue;
+    const Value stored = host::field(form.controls[i].field);
+    const Value shown = controlValue(form, self, i, stored);
+    // A list stored in another order or spacing (by an import) is the same list.
+    if (form.controls[i].kind == Control::Choice ? !sameChoices(stored.toText(), shown.toText())
+                                                 : differs(stored, shown))
+      return true;
   }
   return false;
 }
@@ -120,7 +177,7 @@ bool hasChanges(const FormSpec& form, const Value& self) {
 bool requiredFilled(const FormSpec& form, const Value& self) {
   for (std::size_t i = 0; i < form.controls.size(); ++i) {
     const ControlSpec& c = form.controls[i];
-    if (c.required && isEmpty(control(self, i + 1).send("PobierzDana"))) {
+    if (c.required && isEmpty(controlValue(form, self, i))) {
       self.send(protocol::kNieprawidlowePole, c.message, static_cast<int>(i + 1));
       return false;
     }
@@ -132,8 +189,8 @@ bool writeLocked(const FormSpec& form, const Value& self) {
   if (!host::recLock()) return false;
   const RecordLock held;
   for (std::size_t i = 0; i < form.controls.size(); ++i)
-    if (!form.controls[i].field.empty())
-      host::setField(form.controls[i].field, control(self, i + 1).send("PobierzDana"));
+    if (storesValue(form, i))
+      host::setField(form.controls[i].field, controlValue(form, self, i, host::field(form.controls[i].field)));
   return true;
 }
 
@@ -166,12 +223,14 @@ Value keyCondition(const FormSpec& form, const Value& self) {
 Value rules(const FormSpec& form) {
   namespace z = protocol::zasady;
   Value controls = Value::array(std::size_t{0});
-  for (const ControlSpec& c : form.controls) {
+  for (std::size_t i = 0; i < form.controls.size(); ++i) {
+    const ControlSpec& c = form.controls[i];
     std::string label;
     for (const Label& l : c.labels) label += (label.empty() ? "" : " ") + std::string(l.text);
     if (label.empty()) label = c.caption;
     Value entry = Value::array(z::kRequiredWith);
-    entry[z::kField] = c.field;
+    // A list of choices is one value, its first box's.
+    entry[z::kField] = storesValue(form, i) ? c.field : std::string_view();
     entry[z::kLabel] = label;
     entry[z::kRequired] = c.required;
     entry[z::kMessage] = c.message;
@@ -185,6 +244,15 @@ Value rules(const FormSpec& form) {
   answer[z::kKeyCondition] = form.keyCondition;
   answer[z::kRepeatableKey] = form.repeatableKey;
   answer[z::kControls] = controls;
+  return answer;
+}
+
+Value rulesRequiringWith(const FormSpec& form, std::size_t index1, std::size_t withIndex1, std::string_view message) {
+  namespace z = protocol::zasady;
+  Value answer = rules(form);
+  Value& entry = answer[z::kControls][index1];
+  entry[z::kRequiredWith] = form.controls[withIndex1 - 1].field;
+  entry[z::kMessage] = message;
   return answer;
 }
 

@@ -24,6 +24,10 @@ enum class Control {
   Client,          // POLEKLIENTA
   SourcePicker,    // PoleZrodla
   KindPicker,      // PoleZgody
+  // POLEZAZNACZENIA for one item of a fixed list (its `choice`) that a text
+  // field holds with the other items chosen (choice_list.h). The first
+  // control of a field speaks for the list: required, its message, its rule.
+  Choice,
 };
 
 struct Label {
@@ -35,12 +39,13 @@ struct ControlSpec {
   std::span<const Label> labels;  // created just before the control
   Control kind;
   int x, y;
-  int width = 0, height = 0;  // none for dates and check boxes
-  bool required = false;      // marked wymagane and tested by PolaWypelnione
-  bool disabled = false;      // disabled right after it is stored
-  std::string_view caption;   // check boxes only
-  std::string_view field;     // empty: the control is not stored
-  std::string_view message;   // validation message of a required control
+  int width = 0, height = 0;     // none for dates and check boxes
+  bool required = false;         // marked wymagane and tested by PolaWypelnione
+  bool disabled = false;         // disabled right after it is stored
+  std::string_view caption;      // check boxes only
+  std::string_view field;        // empty: the control is not stored
+  std::string_view message;      // validation message of a required control
+  std::string_view choice = {};  // Choice only: the item stored when ticked
 };
 
 struct FormSpec {
@@ -69,6 +74,9 @@ bool writeLocked(const FormSpec& form, const Value& self);
 Value keyCondition(const FormSpec& form, const Value& self);
 // ZasadyPol: the rules of the form's save, as protocol.h lays them out.
 Value rules(const FormSpec& form);
+// The same, with control `index1` also required (with `message`) whenever
+// control `withIndex1`'s field holds a value.
+Value rulesRequiringWith(const FormSpec& form, std::size_t index1, std::size_t withIndex1, std::string_view message);
 // PoZmianieNazwy(table, old name, new name): an entry of a dictionary was
 // renamed inside one of the form's pickers. Each picker of that table that
 // shows the old name shows the new one, as the rename gave it to the stored

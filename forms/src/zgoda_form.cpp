@@ -60,14 +60,7 @@ Value PolaWypelnione(const Value& self, Args) {
 
 // The rules of the table, and the withdrawal source's: required when the
 // consent has a withdrawal date (the box is ticked exactly then).
-Value ZasadyPol(const Value&, Args) {
-  namespace z = protocol::zasady;
-  Value answer = rules(kForm);
-  Value& source = answer[z::kControls][kSourceW];
-  source[z::kRequiredWith] = kControls[kDateW - 1].field;
-  source[z::kMessage] = kSourceWMissing;
-  return answer;
-}
+Value ZasadyPol(const Value&, Args) { return rulesRequiringWith(kForm, kSourceW, kDateW, kSourceWMissing); }
 
 // While the consent counts as withdrawn its date, source and reason can be
 // edited, and the source, then required, is marked so.

@@ -23,11 +23,16 @@ constexpr std::string_view h11[] = {"Kategorie odbiorców"sv, "(innych niż podm
 constexpr std::string_view h12[] = {"Nazwa systemu"sv, "przetwarzania danych"sv};
 constexpr std::string_view h13[] = {"Ogólny opis"sv, "techniczny i organizacyjny"sv, "środków bezpieczeństwa"sv};
 constexpr std::string_view h14[] = {"Ocena skutków"sv, "dla ochrony danych"sv};
+constexpr std::string_view h15[] = {"Podstawa"sv, "prawna"sv};
+constexpr std::string_view h16[] = {"Uwagi do"sv, "podstawy prawnej"sv};
+constexpr std::string_view h17[] = {"Przekazanie do państwa"sv, "trzeciego (komu, dokąd)"sv};
+constexpr std::string_view h18[] = {"Zabezpieczenia"sv, "przekazania"sv};
 
 const Column kColumns[] = {
-    {"NAZWA", 25, h1},      {"CEL", 25, h2},     {"PRZE_OD", 10, h3}, {"PRZE_DO", 10, h4}, {"KAT_OSOB", 25, h5},
-    {"KAT_DANYCH", 25, h6}, {"ZRODLO", 25, h7},  {"P_USUN", 25, h8},  {"WSP_ADM", 25, h9}, {"POD_PRZ", 25, h10},
-    {"KAT_ODB", 25, h11},   {"SYSTEM", 20, h12}, {"OPIS_T", 20, h13}, {"DPIA", 20, h14},
+    {"NAZWA", 25, h1},      {"CEL", 25, h2},      {"PRZE_OD", 10, h3},    {"PRZE_DO", 10, h4}, {"KAT_OSOB", 25, h5},
+    {"KAT_DANYCH", 25, h6}, {"ZRODLO", 25, h7},   {"P_USUN", 25, h8},     {"WSP_ADM", 25, h9}, {"POD_PRZ", 25, h10},
+    {"KAT_ODB", 25, h11},   {"SYSTEM", 20, h12},  {"OPIS_T", 20, h13},    {"DPIA", 20, h14},   {"PODSTAWA", 25, h15},
+    {"PODST_UW", 20, h16},  {"PRZEKAZ", 25, h17}, {"PRZ_ZABEZ", 20, h18},
 };
 constexpr std::string_view kQuestionFields[] = {"NAZWA"sv};
 

@@ -74,6 +74,9 @@ std::string disagreement(const RegisterSpec& spec) {
     if (!tables::findField(*table, c.field)) return missing(c.field);
   for (std::string_view f : spec.questionFields)
     if (!tables::findField(*table, f)) return missing(f);
+  for (const ComputedColumn& c : spec.computedColumns)
+    if (c.after > spec.columns.size())
+      return "Rejestr tabeli " + std::string(spec.table) + ": kolumna wyliczana po kolumnie, której nie ma.";
   for (const Filter& f : spec.filters)
     for (const DateTerm& term : f.terms) {
       const tables::Field* field = tables::findField(*table, term.field);
@@ -127,7 +130,15 @@ Value init(const RegisterSpec& spec, const Value& self, Args args) {
   self.set("WorkSpace", host::currentArea());
   // 7. The columns.
   const tables::Table& table = *tables::find(spec.table);
-  for (const Column& c : spec.columns) {
+  const auto computedAfter = [&](std::size_t shown) {
+    for (const ComputedColumn& c : spec.computedColumns)
+      if (c.after == shown)
+        browser.send("addColumn", makeBlock([text = c.text](Args) { return Value(text()); }), c.width,
+                     joinedHeader(c.header), "C", Value(), Value());
+  };
+  computedAfter(0);
+  for (std::size_t i = 0; i < spec.columns.size(); ++i) {
+    const Column& c = spec.columns[i];
     const tables::Field& field = *tables::findField(table, c.field);
     const std::string_view type = typeLetter(field.kind);
     const Value accessor = host::fieldAccessor(c.field, type);
@@ -136,6 +147,7 @@ Value init(const RegisterSpec& spec, const Value& self, Args args) {
       browser.send("addColumn", accessor, c.width, joinedHeader(c.header), type, Value(), sort, true);
     else
       browser.send("addColumn", accessor, c.width, joinedHeader(c.header), type, Value(), sort);
+    computedAfter(i + 1);
   }
   for (const HostColumn& c : spec.hostColumns)
     if (isAnnounced(c.function))
@@ -167,6 +179,8 @@ Value init(const RegisterSpec& spec, const Value& self, Args args) {
     const Value button = frame.send("dodaj", b.caption, b.image, Value(), b.action);
     if (b.key) button.send("skrotKlawiszowy", b.key);
   }
+  if (!spec.cardTitle.empty())
+    frame.send("dodaj", "Karta", 4, Value(), plainAction(self, "karta")).send("skrotKlawiszowy", keys::kF6);
   for (const module::HostButton& b : spec.hostButtons)
     if (module::offered(b))
       frame.send("dodaj", b.caption, b.image, Value(), module::hostButtonAction(self, b))
@@ -204,6 +218,11 @@ Value drukuj(const RegisterSpec& spec, const Value& self) {
   return self;
 }
 
+Value karta(const RegisterSpec& spec, const Value& self) {
+  sendSuper(parentOf(spec), self, "drukujKarte", spec.cardTitle);
+  return self;
+}
+
 Value importuj(const RegisterSpec& spec, const Value& self) {
   Value columns = Value::array(spec.columns.size());
   for (std::size_t i = 0; i < spec.columns.size(); ++i)
@@ -214,14 +233,17 @@ Value importuj(const RegisterSpec& spec, const Value& self) {
 
 std::vector<module::MethodEntry> registerMethods(const RegisterSpec& spec, MethodFn colorBlock) {
   using K = MethodKind;
-  return {
+  std::vector<module::MethodEntry> methods = {
       {"init", K::Instance, [&spec](const Value& self, Args args) { return init(spec, self, args); }},
       {"usun", K::Instance, [&spec](const Value& self, Args) { return usun(spec, self); }},
       {"Drukuj", K::Instance, [&spec](const Value& self, Args) { return drukuj(spec, self); }},
       {"Importuj", K::Instance, [&spec](const Value& self, Args) { return importuj(spec, self); }},
-      {"colorBlock", K::Instance, colorBlock ? colorBlock : [](const Value&, Args) { return Value(); }},
-      module::initClassEntry(),
   };
+  if (!spec.cardTitle.empty())
+    methods.push_back({"karta", K::Instance, [&spec](const Value& self, Args) { return karta(spec, self); }});
+  methods.push_back({"colorBlock", K::Instance, colorBlock ? colorBlock : [](const Value&, Args) { return Value(); }});
+  methods.push_back(module::initClassEntry());
+  return methods;
 }
 
 Class* registerClass(module::ClassSlot& slot, std::string_view name, const RegisterSpec& spec,

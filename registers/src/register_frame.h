@@ -33,6 +33,16 @@ struct HostColumn {
   std::span<const std::string_view> header;
 };
 
+// A column the register computes from the current record (a request's days
+// left), shown after columns[after - 1]: not stored, so neither searched
+// nor imported.
+struct ComputedColumn {
+  std::string (*text)();
+  std::size_t after;
+  int width;
+  std::span<const std::string_view> header;
+};
+
 // A condition of a filter on a date field of the table: the date lies
 // within [today + fromDays, today + toDays] (an absent bound is open);
 // `empty` (protocol::kPustaOdpada, kPustaPasuje, kTylkoPusta) says what the
@@ -65,6 +75,10 @@ struct RegisterSpec {
   std::span<const Filter> filters;                  // none: the browser offers no filters
   std::span<const HostColumn> hostColumns;          // after `columns`
   std::span<const module::HostButton> hostButtons;  // after the register's own buttons
+  std::span<const ComputedColumn> computedColumns = {};
+  // The title of the printout of one record ("Karta", F6), its number added;
+  // empty: the register has none.
+  std::string_view cardTitle = {};
 };
 
 // What in the register disagrees with its table in tables/ (a column or a
@@ -80,12 +94,16 @@ Value usun(const RegisterSpec& spec, const Value& self);
 // Drukuj(): prints the browser with the register's print parameters.
 Value drukuj(const RegisterSpec& spec, const Value& self);
 
+// karta(): the printout of the highlighted record (a register with a
+// cardTitle).
+Value karta(const RegisterSpec& spec, const Value& self);
+
 // Importuj(): Plan's import into the register, given the browser's columns
 // as {field, header} pairs.
 Value importuj(const RegisterSpec& spec, const Value& self);
 
 // The register's method table in registration order: init, usun, Drukuj,
-// Importuj, colorBlock (the register's own; empty: every row in the browser's default
+// Importuj, karta (with a cardTitle), colorBlock (the register's own; empty: every row in the browser's default
 // colours), initClass.
 std::vector<module::MethodEntry> registerMethods(const RegisterSpec& spec, MethodFn colorBlock = {});
 

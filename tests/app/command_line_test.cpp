@@ -90,7 +90,7 @@ TEST(CommandLine, RefusesBadInputWithAPolishMessage) {
       {{"plik.sqlite"}, "Nieoczekiwany argument „plik.sqlite”"},
       {{"--db"}, "Opcja --db wymaga wartości"},
       {{"--db="}, "Opcja --db wymaga niepustej wartości"},
-      {{"--open", "XYZ"}, "Nieznany rejestr „XYZ”. Dostępne rejestry: RCP, RUP, RNP, RZP."},
+      {{"--open", "XYZ"}, "Nieznany rejestr „XYZ”. Dostępne rejestry: RCP, RUP, RNP, RZP, RZO, RKP."},
       {{"--print", "ABC", "--pdf", "a.pdf"}, "Nieznany rejestr „ABC”"},
       {{"--db", "a", "--db", "b"}, "Opcję --db podano więcej niż raz"},
       {{"--open", "RCP", "--open", "RUP"}, "Opcję --open podano więcej niż raz"},

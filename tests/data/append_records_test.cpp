@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "rodo/tables/tables.h"
 #include "test_support.h"
 
 namespace rodo::data::testing {
@@ -13,7 +14,7 @@ namespace {
 class AppendRecordsTest : public DataTest {};
 
 std::vector<Value> activity(const std::string& name) {
-  std::vector<Value> r(14, Value(std::string()));
+  std::vector<Value> r(tables::find("RCP")->fields.size(), Value(std::string()));
   r[0] = Value(name);
   r[1] = Value("Cel: 100% a_b c\\d 'q' \"w\"");
   r[2] = Value(Date::fromYmd(2024, 2, 29));
@@ -48,7 +49,7 @@ TEST_F(AppendRecordsTest, ARecordBreakingAFieldsRulesWritesNothing) {
   struct Case {
     const char* name;
     std::vector<Value> bad;
-    const char* message;
+    std::string message;
   };
   std::vector<Value> tooLong = activity(std::string(101, 'x'));
   std::vector<Value> wrongKind = activity("ok");
@@ -56,7 +57,7 @@ TEST_F(AppendRecordsTest, ARecordBreakingAFieldsRulesWritesNothing) {
   const Case cases[] = {
       {"over the input limit", tooLong, "najwyżej 100 znaków"},
       {"not a date", wrongKind, "nie jest datą"},
-      {"too few fields", {Value("x")}, "ma 1 pól zamiast 14"},
+      {"too few fields", {Value("x")}, "ma 1 pól zamiast " + std::to_string(tables::find("RCP")->fields.size())},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

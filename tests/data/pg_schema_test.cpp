@@ -10,6 +10,7 @@
 
 #include "catalog.h"
 #include "pg_connection.h"
+#include "registers_schema.h"
 #include "rodo/data/breach_handling.h"
 #include "rodo/runtime/text.h"
 #include "test_support.h"
@@ -108,6 +109,15 @@ TEST_F(PgSchemaTest, OrdersAndSearchesUseTheirIndexes) {
                                                                                        << p;
     }
   }
+}
+
+// "Do zrobienia" reads the requests not answered by due date from their
+// partial index, without sorting.
+TEST_F(PgSchemaTest, OpenRequestsAreReadFromTheirIndex) {
+  const std::string p = plan("SELECT RECNO, OSOBA, RODZAJ, TERMIN FROM RZO WHERE DATA_ODP IS NULL ORDER BY " +
+                             pgSortExpression(*findTable("RZO"), 1) + ", RECNO LIMIT 5");
+  EXPECT_NE(p.find("rzo_open"), std::string::npos) << p;
+  EXPECT_EQ(p.find("Sort"), std::string::npos) << p;
 }
 
 // The statement of a view with its parameters written in, for EXPLAIN.
@@ -251,6 +261,48 @@ TEST_F(PgStoreTest, VersionFourSchemaGainsTheHandlingOfBreaches) {
   store_->exec("DELETE FROM RNP WHERE RECNO = 1");
   EXPECT_EQ(store_->number("SELECT count(*) FROM rodo_obsluga_naruszen"), 0);
   EXPECT_EQ(store_->number("SELECT count(*) FROM RNP"), 1);
+}
+
+// A schema of the version before the processor's and the requests'
+// registers: its activities show the legal basis and the transfer empty,
+// the search of RCP (made again) finds by old and new fields, also what plain
+// SQL writes, and the new tables count and search their rows.
+TEST_F(PgStoreTest, SchemaBeforeTheNewRegistersGainsThemAndTheActivitysLegalBasis) {
+  const int before = kPgRegistersStep - 1;
+  {
+    PgConnection conn(conninfo());
+    conn.exec("BEGIN");
+    for (int step = 1; step <= before; ++step) applyPgSchemaStep(conn, step);
+    conn.exec("CREATE TABLE rodo_schema_version (version integer NOT NULL); INSERT INTO rodo_schema_version VALUES (" +
+              std::to_string(before) + ")");
+    conn.exec(
+        "INSERT INTO RCP (NAZWA, CEL, PRZE_OD) VALUES ('Kadry', 'Wynagrodzenia', '2024-01-31'), ('Łąki', "
+        "'Dzierżawa', NULL)");
+    conn.exec("COMMIT");
+  }
+  const auto names = [](WorkArea& a, const std::string& words) { return foundTexts(a, words, "NAZWA"); };
+  {
+    auto db = Database::openPostgres(conninfo());
+    WorkArea& rcp = db->open("RCP");
+    EXPECT_EQ(rcp.count(), 2);
+    rcp.goTo(1);
+    EXPECT_EQ(rcp.field("PRZE_OD"), Value(Date::fromYmd(2024, 1, 31)));
+    for (const char* f : {"PODSTAWA", "PODST_UW", "PRZEKAZ", "PRZ_ZABEZ"}) EXPECT_EQ(rcp.field(f), Value("")) << f;
+    EXPECT_EQ(names(rcp, "dzierzawa"), std::vector<std::string>{"Łąki"});
+  }
+  EXPECT_EQ(store_->number("SELECT version FROM rodo_schema_version"), latestPgSchemaVersion());
+  store_->exec("UPDATE RCP SET PRZEKAZ = 'Chmura Sp., Kanada' WHERE RECNO = 1");
+  store_->exec("INSERT INTO RZO (DATA, OSOBA, RODZAJ) VALUES ('2025-01-31', 'Żaneta Kęsik', 'dostęp')");
+  store_->exec("INSERT INTO RKP (ADMIN, KATEGORIE) VALUES ('Żuraw sp. z o.o.', 'Księgowość')");
+  {
+    auto db = Database::openPostgres(conninfo());
+    EXPECT_EQ(names(db->open("RCP"), "kanada"), std::vector<std::string>{"Kadry"});
+    expectNewRegistersFindTheirRows(*db);
+  }
+  // The search index of RCP is of its fields now: the one the work areas
+  // query with.
+  EXPECT_EQ(
+      store_->number("SELECT count(*) FROM pg_indexes WHERE indexname = 'rcp_find' AND indexdef LIKE '%przekaz%'"), 1);
 }
 
 TEST_F(PgStoreTest, NewerSchemaIsRefusedAndLeftAlone) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "catalog.h"
+#include "registers_schema.h"
 #include "rodo/data/breach_handling.h"
 #include "rodo/data/polish_text.h"
 #include "sqlite_schema.h"
@@ -75,6 +76,17 @@ TEST_F(SqliteSchemaTest, OrdersAndSearchesUseTheirIndexes) {
       EXPECT_NE(p.find("USING INDEX"), std::string::npos) << table << "." << name << ": " << p;
     }
   }
+}
+
+// "Do zrobienia" reads the requests not answered by due date from their
+// partial index, without sorting.
+TEST_F(SqliteSchemaTest, OpenRequestsAreReadFromTheirIndex) {
+  db_.reset();
+  const std::string p =
+      plan(RawDb(file()), "SELECT RECNO, OSOBA, RODZAJ, TERMIN FROM RZO WHERE DATA_ODP IS NULL ORDER BY " +
+                              sortExpression(*findTable("RZO"), 1) + ", RECNO LIMIT 5");
+  EXPECT_NE(p.find("RZO_OPEN"), std::string::npos) << p;
+  EXPECT_EQ(p.find("TEMP B-TREE"), std::string::npos) << p;
 }
 
 // The statements a work area runs for a find: the trigram index answers
@@ -163,15 +175,7 @@ std::string shell(const std::filesystem::path& file, const std::string& sql) {
 }
 
 // The records a find shows, by surname, in the order shown.
-std::vector<std::string> found(WorkArea& a, const std::string& words) {
-  a.setView(View{1, false, words, {}});
-  std::vector<std::string> out;
-  for (long long r = 0, n = a.count(); r < n; ++r) {
-    a.goTo(a.recnoAt(r));
-    out.push_back(a.field("NAZWISKO").asText());
-  }
-  return out;
-}
+std::vector<std::string> found(WorkArea& a, const std::string& words) { return foundTexts(a, words, "NAZWISKO"); }
 
 void expectIntact(const std::filesystem::path& file) {
   RawDb raw(file);
@@ -288,6 +292,63 @@ TEST(SqliteSchemaUpgrade, VersionThreeFileGainsTheHandlingOfBreaches) {
   shell(file, "DELETE FROM RNP WHERE RECNO = 1;");
   EXPECT_EQ(RawDb(file).number("SELECT count(*) FROM rodo_obsluga_naruszen"), 0);
   EXPECT_EQ(RawDb(file).number("SELECT count(*) FROM RNP"), 1);
+  expectIntact(file);
+}
+
+// The names of the activities the search of RCP finds for these words.
+std::vector<std::string> activitiesFound(WorkArea& a, const std::string& words) {
+  return foundTexts(a, words, "NAZWA");
+}
+
+// A file of the version before the processor's and the requests' registers:
+// its activities keep every value and show the legal basis and the transfer
+// empty; the search of RCP, made again, finds by the old fields and the new
+// ones, also after the sqlite3 shell writes them; the new tables count and
+// search what the shell adds to them.
+TEST(SqliteSchemaUpgrade, FileBeforeTheNewRegistersGainsThemAndTheActivitysLegalBasis) {
+  TempDir dir;
+  const auto file = dir.file("przed.db");
+  const int before = kSqliteRegistersStep - 1;
+  {
+    RawDb raw(file, true);
+    raw.exec("BEGIN");
+    for (int step = 1; step <= before; ++step) applySchemaStep(raw.db, step);
+    raw.exec("PRAGMA application_id = " + std::to_string(kApplicationId) +
+             "; PRAGMA user_version = " + std::to_string(before));
+    raw.exec(
+        "INSERT INTO RCP (NAZWA, CEL, PRZE_OD) VALUES ('Kadry', 'Wynagrodzenia', '2024-01-31'), ('Łąki', "
+        "'Dzierżawa', NULL)");
+    raw.exec("COMMIT");
+  }
+  {
+    auto db = Database::openSqlite(file);
+    WorkArea& rcp = db->open("RCP");
+    EXPECT_EQ(rcp.count(), 2);
+    rcp.goTo(1);
+    EXPECT_EQ(rcp.field("CEL"), Value("Wynagrodzenia"));
+    EXPECT_EQ(rcp.field("PRZE_OD"), Value(Date::fromYmd(2024, 1, 31)));
+    for (const char* f : {"PODSTAWA", "PODST_UW", "PRZEKAZ", "PRZ_ZABEZ"}) EXPECT_EQ(rcp.field(f), Value("")) << f;
+    EXPECT_EQ(activitiesFound(rcp, "dzierzawa"), std::vector<std::string>{"Łąki"});
+    ASSERT_TRUE(db->tryLock("RCP", 1));
+    rcp.goTo(1);
+    rcp.setField("PODSTAWA", Value("art. 6 ust. 1 lit. c"));
+    rcp.setField("PRZEKAZ", Value("Chmura Sp., Kanada"));
+    db->unlock("RCP", 1);
+    EXPECT_EQ(activitiesFound(rcp, "kanada"), std::vector<std::string>{"Kadry"});
+    EXPECT_EQ(activitiesFound(rcp, "lit. c"), std::vector<std::string>{"Kadry"});
+    EXPECT_EQ(db->open("RKP").count(), 0);
+    EXPECT_EQ(db->open("RZO").count(), 0);
+  }
+  EXPECT_EQ(RawDb(file).number("PRAGMA user_version"), latestSchemaVersion());
+  shell(file,
+        "UPDATE RCP SET PRZ_ZABEZ = 'Wiążące reguły korporacyjne' WHERE RECNO = 2;"
+        "INSERT INTO RZO (DATA, OSOBA, RODZAJ) VALUES ('2025-01-31', 'Żaneta Kęsik', 'dostęp');"
+        "INSERT INTO RKP (ADMIN, KATEGORIE) VALUES ('Żuraw sp. z o.o.', 'Księgowość');");
+  {
+    auto db = Database::openSqlite(file);
+    EXPECT_EQ(activitiesFound(db->open("RCP"), "wiazace"), std::vector<std::string>{"Łąki"});
+    expectNewRegistersFindTheirRows(*db);
+  }
   expectIntact(file);
 }
 

@@ -94,6 +94,25 @@ long long appendText(Database& db, WorkArea& area, const std::string& field, con
   return recno;
 }
 
+std::vector<std::string> foundTexts(WorkArea& area, const std::string& words, const std::string& field) {
+  area.setView(View{1, false, words, {}});
+  std::vector<std::string> out;
+  for (long long r = 0, n = area.count(); r < n; ++r) {
+    area.goTo(area.recnoAt(r));
+    out.push_back(area.field(field).asText());
+  }
+  return out;
+}
+
+void expectNewRegistersFindTheirRows(Database& db) {
+  WorkArea& rzo = db.open("RZO");
+  EXPECT_EQ(rzo.count(), 1);
+  EXPECT_EQ(foundTexts(rzo, "zaneta kesik", "OSOBA"), std::vector<std::string>{"Żaneta Kęsik"});
+  WorkArea& rkp = db.open("RKP");
+  EXPECT_EQ(rkp.count(), 1);
+  EXPECT_EQ(foundTexts(rkp, "ksiegowosc", "ADMIN"), std::vector<std::string>{"Żuraw sp. z o.o."});
+}
+
 void fillSources(Database& db, long long n) {
   WorkArea& a = db.open("ZRODLO");
   Database::Transaction t(db);

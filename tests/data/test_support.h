@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "raw_sql.h"
 #include "rodo/data/database.h"
@@ -82,6 +83,14 @@ class DataTest : public ::testing::Test {
 // Appends a record to the current area, locks it, writes the given text
 // field, unlocks; answers its record number.
 long long appendText(Database& db, WorkArea& area, const std::string& field, const std::string& value);
+
+// The texts of `field` of the records the area's search finds for these
+// words, in the area's order (the view's order 1).
+std::vector<std::string> foundTexts(WorkArea& area, const std::string& words, const std::string& field);
+
+// The rows another program added to the new registers (a request of Żaneta
+// Kęsik, a category "Księgowość"): counted, and found by their search.
+void expectNewRegistersFindTheirRows(Database& db);
 
 // Fills ZRODLO with n records named "Źródło 00001", ... in reverse order of
 // appending (so that order 1 differs from order 0), in one transaction.

@@ -14,7 +14,8 @@ const std::vector<Activity>& activities() {
   static const std::vector<Activity> rows = {
       {"Kadry i płace", "Wypłata; \"premia\"\nlinia druga", "2024-01-31", std::nullopt, "=SUM(A1)",
        "  dwie spacje  w środku", "Źródło: \"ŁÓDŹ\"; ąęśćżźńół", longDescription()},
-      {"Łęcka – rekrutacja", "cel\n\ntrzy linie", "1999-12-01", "2025-06-30", "+48 123 456", "-5", "'cytat", "krótki"},
+      {"Łęcka – rekrutacja", "cel\n\ntrzy linie", "1999-12-01", "2025-06-30", "+48 123 456", "-5", "'cytat", "krótki",
+       "Chmura Żółta Ltd., Kanada"},
       {"Dąbek", "", std::nullopt, std::nullopt, "", "", "", ""},
       {"Zieliński", "Łódź, oddział", "2020-02-29", "2021-01-01", "", "", "", ""},
       {"Dziedzic", "lodz bez znaków", "2022-07-15", std::nullopt, "", "", "", ""},
@@ -37,10 +38,10 @@ std::string dateLiteral(const std::optional<std::string>& iso) { return iso ? sq
 void insertActivities(const ExchangeTest& t, const std::vector<Activity>& rows) {
   std::string sql;
   for (const Activity& a : rows)
-    sql += "INSERT INTO RCP (NAZWA, CEL, PRZE_OD, PRZE_DO, KAT_OSOB, KAT_DANYCH, ZRODLO, OPIS_T) VALUES (" +
+    sql += "INSERT INTO RCP (NAZWA, CEL, PRZE_OD, PRZE_DO, KAT_OSOB, KAT_DANYCH, ZRODLO, OPIS_T, PRZEKAZ) VALUES (" +
            sqlText(a.nazwa) + ", " + sqlText(a.cel) + ", " + dateLiteral(a.od) + ", " + dateLiteral(a.do_) + ", " +
            sqlText(a.katOsob) + ", " + sqlText(a.katDanych) + ", " + sqlText(a.zrodlo) + ", " + sqlText(a.opisT) +
-           ");\n";
+           ", " + sqlText(a.przekaz) + ");\n";
   t.execSql(sql);
 }
 

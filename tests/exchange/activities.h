@@ -16,6 +16,7 @@ struct Activity {
   std::string nazwa, cel;
   std::optional<std::string> od, do_;  // ISO dates; nothing for the empty date
   std::string katOsob, katDanych, zrodlo, opisT;
+  std::string przekaz = {};  // the transfer to a third country
 };
 
 struct Breach {
@@ -36,7 +37,8 @@ void insertBreaches(const ExchangeTest& t, const std::vector<Breach>& rows);
 // "DD.MM.YYYY" of an ISO date.
 std::string displayed(const std::string& iso);
 
-// An activity's row as the register's 14 columns show it, dates given by `date`.
+// An activity's row as the register's columns show it (the 14, then the legal
+// basis and the transfer), dates given by `date`.
 template <class DateText>
 std::vector<std::string> shownRow(const Activity& a, DateText date) {
   return {a.nazwa,
@@ -52,6 +54,10 @@ std::vector<std::string> shownRow(const Activity& a, DateText date) {
           "",
           "",
           a.opisT,
+          "",
+          "",
+          "",
+          a.przekaz,
           ""};
 }
 

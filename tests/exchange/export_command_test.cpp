@@ -112,10 +112,11 @@ TEST_F(ExportCommand, EachFormatOpensInCalcWithEveryValueInItsColumn) {
     ASSERT_TRUE(activitiesBack);
     ASSERT_EQ(activitiesBack->size(), 1 + activities().size());
     const CsvRow& header = activitiesBack->front();
-    ASSERT_EQ(header.size(), 14u);
+    ASSERT_EQ(header.size(), 18u);
     EXPECT_EQ(header[0].text, "Nazwa czynności przetwarzania");
     EXPECT_EQ(header[4].text, "Kategorie osób, których dane są przetwarzane");
     EXPECT_EQ(header[12].text, "Ogólny opis techniczny i organizacyjny środków bezpieczeństwa");
+    EXPECT_EQ(header[16].text, "Przekazanie do państwa trzeciego (komu, dokąd)");
     // Record-number order: the window's order when it opens.
     for (std::size_t r = 0; r < activities().size(); ++r) {
       const Activity& act = activities()[r];
@@ -163,7 +164,7 @@ TEST_F(ExportCommand, CsvIsUtf8WithBomSemicolonsAndCrlfQuotedAsRfc4180Says) {
       bytes.find("\r\nKadry i płace;\"Wypłata; \"\"premia\"\"\nlinia druga\";2024-01-31;;=SUM(A1);  dwie spacje  w "
                  "środku;\"Źródło: \"\"ŁÓDŹ\"\"; ąęśćżźńół\";;;;;;"),
       std::string::npos);
-  EXPECT_NE(bytes.find("\r\nDąbek;;;;;;;;;;;;;\r\n"), std::string::npos);
+  EXPECT_NE(bytes.find("\r\nDąbek;;;;;;;;;;;;;;;;;\r\n"), std::string::npos);
   EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
   const std::vector<CsvRow> rows = readCsv(bytes);
   ASSERT_EQ(rows.size(), 3u);

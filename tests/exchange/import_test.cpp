@@ -338,6 +338,45 @@ TEST_F(Import, AWithdrawnConsentNeedsItsWithdrawalSourceAsInTheForm) {
   EXPECT_EQ(exchange::commitImport(db(), plan, false), 2);
 }
 
+// A request needs a kind, and an extension its reason, as in the form; the
+// kinds come in as the one list the form's boxes store, and a legal basis
+// of an activity too.
+TEST_F(Import, ARequestNeedsItsKindAndAnExtensionItsReasonAsInTheForm) {
+  const SheetRows rows = {
+      {std::string("Data otrzymania żądania"), std::string("Osoba, której dane dotyczą"), std::string("Rodzaj żądania"),
+       std::string("Termin odpowiedzi"), std::string("Termin przedłużony do"), std::string("Powód przedłużenia")},
+      {Date::fromYmd(2024, 1, 31), std::string("Anna Łęcka"), std::string("dostęp, usunięcie"),
+       Date::fromYmd(2024, 2, 29), SheetValue{}, SheetValue{}},
+      {Date::fromYmd(2024, 2, 1), std::string("Jan Nowak"), SheetValue{}, Date::fromYmd(2024, 3, 1), SheetValue{},
+       SheetValue{}},
+      {Date::fromYmd(2024, 2, 2), std::string("Ola Dąbek"), std::string("sprzeciw"), Date::fromYmd(2024, 4, 2),
+       Date::fromYmd(2024, 4, 2), SheetValue{}},
+      {Date::fromYmd(2024, 2, 3), std::string("Piotr Dziedzic"), std::string("przenoszenie"), Date::fromYmd(2024, 4, 3),
+       Date::fromYmd(2024, 4, 3), std::string("Trzy systemy")},
+  };
+  writeXlsx(file("zadania.xlsx"), rows);
+  const ImportPlan plan = prepare("EDYCJAZADANIAOSOBYKTOREJDANEDOTYCZA", file("zadania.xlsx"));
+  const auto refused = plan.refused(false);
+  ASSERT_EQ(refused.size(), 2u);
+  EXPECT_EQ(refused[0].row, 3);
+  EXPECT_EQ(refused[0].reasons, std::vector<std::string>{"Nie wybrano rodzaju żądania."});
+  EXPECT_EQ(refused[1].row, 4);
+  EXPECT_EQ(refused[1].reasons, std::vector<std::string>{"Pole powodu przedłużenia terminu nie zostało wypełnione."});
+  EXPECT_EQ(exchange::commitImport(db(), plan, false), 2);
+  EXPECT_EQ(storedTexts("RZO", "RODZAJ"), (std::vector<std::string>{"dostęp, usunięcie", "przenoszenie"}));
+
+  // The activities' sheet with a column of the legal basis after the rest.
+  SheetRows sheet = {kFieldHeader, activity("Kadry")};
+  const std::string basisHeader = "PODSTAWA", bases = "art. 6 ust. 1 lit. c, art. 9 ust. 2 lit. b";
+  sheet[0].emplace_back(std::in_place_type<std::string>, basisHeader);
+  sheet[1].emplace_back(std::in_place_type<std::string>, bases);
+  writeXlsx(file("czynnosci.xlsx"), sheet);
+  const ImportPlan basis = prepare(kActivityForm, file("czynnosci.xlsx"));
+  EXPECT_TRUE(basis.refused(false).empty());
+  EXPECT_EQ(exchange::commitImport(db(), basis, false), 1);
+  EXPECT_EQ(storedTexts("RCP", "PODSTAWA"), std::vector<std::string>{bases});
+}
+
 // rodo --import: the preview on stdout; nothing written without --yes (no
 // terminal to ask), all accepted rows with it; a file lacking a required
 // column writes nothing and exits with an error.

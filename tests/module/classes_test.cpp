@@ -1,4 +1,4 @@
-// The thirteen classes: created once under the class lock on their host
+// The module's classes: created once under the class lock on their host
 // parents, with their methods in registration order.
 #include <gtest/gtest.h>
 
@@ -93,6 +93,9 @@ TEST_F(ModuleTest, EveryClassHasItsNameParentAndMethodsInRegistrationOrder) {
   const std::vector<std::pair<std::string, MethodKind>> registerMethods = {
       {"init", K::Instance},     {"usun", K::Instance},       {"Drukuj", K::Instance},
       {"Importuj", K::Instance}, {"colorBlock", K::Instance}, {"initClass", K::ClassMethod}};
+  // A register with a record printout answers karta (F6) too.
+  auto registerWithCard = registerMethods;
+  registerWithCard.insert(registerWithCard.begin() + 4, {"karta", K::Instance});
   const ClassCase cases[] = {
       {"RODO", "Rodo", "Modul", {{"init", K::Instance}, {"menu", K::Instance}, {"initClass", K::ClassMethod}}},
       {"REJESTRCZYNNOSCIPRZETWARZANIADANYCHOSOBOWYCH", "RejestrCzynnosciPrzetwarzaniaDanychOsobowych", "Plan",
@@ -102,6 +105,8 @@ TEST_F(ModuleTest, EveryClassHasItsNameParentAndMethodsInRegistrationOrder) {
       {"REJESTRNARUSZENPRZETWARZANIADANYCHOSOBOWYCH", "RejestrNaruszenPrzetwarzaniaDanychOsobowych", "Plan",
        registerMethods},
       {"REJESTRZGODPRZETWARZANIADANYCHOSOBOWYCH", "RejestrZgodPrzetwarzaniaDanychOsobowych", "Plan", registerMethods},
+      {"REJESTRZADANOSOBKTORYCHDANEDOTYCZA", "RejestrZadanOsobKtorychDaneDotycza", "Plan", registerWithCard},
+      {"REJESTRKATEGORIICZYNNOSCIPRZETWARZANIA", "RejestrKategoriiCzynnosciPrzetwarzania", "Plan", registerMethods},
       {"EDYCJACZYNNOSCIPRZETWARZANIADANYCHOSOBOWYCH", "EdycjaCzynnosciPrzetwarzaniaDanychOsobowych", "OknoEdycji",
        form({"TworzPola", "SaZmiany", "ZapiszZmiany", "PolaWypelnione", "WypelnijPola", "IstniejeKluczSQL"})},
       {"EDYCJAUPOWAZNIENIAPRZETWARZANIADANYCHOSOBOWYCH", "EdycjaUpowaznieniaPrzetwarzaniaDanychOsobowych", "OknoEdycji",
@@ -109,6 +114,10 @@ TEST_F(ModuleTest, EveryClassHasItsNameParentAndMethodsInRegistrationOrder) {
       {"EDYCJANARUSZENIAPRZETWARZANIADANYCHOSOBOWYCH", "EdycjaNaruszeniaPrzetwarzaniaDanychOsobowych", "OknoEdycji",
        form({"TworzPola", "SaZmiany", "ZapiszZmiany", "PolaWypelnione", "WypelnijPola"})},
       {"EDYCJAZGODYPRZETWARZANIADANYCHOSOBOWYCH", "EdycjaZgodyPrzetwarzaniaDanychOsobowych", "OknoEdycji", consentForm},
+      {"EDYCJAZADANIAOSOBYKTOREJDANEDOTYCZA", "EdycjaZadaniaOsobyKtorejDaneDotycza", "OknoEdycji",
+       form({"TworzPola", "SaZmiany", "ZapiszZmiany", "PolaWypelnione", "WypelnijPola"})},
+      {"EDYCJAKATEGORIICZYNNOSCIPRZETWARZANIA", "EdycjaKategoriiCzynnosciPrzetwarzania", "OknoEdycji",
+       form({"TworzPola", "SaZmiany", "ZapiszZmiany", "PolaWypelnione", "WypelnijPola"})},
       {"EDYCJAZGODY", "EdycjaZgody", "OknoEdycji",
        form({"TworzPola", "SaZmiany", "ZapiszZmiany", "PolaWypelnione", "WypelnijPola", "IstniejeKluczSQL"})},
       {"POLEZGODY",

@@ -60,6 +60,35 @@ TEST(TablesAgreement, FormControlsShowFieldsOfTheirTableOfTheirKind) {
   }
 }
 
+// Boxes of a list of choices store a text: a description holds any number of
+// them, a text field with a limit only as many as fit joined.
+TEST(TablesAgreement, ChoicesAreStoredInATextThatHoldsThemAll) {
+  struct Case {
+    const char* what;
+    std::string_view table, field;
+    std::vector<std::string_view> choices;
+    bool agrees;
+  };
+  const std::string_view fifty("ąąąąąąąąąąąąąąąąąąąąąąąąąąąąąąąąąąąąąąąąąąąąąąąąąą");  // 50 characters, 100 bytes
+  const Case cases[] = {
+      {"choices in a description", "RCP", "PODSTAWA", {"art. 6 ust. 1 lit. a", "art. 6 ust. 1 lit. b"}, true},
+      {"choices within the text's limit", "RZO", "RODZAJ", {fifty, "ą"}, true},
+      {"choices over the text's limit joined", "RZO", "RODZAJ", {fifty, fifty}, false},
+      {"a choice without its item", "RZO", "RODZAJ", {"dostęp", ""}, false},
+      {"choices on a date", "RZO", "DATA", {"dostęp"}, false},
+      {"choices on a logical field", "RNP", "OB_NAD", {"tak"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<forms::ControlSpec> controls;
+    for (std::string_view item : c.choices)
+      controls.push_back({{}, Control::Choice, 10, 10, 0, 0, false, false, "Pozycja", c.field, {}, item});
+    const forms::FormSpec form = {100, 100, c.table, true, controls, {}, {}};
+    const std::string fault = forms::disagreement(form);
+    EXPECT_EQ(fault.empty(), c.agrees) << fault;
+  }
+}
+
 TEST(TablesAgreement, RegisterColumnsQuestionAndFiltersNameFieldsOfTheirTable) {
   struct Case {
     const char* what;

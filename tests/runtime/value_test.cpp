@@ -147,6 +147,40 @@ TEST(Dates, DisplayTextIsReadWholeOrNotAtAll) {
 }
 
 // A number is shown with a decimal point whatever the C library's locale.
+struct MonthsCase {
+  Date from;
+  int months;
+  Date expected;
+};
+
+TEST(Dates, MonthsLaterKeepTheDayOrTakeTheMonthsLastDay) {
+  const auto d = [](int y, int m, int day) { return Date::fromYmd(y, m, day); };
+  const MonthsCase cases[] = {
+      {d(2025, 1, 31), 1, d(2025, 2, 28)},
+      {d(2024, 1, 31), 1, d(2024, 2, 29)},
+      {d(2024, 2, 29), 1, d(2024, 3, 29)},
+      {d(2024, 2, 29), 12, d(2025, 2, 28)},
+      {d(2024, 2, 29), 48, d(2028, 2, 29)},
+      {d(2025, 1, 15), 1, d(2025, 2, 15)},
+      {d(2025, 3, 31), 1, d(2025, 4, 30)},
+      {d(2025, 4, 30), 1, d(2025, 5, 30)},
+      {d(2025, 12, 31), 1, d(2026, 1, 31)},
+      {d(2025, 11, 30), 3, d(2026, 2, 28)},
+      {d(2025, 12, 31), 2, d(2026, 2, 28)},
+      {d(2025, 1, 31), 3, d(2025, 4, 30)},
+      {d(2025, 3, 31), -1, d(2025, 2, 28)},
+      {d(2025, 1, 10), -1, d(2024, 12, 10)},
+      {d(2025, 6, 1), 0, d(2025, 6, 1)},
+      {d(9999, 12, 31), 1, Date()},
+      {d(1, 1, 1), -1, Date()},
+      {Date(), 1, Date()},
+  };
+  for (const MonthsCase& c : cases) {
+    SCOPED_TRACE(c.from.iso() + " + " + std::to_string(c.months));
+    EXPECT_EQ(addMonths(c.from, c.months), c.expected);
+  }
+}
+
 TEST(Numbers, TextHasADecimalPointUnderACommaLocale) {
   test::CommaDecimalLocale comma;
   if (!comma.active()) GTEST_SKIP() << test::CommaDecimalLocale::kMissing;

@@ -23,13 +23,34 @@ std::string trimmed(const std::optional<std::string>& text) {
   return text ? std::string(trimBlanks(*text)) : std::string();
 }
 
-// The order of urgency: notifications by their deadline (an unknown one
-// first: nobody knows how late it is), then persons to inform, then the
-// rest by date.
-auto urgency(const AttentionItem& i) {
+// The order of urgency: requests past their due date (the law's month is
+// over), then notifications by their deadline (an unknown one first: nobody
+// knows how late it is), then persons to inform, then the rest by date.
+auto urgency(const AttentionItem& i, const Date& today) {
   const long long deadline = i.deadline ? i.deadline->time_since_epoch().count() : 0;
   const long long date = i.date.isEmpty() ? 0 : i.date.days();
-  return std::tuple(static_cast<int>(i.kind) >= 2 ? 2 : static_cast<int>(i.kind), deadline, date, i.recno);
+  const bool overdue = i.kind == Kind::Request && !i.date.isEmpty() && i.date < today;
+  const int group = overdue ? -1 : (static_cast<int>(i.kind) >= 2 ? 2 : static_cast<int>(i.kind));
+  return std::tuple(group, deadline, date, i.recno);
+}
+
+// Requests not answered (the partial index of the open ones, by due date):
+// who asked, and for what.
+long long requests(HostSql& sql, long long limit, Attention& out) {
+  const std::string by = sql.sortExpression("RZO", 1);
+  const std::string where = " FROM RZO WHERE DATA_ODP IS NULL";
+  const auto rows =
+      sql.run("SELECT RECNO, OSOBA, RODZAJ, TERMIN" + where + " ORDER BY " + by + ", RECNO LIMIT " + sql.numberParam(1),
+              {limit});
+  for (const SqlRow& r : rows) {
+    AttentionItem item{Kind::Request, "RZO", HostSql::number(r[0]), trimmed(r[1]), dateOf(r[3]), {}, false};
+    const std::string kind = trimmed(r[2]);
+    if (!kind.empty()) item.name += (item.name.empty() ? "" : ", ") + kind;
+    out.items.push_back(std::move(item));
+  }
+  if (static_cast<long long>(rows.size()) < limit) return 0;
+  const auto count = sql.run("SELECT count(*)" + where);
+  return HostSql::number(count.front()[0]) - static_cast<long long>(rows.size());
 }
 
 void breaches(HostSql& sql, const Date& today, long long limit, Attention& out) {
@@ -128,9 +149,17 @@ Attention attentionAt(Database& db, Instant now, long long limit) {
   // An end date at all (the empty date sorts first, below any) and passed.
   out.moreProcessing =
       dated(sql, Kind::Processing, "RCP", 3, "NAZWA", Date::fromYmd(1, 1, 1), shifted(today, -1), limit, out);
-  std::stable_sort(out.items.begin(), out.items.end(),
-                   [](const AttentionItem& a, const AttentionItem& b) { return urgency(a) < urgency(b); });
+  out.moreRequests = requests(sql, limit, out);
+  std::stable_sort(out.items.begin(), out.items.end(), [&today](const AttentionItem& a, const AttentionItem& b) {
+    return urgency(a, today) < urgency(b, today);
+  });
   return out;
+}
+
+bool attentionLate(const AttentionItem& item, Instant now) {
+  if (item.kind == Kind::Notification) return !item.deadline || *item.deadline < now;
+  if (item.kind == Kind::Request) return !item.date.isEmpty() && item.date < localOf(now).date;
+  return false;
 }
 
 std::string attentionText(const AttentionItem& item, Instant now) {
@@ -156,6 +185,15 @@ std::string attentionText(const AttentionItem& item, Instant now) {
     case Kind::Processing:
       return "Czynność przetwarzania" + name + ": data zakończenia " + item.date.display() +
              " minęła – sprawdź wpis w rejestrze";
+    case Kind::Request: {
+      const std::string what = "Żądanie" + name + ": ";
+      if (item.date.isEmpty()) return what + "bez terminu odpowiedzi";
+      const int days = item.date.days() - today.days();
+      const auto count = [](int n) { return std::to_string(n) + (n == 1 ? " dzień" : " dni"); };
+      if (days < 0) return what + "termin odpowiedzi minął " + item.date.display() + " (" + count(-days) + " temu)";
+      if (days == 0) return what + "termin odpowiedzi dziś, " + item.date.display();
+      return what + "odpowiedź do " + item.date.display() + " (zostało " + count(days) + ")";
+    }
   }
   return {};
 }

@@ -4,6 +4,7 @@
 
 #include "catalog.h"
 #include "deadlines_schema.h"
+#include "registers_schema.h"
 #include "rodo/runtime/value.h"
 #include "view_sql.h"
 
@@ -149,21 +150,27 @@ END
 $body$;
 )sql";
 
+std::string countSql(std::string_view table) {
+  const std::string name(table);
+  return "INSERT INTO rodo_row_deltas SELECT '" + name + "', count(*) FROM " + name + ";\n" + "CREATE TRIGGER " + name +
+         "_COUNT_INS AFTER INSERT ON " + name +
+         " REFERENCING NEW TABLE AS changed FOR EACH STATEMENT EXECUTE PROCEDURE rodo_count_rows();\n" +
+         "CREATE TRIGGER " + name + "_COUNT_DEL AFTER DELETE ON " + name +
+         " REFERENCING OLD TABLE AS changed FOR EACH STATEMENT EXECUTE PROCEDURE rodo_count_rows();\n" +
+         "CREATE TRIGGER " + name + "_COUNT_TRUNC AFTER TRUNCATE ON " + name +
+         " FOR EACH STATEMENT EXECUTE PROCEDURE rodo_count_rows();\n";
+}
+
+std::string firstNoticeSql(std::string_view table) {
+  const std::string name(table);
+  return "CREATE TRIGGER " + name + "_CHANGED AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON " + name +
+         " FOR EACH STATEMENT EXECUTE PROCEDURE rodo_notify_change();\n";
+}
+
 std::string step2() {
   std::string sql(kStep2Counts);
   sql += kStep2Notices;
-  for (std::string_view t : kStep2Tables) {
-    const std::string name(t);
-    sql += "INSERT INTO rodo_row_deltas SELECT '" + name + "', count(*) FROM " + name + ";\n";
-    sql += "CREATE TRIGGER " + name + "_COUNT_INS AFTER INSERT ON " + name +
-           " REFERENCING NEW TABLE AS changed FOR EACH STATEMENT EXECUTE PROCEDURE rodo_count_rows();\n";
-    sql += "CREATE TRIGGER " + name + "_COUNT_DEL AFTER DELETE ON " + name +
-           " REFERENCING OLD TABLE AS changed FOR EACH STATEMENT EXECUTE PROCEDURE rodo_count_rows();\n";
-    sql += "CREATE TRIGGER " + name + "_COUNT_TRUNC AFTER TRUNCATE ON " + name +
-           " FOR EACH STATEMENT EXECUTE PROCEDURE rodo_count_rows();\n";
-    sql += "CREATE TRIGGER " + name + "_CHANGED AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON " + name +
-           " FOR EACH STATEMENT EXECUTE PROCEDURE rodo_notify_change();\n";
-  }
+  for (std::string_view t : kStep2Tables) sql += countSql(t) + firstNoticeSql(t);
   for (const auto& s : kStep2Searches) {
     const std::string table(s[0]), field(s[1]);
     sql +=
@@ -190,14 +197,18 @@ END
 $body$;
 )sql";
 
+std::string noticeSql(std::string_view table) {
+  const std::string name(table);
+  return "CREATE TRIGGER " + name + "_CHANGED AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON " + name +
+         " FOR EACH STATEMENT WHEN (current_setting('rodo.notice_raised', true) IS DISTINCT FROM 'on') "
+         "EXECUTE PROCEDURE rodo_notify_change();\n";
+}
+
 std::string step3() {
   std::string sql(kStep3Notices);
   for (std::string_view t : kStep2Tables) {
     const std::string name(t);
-    sql += "DROP TRIGGER " + name + "_CHANGED ON " + name + ";\n";
-    sql += "CREATE TRIGGER " + name + "_CHANGED AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON " + name +
-           " FOR EACH STATEMENT WHEN (current_setting('rodo.notice_raised', true) IS DISTINCT FROM 'on') "
-           "EXECUTE PROCEDURE rodo_notify_change();\n";
+    sql += "DROP TRIGGER " + name + "_CHANGED ON " + name + ";\n" + noticeSql(name);
   }
   return sql;
 }
@@ -216,8 +227,8 @@ std::string step3() {
 //   extension is created when missing, which a database's owner may do (it
 //   is trusted); when it is refused (or cannot be used), the step goes on
 //   without the indexes and the search still works, reading the table.
-// Made from tables/ as it stands: a change of a table's findFields needs a
-// step of its own that makes its index again.
+// The searched fields are those the tables had then (firstSearches): a later
+// step that changes them makes that table's index again.
 constexpr std::string_view kStep4Orders[][2] = {
     {"RCP", "NAZWA"},   {"RUP", "NAZWISKO"},  {"RZP", "NAZWISKO"},
     {"ZGODA", "ZGODA"}, {"ZRODLO", "ZRODLO"}, {"KLIENCI", "NAZWA"},
@@ -241,27 +252,7 @@ void step4(PgConnection& conn) {
     sql += "CREATE INDEX " + table + "_ORDER1 ON " + table + " ((" + field + " COLLATE rodo_pl), RECNO);\n";
   }
   conn.exec(sql);
-
-  conn.exec("SAVEPOINT rodo_trgm");
-  try {
-    conn.exec("CREATE EXTENSION IF NOT EXISTS pg_trgm");
-    PgRows where = conn.run(
-        "SELECT n.nspname FROM pg_catalog.pg_extension e JOIN pg_catalog.pg_namespace n ON n.oid = e.extnamespace "
-        "WHERE e.extname = 'pg_trgm'");
-    const std::string ops = quotedIdentifier(where.text(0, 0)) + ".gin_trgm_ops";
-    std::string indexes;
-    for (const tables::Table* t : catalog()) {
-      if (t->findFields.empty()) continue;
-      const std::string table(t->name);
-      indexes += "CREATE INDEX " + table + "_FIND ON " + table + " USING gin ((" + findTextSql(Dialect::Postgres, *t) +
-                 ") " + ops + ");\n";
-    }
-    conn.exec(indexes);
-    conn.exec("RELEASE SAVEPOINT rodo_trgm");
-  } catch (const Error&) {
-    if (conn.lost()) throw;
-    conn.exec("ROLLBACK TO SAVEPOINT rodo_trgm");
-  }
+  makePgSearchIndexes(conn, firstSearches());
 }
 
 [[noreturn]] void refuse(PgConnection& conn, const std::string& why) {
@@ -283,7 +274,31 @@ int recordedVersion(PgConnection& conn) {
 
 }  // namespace
 
-int latestPgSchemaVersion() { return 5; }
+std::string pgCountAndNoticeSql(std::string_view table) { return countSql(table) + noticeSql(table); }
+
+void makePgSearchIndexes(PgConnection& conn, std::span<const SearchedFields> searches) {
+  conn.exec("SAVEPOINT rodo_trgm");
+  try {
+    conn.exec("CREATE EXTENSION IF NOT EXISTS pg_trgm");
+    PgRows where = conn.run(
+        "SELECT n.nspname FROM pg_catalog.pg_extension e JOIN pg_catalog.pg_namespace n ON n.oid = e.extnamespace "
+        "WHERE e.extname = 'pg_trgm'");
+    const std::string ops = quotedIdentifier(where.text(0, 0)) + ".gin_trgm_ops";
+    std::string indexes;
+    for (const SearchedFields& s : searches) {
+      const std::string table(s.table);
+      indexes += "CREATE INDEX " + table + "_FIND ON " + table + " USING gin ((" +
+                 findTextSql(Dialect::Postgres, s.fields) + ") " + ops + ");\n";
+    }
+    conn.exec(indexes);
+    conn.exec("RELEASE SAVEPOINT rodo_trgm");
+  } catch (const Error&) {
+    if (conn.lost()) throw;
+    conn.exec("ROLLBACK TO SAVEPOINT rodo_trgm");
+  }
+}
+
+int latestPgSchemaVersion() { return kPgRegistersStep; }
 
 void applyPgSchemaStep(PgConnection& conn, int step) {
   switch (step) {
@@ -301,6 +316,9 @@ void applyPgSchemaStep(PgConnection& conn, int step) {
       break;
     case 5:  // the handling of breaches and the controller's data
       applyPgDeadlinesStep(conn);
+      break;
+    case kPgRegistersStep:  // the processor's and the requests' registers, the activity's legal basis
+      applyPgRegistersStep(conn);
       break;
     default:
       throw Error("Nieznany krok aktualizacji bazy danych: " + std::to_string(step) + ".");

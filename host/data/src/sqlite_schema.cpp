@@ -4,6 +4,7 @@
 
 #include "catalog.h"
 #include "deadlines_schema.h"
+#include "registers_schema.h"
 #include "rodo/runtime/text.h"
 #include "rodo/runtime/value.h"
 #include "view_sql.h"
@@ -139,14 +140,7 @@ constexpr std::string_view kStep2Searches[][2] = {
 
 std::string step2() {
   std::string sql = "CREATE TABLE rodo_row_counts (tbl TEXT PRIMARY KEY, n INTEGER NOT NULL) WITHOUT ROWID;\n";
-  for (std::string_view t : kStep2Tables) {
-    const std::string name(t);
-    sql += "INSERT INTO rodo_row_counts VALUES ('" + name + "', (SELECT count(*) FROM " + name + "));\n";
-    sql += "CREATE TRIGGER " + name + "_COUNT_INS AFTER INSERT ON " + name +
-           " BEGIN UPDATE rodo_row_counts SET n = n + 1 WHERE tbl = '" + name + "'; END;\n";
-    sql += "CREATE TRIGGER " + name + "_COUNT_DEL AFTER DELETE ON " + name +
-           " BEGIN UPDATE rodo_row_counts SET n = n - 1 WHERE tbl = '" + name + "'; END;\n";
-  }
+  for (std::string_view t : kStep2Tables) sql += sqliteRowCountSql(t);
   for (const auto& s : kStep2Searches) {
     const std::string table(s[0]), field(s[1]);
     sql +=
@@ -166,8 +160,8 @@ std::string step2() {
 //   by triggers in plain SQL (so that another program's writes keep it
 //   right too), and FTS5's integrity check compares the index with the
 //   rows themselves. Filled here for the records already there.
-// Made from tables/ as it stands: a change of a table's findFields needs a
-// step of its own that makes its view, index and triggers again.
+// The searched fields are those the tables had then: a later step that
+// changes them makes that table's search again (sqliteSearchSql).
 constexpr std::string_view kStep3Orders[][2] = {
     {"RCP", "NAZWA"},   {"RUP", "NAZWISKO"},  {"RZP", "NAZWISKO"},
     {"ZGODA", "ZGODA"}, {"ZRODLO", "ZRODLO"}, {"KLIENCI", "NAZWA"},
@@ -180,31 +174,47 @@ std::string step3() {
     sql += "DROP INDEX " + table + "_ORDER1;\n";
     sql += "CREATE INDEX " + table + "_ORDER1 ON " + table + " (" + sqlitePolishKey(field) + ", RECNO);\n";
   }
-  for (const tables::Table* t : catalog()) {
-    if (t->findFields.empty()) continue;
-    const std::string table(t->name), fts = findTableName(*t), text = table + "_FIND_TEXT";
-    std::string columns = "RECNO";
-    for (std::string_view f : t->findFields) columns += ", " + std::string(f);
-    const std::string removeOld = "INSERT INTO " + fts + " (" + fts + ", rowid, TEKST) VALUES ('delete', OLD.RECNO, " +
-                                  findTextSql(Dialect::Sqlite, *t, "OLD.") + ");";
-    const std::string addNew =
-        "INSERT INTO " + fts + " (rowid, TEKST) VALUES (NEW.RECNO, " + findTextSql(Dialect::Sqlite, *t, "NEW.") + ");";
-    sql += "CREATE VIEW " + text + " AS SELECT RECNO, " + findTextSql(Dialect::Sqlite, *t) + " AS TEKST FROM " + table +
-           ";\n";
-    sql += "CREATE VIRTUAL TABLE " + fts + " USING fts5(TEKST, content='" + text +
-           "', content_rowid='RECNO', tokenize='trigram case_sensitive 1');\n";
-    sql += "INSERT INTO " + fts + " (" + fts + ") VALUES ('rebuild');\n";
-    sql += "CREATE TRIGGER " + fts + "_INS AFTER INSERT ON " + table + " BEGIN " + addNew + " END;\n";
-    sql += "CREATE TRIGGER " + fts + "_DEL AFTER DELETE ON " + table + " BEGIN " + removeOld + " END;\n";
-    sql += "CREATE TRIGGER " + fts + "_UPD AFTER UPDATE OF " + columns + " ON " + table + " BEGIN " + removeOld + " " +
-           addNew + " END;\n";
-  }
+  for (const SearchedFields& f : firstSearches()) sql += sqliteSearchSql(f);
   return sql;
 }
 
 }  // namespace
 
-int latestSchemaVersion() { return 4; }
+std::string sqliteSearchSql(const SearchedFields& searched) {
+  const std::string table(searched.table), fts = table + "_FIND", text = table + "_FIND_TEXT";
+  const auto folded = [&](std::string_view row) { return findTextSql(Dialect::Sqlite, searched.fields, row); };
+  std::string columns = "RECNO";
+  for (std::string_view f : searched.fields) columns += ", " + std::string(f);
+  const std::string removeOld =
+      "INSERT INTO " + fts + " (" + fts + ", rowid, TEKST) VALUES ('delete', OLD.RECNO, " + folded("OLD.") + ");";
+  const std::string addNew = "INSERT INTO " + fts + " (rowid, TEKST) VALUES (NEW.RECNO, " + folded("NEW.") + ");";
+  std::string sql = "CREATE VIEW " + text + " AS SELECT RECNO, " + folded("") + " AS TEKST FROM " + table + ";\n";
+  sql += "CREATE VIRTUAL TABLE " + fts + " USING fts5(TEKST, content='" + text +
+         "', content_rowid='RECNO', tokenize='trigram case_sensitive 1');\n";
+  sql += "INSERT INTO " + fts + " (" + fts + ") VALUES ('rebuild');\n";
+  sql += "CREATE TRIGGER " + fts + "_INS AFTER INSERT ON " + table + " BEGIN " + addNew + " END;\n";
+  sql += "CREATE TRIGGER " + fts + "_DEL AFTER DELETE ON " + table + " BEGIN " + removeOld + " END;\n";
+  sql += "CREATE TRIGGER " + fts + "_UPD AFTER UPDATE OF " + columns + " ON " + table + " BEGIN " + removeOld + " " +
+         addNew + " END;\n";
+  return sql;
+}
+
+std::string sqliteDropSearchSql(std::string_view table) {
+  const std::string fts = std::string(table) + "_FIND";
+  return "DROP TRIGGER " + fts + "_INS;\nDROP TRIGGER " + fts + "_DEL;\nDROP TRIGGER " + fts + "_UPD;\nDROP TABLE " +
+         fts + ";\nDROP VIEW " + std::string(table) + "_FIND_TEXT;\n";
+}
+
+std::string sqliteRowCountSql(std::string_view table) {
+  const std::string name(table);
+  return "INSERT INTO rodo_row_counts VALUES ('" + name + "', (SELECT count(*) FROM " + name + "));\n" +
+         "CREATE TRIGGER " + name + "_COUNT_INS AFTER INSERT ON " + name +
+         " BEGIN UPDATE rodo_row_counts SET n = n + 1 WHERE tbl = '" + name + "'; END;\n" + "CREATE TRIGGER " + name +
+         "_COUNT_DEL AFTER DELETE ON " + name + " BEGIN UPDATE rodo_row_counts SET n = n - 1 WHERE tbl = '" + name +
+         "'; END;\n";
+}
+
+int latestSchemaVersion() { return kSqliteRegistersStep; }
 
 void applySchemaStep(sqlite3* db, int step) {
   switch (step) {
@@ -219,6 +229,9 @@ void applySchemaStep(sqlite3* db, int step) {
       break;
     case 4:  // the handling of breaches and the controller's data
       applySqliteDeadlinesStep(db);
+      break;
+    case kSqliteRegistersStep:  // the processor's and the requests' registers, the activity's legal basis
+      exec(db, sqliteRegistersStep());
       break;
     default:
       throw Error("Nieznany krok aktualizacji bazy danych: " + std::to_string(step) + ".");

@@ -75,9 +75,13 @@ std::string sqlitePolishKey(const std::string& expr) {
 }
 
 std::string findTextSql(Dialect dialect, const tables::Table& table, std::string_view row) {
+  return findTextSql(dialect, table.findFields, row);
+}
+
+std::string findTextSql(Dialect dialect, std::span<const std::string_view> fields, std::string_view row) {
   std::string joined;
   const std::string newline = dialect == Dialect::Sqlite ? "char(10)" : "E'\\n'";
-  for (std::string_view f : table.findFields) {
+  for (std::string_view f : fields) {
     if (!joined.empty()) joined += " || " + newline + " || ";
     joined += std::string(row) + std::string(f);
   }

@@ -3,6 +3,7 @@
 // records (its words and date ranges), always with bound parameters.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,9 @@ std::string sqlitePolishKey(const std::string& expr);
 // `row`, e.g. "NEW.", or of the table itself for "") joined by a newline,
 // so that a word never matches across two fields.
 std::string findTextSql(Dialect dialect, const tables::Table& table, std::string_view row = "");
+// The same of the fields named: a schema step makes a table's search of the
+// fields its table had then.
+std::string findTextSql(Dialect dialect, std::span<const std::string_view> fields, std::string_view row = "");
 
 // SQLite: the full-text table of a table's search (trigram tokenizer).
 std::string findTableName(const tables::Table& table);

@@ -89,4 +89,15 @@ std::string Date::display() const {
   return buf;
 }
 
+Date addMonths(const Date& date, int months) {
+  if (date.isEmpty()) return {};
+  const long long index = static_cast<long long>(date.year()) * 12 + (date.month() - 1) + months;
+  if (index < 12 || index >= 10000LL * 12) return {};
+  const int year = static_cast<int>(index / 12), month = static_cast<int>(index % 12) + 1;
+  const std::chrono::year_month_day_last last{
+      std::chrono::year{year}, std::chrono::month_day_last{std::chrono::month{static_cast<unsigned>(month)}}};
+  const int lastDay = static_cast<int>(static_cast<unsigned>(last.day()));
+  return Date::fromYmd(year, month, date.day() < lastDay ? date.day() : lastDay);
+}
+
 }  // namespace rodo

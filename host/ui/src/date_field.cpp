@@ -1,6 +1,8 @@
 // POLEDATY: a date box showing today's date when created. mozeBycPuste()
 // before create() lets the user leave it empty; UstawPustaDana() shows the
-// empty date either way. PobierzDana refuses (an Error naming the field)
+// empty date either way. The block set as `zmieniona` runs whenever the
+// user's typing makes a whole date (or empties a box that may be empty), so
+// that a form can show what follows from it. PobierzDana refuses (an Error naming the field)
 // while the user's entry is no date, rather than answer another one.
 #include "classes.h"
 #include "controls.h"
@@ -14,7 +16,8 @@ DateEdit* editOf(const ControlState& s) { return dynamic_cast<DateEdit*>(s.widge
 
 struct DateFieldState : ControlState {
   bool allowEmpty = false;
-  Date date;  // until create(), and as the state of a box that is gone
+  Value changed;  // the `zmieniona` block
+  Date date;      // until create(), and as the state of a box that is gone
   std::string refusedEntry() const override {
     const DateEdit* edit = editOf(*this);
     return edit ? utf8(edit->refusal()) : std::string();
@@ -61,6 +64,15 @@ ClassPtr dateFieldClass() {
                   s.width = s.width > 0 ? s.width : width;
                   s.height = s.height > 0 ? s.height : 20;
                   edit->setDate(s.date);
+                  // textEdited comes from the user's typing only, not from setDate.
+                  std::weak_ptr<Object> weak = self.asObject();
+                  QObject::connect(edit, &QLineEdit::textEdited, edit, [weak, edit] {
+                    ObjectPtr object = weak.lock();
+                    auto* state = object ? object->native<DateFieldState>() : nullptr;
+                    if (!state || !edit->refusal().isEmpty()) return;
+                    const Value action = state->changed;
+                    if (action.isBlock()) guarded([&] { action.call(); });
+                  });
                   showControl(s, edit);
                 }));
     c.addMethod("UstawPustaDana", MethodKind::Instance, answeringSelf([](const Value& self, Args) {
@@ -73,6 +85,10 @@ ClassPtr dateFieldClass() {
       auto& s = stateOf<DateFieldState>(self, "PobierzDana");
       if (DateEdit* edit = editOf(s)) return Value(edit->date());
       return Value(s.date);
+    });
+    c.addMethod("zmieniona", MethodKind::Setter, [](const Value& self, Args args) -> Value {
+      stateOf<DateFieldState>(self, "zmieniona").changed = arg(args, 0);
+      return {};
     });
   });
 }

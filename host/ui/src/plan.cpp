@@ -16,6 +16,7 @@
 #include "rodo/data/database.h"
 #include "rodo/data/view.h"
 #include "rodo/exchange/import.h"
+#include "rodo/print/area_cursor.h"
 #include "rodo/print/print.h"
 #include "rodo/ui/ui.h"
 
@@ -107,6 +108,24 @@ Value openForm(const Value& self, Args args, FormMode mode) {
 
 }  // namespace
 
+// The record printout of the area's current record from the columns of a
+// register's printout.
+rodo::print::RecordJob recordCardOf(const rodo::print::PrintJob& table, const std::string& title) {
+  rodo::print::RecordJob card;
+  card.title = title + " nr " + std::to_string(table.area->recno());
+  card.heading = table.heading;
+  std::vector<QString> cells;
+  rodo::print::AreaCursor cursor(*table.area, table.columns);
+  cursor.read(cells);
+  for (std::size_t i = 0; i < table.columns.size() && i < cells.size(); ++i) {
+    std::string label = table.columns[i].header;
+    for (char& ch : label)
+      if (ch == '\r') ch = ' ';
+    card.entries.push_back({label, utf8(cells[i])});
+  }
+  return card;
+}
+
 ClassPtr planClass() {
   return onceClass(gClass, "Plan", rootClass(), [](Class& c) {
     c.addVariable("oOknoEdycji");
@@ -129,6 +148,21 @@ ClassPtr planClass() {
                   const AreaHold hold = shown ? shown->areaHold() : nullptr;
                   const rodo::print::PrintJob job = printJobOf(self, arg(args, 1));
                   rodo::print::preview(job, windowOf(self));
+                  if (BrowserView* view = browserViewOf(browser)) view->browserModel()->makeMarkedCurrent();
+                }));
+    // drukujKarte(title): the record printout of the highlighted record, each
+    // column of the browser as a label over its value, as "Karta naruszenia"
+    // prints; the title gets the record's number.
+    c.addMethod("drukujKarte", MethodKind::Instance, answeringSelf([](const Value& self, Args args) {
+                  const Value browser = self.asObject()->variable("Przegladarka");
+                  const BrowserView* shown = browserViewOf(browser);
+                  if (!shown) return;
+                  const AreaHold hold = shown->areaHold();
+                  const rodo::print::PrintJob table = printJobOf(self, Value());
+                  shown->browserModel()->makeMarkedCurrent();
+                  if (table.area->atEnd()) return;
+                  const rodo::print::RecordJob card = recordCardOf(table, arg(args, 0).toText());
+                  rodo::print::previewRecord(card, windowOf(self));
                   if (BrowserView* view = browserViewOf(browser)) view->browserModel()->makeMarkedCurrent();
                 }));
     c.addMethod("eksportuj", MethodKind::Instance, [](const Value& self, Args) { return exportBrowser(self); });

@@ -1,5 +1,6 @@
 #include "activity_fixture.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,25 @@ namespace rodo::test {
 
 const char* const kFields[14] = {"NAZWA",  "CEL",     "PRZE_OD", "PRZE_DO", "KAT_OSOB", "KAT_DANYCH", "ZRODLO",
                                  "P_USUN", "WSP_ADM", "POD_PRZ", "KAT_ODB", "SYSTEM",   "OPIS_T",     "DPIA"};
+
+const char* const kBases[16] = {
+    "art. 6 ust. 1 lit. a", "art. 6 ust. 1 lit. b", "art. 6 ust. 1 lit. c", "art. 6 ust. 1 lit. d",
+    "art. 6 ust. 1 lit. e", "art. 6 ust. 1 lit. f", "art. 9 ust. 2 lit. a", "art. 9 ust. 2 lit. b",
+    "art. 9 ust. 2 lit. c", "art. 9 ust. 2 lit. d", "art. 9 ust. 2 lit. e", "art. 9 ust. 2 lit. f",
+    "art. 9 ust. 2 lit. g", "art. 9 ust. 2 lit. h", "art. 9 ust. 2 lit. i", "art. 9 ust. 2 lit. j"};
+const char* const kSecondFields[3] = {"PODST_UW", "PRZEKAZ", "PRZ_ZABEZ"};
+
+namespace {
+
+// The bases a stored PODSTAWA names.
+bool names(const std::string& stored, const char* basis) {
+  const QStringList items = QString::fromStdString(stored).split(QLatin1Char(','));
+  for (const QString& i : items)
+    if (i.trimmed() == QString::fromUtf8(basis)) return true;
+  return false;
+}
+
+}  // namespace
 
 Activity sampleActivity(const std::string& name) {
   return {
@@ -30,6 +50,10 @@ Activity sampleActivity(const std::string& name) {
       {"SYSTEM", Value("Płace i kadry")},
       {"OPIS_T", Value("Szyfrowanie dysków, kopie zapasowe")},
       {"DPIA", Value("Nie wymaga oceny skutków")},
+      {"PODSTAWA", Value("art. 6 ust. 1 lit. b, art. 6 ust. 1 lit. c, art. 9 ust. 2 lit. b")},
+      {"PODST_UW", Value("Kodeks pracy, ustawa o systemie ubezpieczeń społecznych")},
+      {"PRZEKAZ", Value("Chmura Żółta Ltd., Stany Zjednoczone")},
+      {"PRZ_ZABEZ", Value("Standardowe klauzule umowne\nszyfrowanie w spoczynku")},
   };
 }
 
@@ -53,6 +77,8 @@ Activity Activities::stored(long long record) const {
   Activity a;
   if (area.atEnd()) return a;
   for (const char* f : kFields) a[f] = area.field(f);
+  a["PODSTAWA"] = area.field("PODSTAWA");
+  for (const char* f : kSecondFields) a[f] = area.field(f);
   return a;
 }
 
@@ -140,15 +166,44 @@ QString Activities::typed(const Value& value) {
   return QString::fromStdString(value.toText());
 }
 
+std::map<std::string, std::string> Activities::shownFields(QDialog* form) {
+  const std::vector<QWidget*> pole = controlsOf(form);
+  std::map<std::string, std::string> out;
+  if (pole.size() != kFormControls) return out;
+  for (std::size_t i = 0; i < 14; ++i) out[kFields[i]] = shown(pole[i]).toStdString();
+  std::string bases;
+  for (std::size_t i = 0; i < 16; ++i) {
+    auto* box = qobject_cast<QAbstractButton*>(pole[14 + i]);
+    if (box && box->isChecked()) bases += (bases.empty() ? "" : ", ") + std::string(kBases[i]);
+  }
+  out["PODSTAWA"] = bases;
+  for (std::size_t i = 0; i < 3; ++i) out[kSecondFields[i]] = shown(pole[30 + i]).toStdString();
+  return out;
+}
+
+std::map<std::string, std::string> Activities::asTexts(const Activity& activity) {
+  std::map<std::string, std::string> out;
+  for (const auto& [field, value] : activity) out[field] = value.toText();
+  return out;
+}
+
 void Activities::fillByKeys(QDialog* form, const Activity& activity) {
   const std::vector<QWidget*> pole = controlsOf(form);
-  ASSERT_EQ(pole.size(), 14u);
+  ASSERT_EQ(pole.size(), kFormControls);
   for (std::size_t i = 0; i < pole.size(); ++i) {
     QWidget* focused = QApplication::focusWidget();
     // The focus is where Tab brought it: on the control, or inside it (the
     // line of a client picker).
     ASSERT_TRUE(focused == pole[i] || pole[i]->isAncestorOf(focused)) << "control " << i + 1;
-    const Value& value = activity.at(kFields[i]);
+    if (i >= 14 && i < 30) {
+      auto* box = qobject_cast<QAbstractButton*>(focused);
+      ASSERT_NE(box, nullptr) << "control " << i + 1;
+      if (box->isChecked() != names(activity.at("PODSTAWA").toText(), kBases[i - 14]))
+        QTest::keyClick(box, Qt::Key_Space);
+      QTest::keyClick(focused, Qt::Key_Tab);
+      continue;
+    }
+    const Value& value = activity.at(i < 14 ? kFields[i] : kSecondFields[i - 30]);
     QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
     if (value.isDate() && value.asDate().isEmpty())
       QTest::keyClick(focused, Qt::Key_Delete);

@@ -15,8 +15,15 @@ namespace rodo::test {
 
 // The fourteen fields of RCP in the form's order (Pole[1] to Pole[14]).
 extern const char* const kFields[14];
+// The legal bases a person can tick (Pole[15] to Pole[30], in order), then
+// the fields of the rest of the second part (Pole[31] to Pole[33]).
+extern const char* const kBases[16];
+extern const char* const kSecondFields[3];
+inline constexpr std::size_t kFormControls = 33;
 
-// One activity: field name -> value (texts, and dates for PRZE_OD, PRZE_DO).
+// One activity: field name -> value (texts, and dates for PRZE_OD, PRZE_DO);
+// PODSTAWA the bases ticked, as the form stores them ("art. 6 ust. 1 lit. b,
+// art. 6 ust. 1 lit. c").
 using Activity = std::map<std::string, Value>;
 
 // A complete activity whose texts are all distinct and carry Polish letters.
@@ -51,11 +58,17 @@ class Activities : public ModuleTest {
 
   // What a control shows, as the person reads it.
   static QString shown(QWidget* control);
+  // What the whole form shows, field by field as the activity holds it: the
+  // texts and dates as read, PODSTAWA as the ticked bases joined.
+  static std::map<std::string, std::string> shownFields(QDialog* form);
+  // The activity's values as texts, for comparing with shownFields.
+  static std::map<std::string, std::string> asTexts(const Activity& activity);
   // Replaces what a control holds by keys: focus, select all, type (or
   // delete, for an empty text).
   static void retype(QWidget* control, const QString& text);
   // Fills every control from the activity by keys, moving on with Tab from
-  // the first control, where the form puts the focus.
+  // the first control, where the form puts the focus; the boxes of the legal
+  // bases ticked or cleared with Space.
   static void fillByKeys(QDialog* form, const Activity& activity);
   // The activity as a person types it: dates as DD.MM.RRRR.
   static QString typed(const Value& value);

@@ -55,9 +55,7 @@ TEST_F(Activities, ALockHeldByAnotherProcessRefusesTheSaveAndKeepsWhatWasTyped) 
         EXPECT_TRUE(stored(target).empty());
       }
       // Everything typed is still in the form.
-      const std::vector<QWidget*> pole = controlsOf(form);
-      for (std::size_t i = 0; i < pole.size(); ++i)
-        EXPECT_EQ(shown(pole[i]).toStdString(), typedIn.at(kFields[i]).toText()) << kFields[i];
+      EXPECT_EQ(shownFields(form), asTexts(typedIn));
       // Once the other process lets go (or dies), the same form saves.
       if (c.killHolder)
         holder.kill();
@@ -99,9 +97,7 @@ TEST_F(Activities, ARecordDeletedByAnotherUserWhileItIsEditedIsNotSaved) {
     save(form);
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(messages, std::vector<std::string>{"Rekord został w międzyczasie usunięty; zmian nie można zapisać."});
-    const std::vector<QWidget*> pole = controlsOf(form);
-    for (std::size_t i = 0; i < pole.size(); ++i)
-      EXPECT_EQ(shown(pole[i]).toStdString(), typedIn.at(kFields[i]).toText()) << kFields[i];
+    EXPECT_EQ(shownFields(form), asTexts(typedIn));
     cancel(form);
   });
   EXPECT_EQ(storedCount(), 0);
@@ -127,9 +123,7 @@ TEST_F(PgActivities, AServerThatGoesAwayWhileTheFormIsOpenKeepsWhatWasTyped) {
     save(form);
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(messages, std::vector<std::string>{kLostConnection});
-    const std::vector<QWidget*> pole = controlsOf(form);
-    for (std::size_t i = 0; i < pole.size(); ++i)
-      EXPECT_EQ(shown(pole[i]).toStdString(), typedIn.at(kFields[i]).toText()) << kFields[i];
+    EXPECT_EQ(shownFields(form), asTexts(typedIn));
 
     server.exec("ALTER DATABASE " + database + " ALLOW_CONNECTIONS true");
     QTest::qWait(3500);  // no new connection is tried for a few seconds after a failed one
@@ -171,13 +165,14 @@ TEST_F(Activities, TheFormShowsEveryLabelBesideItsControlAndNoneOverAnother) {
       fillByKeys(form, sampleActivity("Ewidencja kadrowa"));
       QWidget* area = form->findChild<QWidget*>(QStringLiteral("drawingArea"));
       ASSERT_NE(area, nullptr);
-      EXPECT_EQ(area->size(), QSize(465, 605));
+      EXPECT_EQ(area->size(), QSize(1010, 605));
       std::vector<QLabel*> labels;
       for (QObject* child : area->children())
         if (auto* l = qobject_cast<QLabel*>(child)) labels.push_back(l);
       const std::vector<QWidget*> pole = controlsOf(form);
-      ASSERT_EQ(labels.size(), 15u);  // row 13 has two label lines
-      ASSERT_EQ(pole.size(), 14u);
+      // Row 13 has two label lines, the transfer two.
+      ASSERT_EQ(labels.size(), 21u);
+      ASSERT_EQ(pole.size(), kFormControls);
       QStringList texts;
       for (QLabel* l : labels) {
         texts << l->text();
@@ -193,15 +188,31 @@ TEST_F(Activities, TheFormShowsEveryLabelBesideItsControlAndNoneOverAnother) {
         }
       }
       for (std::size_t i = 0; i < pole.size(); ++i) {
-        EXPECT_TRUE(area->rect().contains(pole[i]->geometry())) << kFields[i];
+        EXPECT_TRUE(area->rect().contains(pole[i]->geometry())) << "control " << i + 1;
         for (std::size_t j = i + 1; j < pole.size(); ++j)
-          EXPECT_FALSE(overlaps(pole[i]->geometry(), pole[j]->geometry())) << kFields[i] << " " << kFields[j];
+          EXPECT_FALSE(overlaps(pole[i]->geometry(), pole[j]->geometry())) << "controls " << i + 1 << " " << j + 1;
       }
-      EXPECT_EQ(texts, (QStringList{"Nazwa czynności", "Cel przetwarzania", "Data rozpoczęcia", "Data zakończenia",
-                                    "Kategorie osób", "Kategorie danych", "Źródło danych",
-                                    "Planowany termin usunięcia danych", "Współadministrator", "Podmiot przetwarzający",
-                                    "Kategorie odbiorców danych", "Nazwa systemu", "Opis techniczny i organizacyjny",
-                                    "środków bezpieczeństwa", "Ocena skutków dla ochrony"}));
+      EXPECT_EQ(texts, (QStringList{"Nazwa czynności",
+                                    "Cel przetwarzania",
+                                    "Data rozpoczęcia",
+                                    "Data zakończenia",
+                                    "Kategorie osób",
+                                    "Kategorie danych",
+                                    "Źródło danych",
+                                    "Planowany termin usunięcia danych",
+                                    "Współadministrator",
+                                    "Podmiot przetwarzający",
+                                    "Kategorie odbiorców danych",
+                                    "Nazwa systemu",
+                                    "Opis techniczny i organizacyjny",
+                                    "środków bezpieczeństwa",
+                                    "Ocena skutków dla ochrony",
+                                    "Podstawa prawna (art. 6 ust. 1 RODO)",
+                                    "Dane szczególnych kategorii (art. 9 ust. 2 RODO)",
+                                    "Uwagi do podstawy prawnej",
+                                    "Przekazanie do państwa trzeciego lub organizacji międzynarodowej",
+                                    "Odbiorca i państwo",
+                                    "Zabezpieczenia"}));
       // RODO_SHOTS=folder keeps a picture of the form for a person to look at.
       if (const char* shots = std::getenv("RODO_SHOTS")) {
         const QString name = points > 0 ? QStringLiteral("/formularz-czynnosci-%1pt.png").arg(points)

@@ -27,7 +27,7 @@ TEST_F(Activities, F2OpensAnEmptyFormAndTheActivityTypedIsInTheFile) {
   press(Qt::Key_F2, [&](QDialog* form) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Nowa czynność przetwarzania danych osobowych"));
     const std::vector<QWidget*> pole = controlsOf(form);
-    ASSERT_EQ(pole.size(), 14u);
+    ASSERT_EQ(pole.size(), kFormControls);
     EXPECT_EQ(shown(pole[2]).remove(QRegularExpression("[._ ]")), QString());  // both dates empty
     EXPECT_EQ(shown(pole[3]).remove(QRegularExpression("[._ ]")), QString());
     fillByKeys(form, typedIn);
@@ -94,8 +94,7 @@ TEST_F(Activities, EditSavesEveryFieldIntoTheSameRecord) {
   changed["POD_PRZ"] = Value("Poczta Śląska S.A.");
   press(Qt::Key_F4, [&](QDialog* form) {
     const std::vector<QWidget*> pole = controlsOf(form);
-    for (std::size_t i = 0; i < pole.size(); ++i)
-      EXPECT_EQ(shown(pole[i]).toStdString(), stored(record).at(kFields[i]).toText()) << kFields[i];
+    EXPECT_EQ(shownFields(form), asTexts(stored(record)));
     retype(pole[1], QStringLiteral("Wysyłka informacji handlowych"));
     retype(pole[3], QString());
     retype(pole[9], QStringLiteral("Poczta Śląska S.A."));
@@ -218,7 +217,9 @@ TEST_F(Activities, F5PrintsTheRegisterInLandscapeWithItsValues) {
       tool("pdftotext", {QStringLiteral("-raw"), pdf, QStringLiteral("-")}).value_or(QString()).simplified();
   for (const char* expected :
        {"Rejestr czynności przetwarzania danych osobowych", "17.05.2024", "Strona 1 z 1", "Współadministrator",
-        "Ewidencja kadrowa", "Monitoring wizyjny", "01.02.2023", "Biuro Rachunkowe Łukasz Gęślak"})
+        "Ewidencja kadrowa", "Monitoring wizyjny", "01.02.2023", "Biuro Rachunkowe Łukasz Gęślak", "Podstawa prawna",
+        "art. 6 ust. 1 lit. b, art. 6 ust. 1 lit. c, art. 9 ust. 2 lit. b", "Chmura Żółta Ltd., Stany Zjednoczone",
+        "Standardowe klauzule umowne szyfrowanie w spoczynku"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
   // The register is where it was: the first row highlighted and current.
   EXPECT_EQ(highlighted(), 1);
@@ -281,7 +282,7 @@ TEST_F(Activities, ASecondRegisterWindowIsRefusedAndBuildsNothing) {
   press(Qt::Key_F2, [](QDialog* form) { cancel(form); });
 }
 
-TEST_F(Activities, TheBrowserGetsFourteenColumnsWithTheirHeadersWidthsAndSortNumbers) {
+TEST_F(Activities, TheBrowserGetsItsColumnsWithTheirHeadersWidthsAndSortNumbers) {
   const long long record = addActivity(sampleActivity("Ewidencja"));
   RecordingBrowser browser;
   openRegister();
@@ -307,6 +308,11 @@ TEST_F(Activities, TheBrowserGetsFourteenColumnsWithTheirHeadersWidthsAndSortNum
       {"SYSTEM", 20, "Nazwa systemu\rprzetwarzania danych", "C", {}},
       {"OPIS_T", 20, "Ogólny opis\rtechniczny i organizacyjny\rśrodków bezpieczeństwa", "C", {}},
       {"DPIA", 20, "Ocena skutków\rdla ochrony danych", "C", {}},
+      // After the fourteen: the legal basis and the transfer.
+      {"PODSTAWA", 25, "Podstawa\rprawna", "C", {}},
+      {"PODST_UW", 20, "Uwagi do\rpodstawy prawnej", "C", {}},
+      {"PRZEKAZ", 25, "Przekazanie do państwa\rtrzeciego (komu, dokąd)", "C", {}},
+      {"PRZ_ZABEZ", 20, "Zabezpieczenia\rprzekazania", "C", {}},
   };
   ASSERT_EQ(browser.columns.size(), std::size(expected));
   const Value shownBrowser = reg.get("Przegladarka");

@@ -104,6 +104,47 @@ TEST_F(AttentionTest, ALineOpensItsRecordAndASaveThereIsFollowed) {
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+// Requests of persons not answered: one past its due date comes before the
+// breach, in red; one deleted by another workstation and one answered here
+// go from the list; a request's line opens the requests register on it.
+TEST_F(AttentionTest, OpenRequestsAreListedOverdueFirstAndGoWhenAnswered) {
+  const auto request = [&](const char* person, Date due) {
+    return add("RZO", {{"DATA", Value(addMonths(due, -1))},
+                       {"OSOBA", Value(person)},
+                       {"RODZAJ", Value("dostęp")},
+                       {"TERMIN", Value(due)}});
+  };
+  const long long late = request("Jan Kowalski", Date::fromYmd(2024, 6, 10));
+  request("Zofia Wiśniewska", Date::fromYmd(2024, 7, 1));
+  breachDiscoveredYesterday();
+  const QString overdue =
+      QStringLiteral("Żądanie „Jan Kowalski, dostęp”: termin odpowiedzi minął 10.06.2024 (4 dni temu)");
+  const QString open = QStringLiteral("Żądanie „Zofia Wiśniewska, dostęp”: odpowiedź do 01.07.2024 (zostało 17 dni)");
+  ASSERT_TRUE(shows({overdue, kBreach, open})) << lines().join('\n').toStdString();
+  QListWidget* list = main().attention()->list();
+  EXPECT_EQ(list->item(0)->foreground().color(), QColor(176, 0, 0));
+  EXPECT_NE(list->item(2)->foreground().color(), QColor(176, 0, 0));
+
+  OtherWriter other(databaseArguments());
+  ASSERT_EQ(other.send("delete RZO 2"), "ok");
+  EXPECT_TRUE(shows({overdue, kBreach})) << lines().join('\n').toStdString();
+
+  // The line opens the request's form; the answer's date given there, the
+  // line goes.
+  modal.next([](QWidget* d) {
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Edycja żądania osoby, której dane dotyczą"));
+    const auto c = controlsOf(d);
+    ASSERT_EQ(c.size(), 16u);
+    EXPECT_EQ(shown(c[1]), QStringLiteral("Jan Kowalski"));
+    enter(c[13], QStringLiteral("14062024"));
+    save(qobject_cast<QDialog*>(d));
+  });
+  list->setCurrentRow(0);
+  emit list->itemActivated(list->item(0));
+  EXPECT_TRUE(shows({kBreach})) << lines().join('\n').toStdString();
+  EXPECT_EQ(query("SELECT CAST(DATA_ODP AS TEXT) FROM RZO WHERE RECNO = " + std::to_string(late)), "2024-06-14");
+}
+
 // "Kartoteki › Administrator danych": a wrong NIP is refused where it is
 // typed; a save over another user's is refused and shows theirs.
 TEST_F(AttentionTest, TheControllersDataAreCheckedAndNotSavedOverAnotherUsers) {

@@ -1,11 +1,16 @@
 #include "register_driver.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTest>
 
+#include "rodo/print/print.h"
 #include "rodo/ui/ui.h"
 
 namespace rodo::test {
@@ -89,6 +94,39 @@ bool ticked(QWidget* box) {
   auto* check = qobject_cast<QCheckBox*>(box);
   if (!check) ADD_FAILURE() << "not a check box: " << box->metaObject()->className();
   return check && check->isChecked();
+}
+
+namespace {
+
+QString toolOutput(const char* tool, const QStringList& args) {
+  const QString exe = QStandardPaths::findExecutable(QString::fromLatin1(tool));
+  if (exe.isEmpty()) return {};
+  QProcess p;
+  p.start(exe, args);
+  if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+}  // namespace
+
+bool canReadPrintouts() {
+  return !QStandardPaths::findExecutable("pdfinfo").isEmpty() && !QStandardPaths::findExecutable("pdftotext").isEmpty();
+}
+
+Printout printed(const std::filesystem::path& folder, const std::function<void()>& print) {
+  const QString pdf = QString::fromStdString((folder / "wydruk.pdf").string());
+  QFile::remove(pdf);
+  Printout out;
+  {
+    print::PdfRedirect redirect(pdf.toStdString());
+    print();
+    out.made = redirect.printed() && redirect.ok();
+    out.error = redirect.error();
+  }
+  const auto size = QRegularExpression(R"(Page size:\s+([\d.]+) x ([\d.]+))").match(toolOutput("pdfinfo", {pdf}));
+  out.landscape = size.hasMatch() && size.captured(1).toDouble() > size.captured(2).toDouble();
+  out.text = toolOutput("pdftotext", {QStringLiteral("-raw"), pdf, QStringLiteral("-")}).simplified();
+  return out;
 }
 
 void save(QDialog* form) { ModalDriver::click(form, QStringLiteral("Zapisz")); }

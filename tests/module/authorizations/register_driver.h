@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTableView>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -42,6 +43,19 @@ class RegisterTest : public ModuleTest {
   QPointer<QWidget> window;
   QTableView* view = nullptr;
 };
+
+// A printout the register made (F5, F6) into a PDF, as poppler-utils read
+// it: its first page's orientation and its text, whitespace simplified.
+struct Printout {
+  bool made = false;  // the print action ran and wrote the file
+  std::string error;
+  bool landscape = false;
+  QString text;
+};
+// Whether pdfinfo and pdftotext are there to read printouts.
+bool canReadPrintouts();
+// Runs `print` while the printout goes to a PDF in `folder`, and reads it.
+Printout printed(const std::filesystem::path& folder, const std::function<void()>& print);
 
 // Replaces what a text, description or date box shows by typing (an empty
 // text clears it), then leaves the box with Tab.

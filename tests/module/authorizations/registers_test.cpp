@@ -1,5 +1,5 @@
 // The authorizations and breaches registers: their delete questions, colours,
-// columns and printouts; and the four registers together (the columns each
+// columns and printouts; and all the registers together (the columns each
 // adds, the main window that offers them).
 #include <QAction>
 #include <QProcess>
@@ -195,21 +195,11 @@ TEST_F(Registers, NoOtherColumnOfAnyRegisterPassesASeventhArgument) {
   }
 }
 
-std::optional<QString> run(const char* tool, const QStringList& args) {
-  const QString exe = QStandardPaths::findExecutable(QString::fromLatin1(tool));
-  if (exe.isEmpty()) return std::nullopt;
-  QProcess p;
-  p.start(exe, args);
-  if (!p.waitForFinished(30000) || p.exitCode() != 0) return QString();
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 // F5 prints through the print preview; here the preview writes a PDF. The
 // authorizations and breaches stay at the default orientation, portrait;
 // only the processing activities ask for landscape.
 TEST_F(Registers, PrintoutsKeepTheDefaultPortraitPage) {
-  if (QStandardPaths::findExecutable("pdfinfo").isEmpty() || QStandardPaths::findExecutable("pdftotext").isEmpty())
-    GTEST_SKIP() << "pdfinfo and pdftotext (poppler-utils) read the printouts";
+  if (!canReadPrintouts()) GTEST_SKIP() << "pdfinfo and pdftotext (poppler-utils) read the printouts";
   add("RUP", {{"NAZWISKO", Value("Wiśniewska")}, {"IMIE", Value("Zofia")}, {"ZAKRES", Value("Księgowość")}});
   add("RNP", {{"RODZAJ", Value("Włamanie do skrzynki")}, {"OB_NAD", Value(true)}});
   add("RCP", {{"NAZWA", Value("Płace")}});
@@ -227,30 +217,19 @@ TEST_F(Registers, PrintoutsKeepTheDefaultPortraitPage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
-    const QString pdf = QString::fromStdString((folder() / "wydruk.pdf").string());
-    QFile::remove(pdf);
     open(c.classFunction);
-    {
-      print::PdfRedirect redirect(pdf.toStdString());
-      press(Qt::Key_F5);
-      EXPECT_TRUE(redirect.printed());
-      EXPECT_TRUE(redirect.ok()) << redirect.error();
-    }
-    const QString info = run("pdfinfo", {pdf}).value_or(QString());
-    const auto size = QRegularExpression(R"(Page size:\s+([\d.]+) x ([\d.]+))").match(info);
-    ASSERT_TRUE(size.hasMatch()) << info.toStdString();
-    const double width = size.captured(1).toDouble(), height = size.captured(2).toDouble();
-    EXPECT_EQ(width < height, c.portrait) << width << " x " << height;
-    const QString text = run("pdftotext", {"-raw", pdf, "-"}).value_or(QString());
-    EXPECT_TRUE(text.contains(QString::fromUtf8(c.title))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QString::fromUtf8(c.value))) << text.toStdString();
+    const Printout out = printed(folder(), [&] { press(Qt::Key_F5); });
+    ASSERT_TRUE(out.made) << out.error;
+    EXPECT_EQ(!out.landscape, c.portrait);
+    EXPECT_TRUE(out.text.contains(QString::fromUtf8(c.title))) << out.text.toStdString();
+    EXPECT_TRUE(out.text.contains(QString::fromUtf8(c.value))) << out.text.toStdString();
     window->close();
   }
 }
 
-// With the plugin loaded the main window offers all four registers, none of
+// With the plugin loaded the main window offers every register, none of
 // them "niedostępny", and each button opens its register.
-TEST_F(Registers, MainWindowOffersAllFourRegisters) {
+TEST_F(Registers, MainWindowOffersEveryRegister) {
   app::MainWindow main;
   main.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));

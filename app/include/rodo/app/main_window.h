@@ -1,5 +1,5 @@
 // The application's main window, "Rejestry RODO": a button and a menu entry
-// for each of the four registers. A register whose class function the module
+// for each of the registers. A register whose class function the module
 // does not announce is shown disabled, marked "(niedostępny)".
 #pragma once
 

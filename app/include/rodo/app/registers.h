@@ -1,4 +1,4 @@
-// The four registers the application opens, each by its class function in
+// The registers the application opens, each by its class function in
 // the loaded module.
 #pragma once
 

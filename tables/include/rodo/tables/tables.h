@@ -1,5 +1,5 @@
-// The tables of a database: the six of the registers and the host's client
-// register, their fields, kinds and input limits, the fields that registers
+// The tables of a database: those of the registers, their dictionaries and
+// the host's client register, their fields, kinds and input limits, the fields that registers
 // sort by and queries search, and each table's slot. The one description of
 // them: the module's forms and registers and the host's data layer all read
 // it.
@@ -61,7 +61,7 @@ inline constexpr int kSlots = 16;
 inline constexpr std::string_view kClientTable = "KLIENCI";
 
 // Every table, in slot order (all()[i].slot == i): RCP, RUP, RNP, RZP, ZGODA,
-// ZRODLO, KLIENCI.
+// ZRODLO, KLIENCI, RKP, RZO.
 std::span<const Table> all();
 // The table of that name (any case), or null.
 const Table* find(std::string_view name);

@@ -2,7 +2,9 @@
 // breaches subject to notification with their deadline; breaches whose
 // persons must be informed (OB_OS) and were not; authorizations that ended
 // in the last 30 days or end within the next 30 (UP_DO); records of the
-// processing register whose end (PRZE_DO) has passed. Each query runs on an
+// processing register whose end (PRZE_DO) has passed; requests of persons
+// not yet answered, by their due date (TERMIN), those past it before
+// everything else. Each query runs on an
 // index; a kind with more than `limit` records answers the first ones and
 // how many there are in all.
 #pragma once
@@ -31,12 +33,13 @@ struct AttentionItem {
     Informing,      // a breach whose persons must be informed
     Authorization,  // an authorization ending or ended
     Processing,     // a processing activity whose end has passed
+    Request,        // a person's request not answered yet
   };
   Kind kind;
-  std::string table;  // RNP, RUP or RCP
+  std::string table;  // RNP, RUP, RCP or RZO
   long long recno = 0;
   std::string name;                 // the breach's kind, the person's name, the activity's name
-  Date date;                        // UP_DO, PRZE_DO, the breach's DATA
+  Date date;                        // UP_DO, PRZE_DO, the breach's DATA, the request's TERMIN
   std::optional<Instant> deadline;  // a notification's: 72 hours after discovery
   bool handled = false;             // a breach: whether any handling is stored
 };
@@ -44,10 +47,14 @@ struct AttentionItem {
 struct Attention {
   std::vector<AttentionItem> items;  // most urgent first
   // Of each kind, how many there are beyond the items listed.
-  long long moreAuthorizations = 0, moreProcessing = 0, moreBreaches = 0;
+  long long moreAuthorizations = 0, moreProcessing = 0, moreBreaches = 0, moreRequests = 0;
 };
 
 Attention attentionAt(Database& db, Instant now, long long limit = 100);
+
+// True for an item past its time at `now`: a notification whose deadline
+// passed (or is unknown), a request past its due date.
+bool attentionLate(const AttentionItem& item, Instant now);
 
 // The line the start screen shows for an item at `now`.
 std::string attentionText(const AttentionItem& item, Instant now);

@@ -66,6 +66,13 @@ class Date {
   std::optional<int32_t> days_;
 };
 
+// The date `months` months after `date` (before it, for a negative number):
+// the same day of that month, or its last day when it has no such day (31
+// January and one month: 28 or 29 February). The empty date for the empty
+// date and beyond the years 1 to 9999. The deadlines counted in months (a
+// person's request) use this one rule.
+Date addMonths(const Date& date, int months);
+
 using ValueArray = std::vector<Value>;
 using ValueArrayPtr = std::shared_ptr<ValueArray>;
 

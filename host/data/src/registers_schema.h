@@ -1,0 +1,52 @@
+// The schema step of the registers added after the first four: the
+// categories of processing done as a processor (RKP), the requests of the
+// persons whose data are processed (RZO), and the legal basis and transfers
+// of a processing activity (new columns of RCP, searched as well). One
+// function per engine, each the body of one numbered step of that engine's
+// schema; the numbers are here, once.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace rodo::tables {
+struct Table;
+}
+
+namespace rodo::data {
+
+class PgConnection;
+
+inline constexpr int kSqliteRegistersStep = 5;
+inline constexpr int kPgRegistersStep = 6;
+
+// A table and the fields its search looks in, as a step makes them.
+struct SearchedFields {
+  std::string_view table;
+  std::span<const std::string_view> fields;
+};
+
+// The searches the first schema made, of the fields the tables had then.
+std::span<const SearchedFields> firstSearches();
+
+// The sort indexes of a table made by a step, one per sort field, on the
+// expression the engine's work areas order by.
+std::string sortIndexSql(std::string_view table, std::string (*expression)(const tables::Table&, int));
+
+// SQLite: a table's search (its FTS5 table over a view of the folded text,
+// the triggers that keep it, filled for the rows already there), its
+// removal, and a table's row count with its triggers.
+std::string sqliteSearchSql(const SearchedFields& searched);
+std::string sqliteDropSearchSql(std::string_view table);
+std::string sqliteRowCountSql(std::string_view table);
+// PostgreSQL: a table's row-count and change-notice triggers.
+std::string pgCountAndNoticeSql(std::string_view table);
+// PostgreSQL: the trigram indexes of these searches, when the server has
+// pg_trgm (without it the search reads the tables).
+void makePgSearchIndexes(PgConnection& conn, std::span<const SearchedFields> searches);
+
+std::string sqliteRegistersStep();
+void applyPgRegistersStep(PgConnection& conn);
+
+}  // namespace rodo::data
