@@ -1,0 +1,238 @@
+#include "history_codec.h"
+
+#include <openssl/evp.h>
+
+#include <charconv>
+#include <memory>
+
+#include "rodo/runtime/value.h"
+
+namespace rodo::data::history {
+namespace {
+
+constexpr Kind kKinds[] = {Kind::New,    Kind::Save,   Kind::Clone,   Kind::Delete,
+                           Kind::Rename, Kind::Import, Kind::Restore, Kind::Erase};
+
+// One SHA-256 over pieces fed in turn.
+class Sha256 {
+ public:
+  Sha256() : ctx_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {
+    if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) != 1)
+      throw Error("Nie można obliczyć skrótu SHA-256 (biblioteka kryptograficzna).");
+  }
+  void add(std::string_view bytes) { EVP_DigestUpdate(ctx_.get(), bytes.data(), bytes.size()); }
+  void add(const Digest& d) { EVP_DigestUpdate(ctx_.get(), d.data(), d.size()); }
+  void addEncoded(std::string_view s) {
+    char length[24];
+    auto [end, ec] = std::to_chars(length, length + sizeof length, s.size());
+    add(std::string_view(length, static_cast<std::size_t>(end - length)));
+    add(":");
+    add(s);
+  }
+  void addEncoded(long long n) {
+    char digits[24];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
+    addEncoded(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  }
+  Digest finish() {
+    Digest d{};
+    unsigned int size = 0;
+    EVP_DigestFinal_ex(ctx_.get(), d.data(), &size);
+    return d;
+  }
+
+ private:
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx_;
+};
+
+// Reads enc(s) at `at`, moving past it; nothing when malformed.
+std::optional<std::string_view> readEncoded(std::string_view text, std::size_t& at) {
+  std::size_t length = 0;
+  const char* begin = text.data() + at;
+  auto [end, ec] = std::from_chars(begin, text.data() + text.size(), length);
+  if (ec != std::errc() || end == begin || end == text.data() + text.size() || *end != ':') return std::nullopt;
+  const auto start = static_cast<std::size_t>(end - text.data()) + 1;
+  if (length > text.size() - start) return std::nullopt;
+  at = start + length;
+  return text.substr(start, length);
+}
+
+}  // namespace
+
+std::string_view code(Kind kind) {
+  switch (kind) {
+    case Kind::New:
+      return "nowy";
+    case Kind::Save:
+      return "zmiana";
+    case Kind::Clone:
+      return "klon";
+    case Kind::Delete:
+      return "usuniecie";
+    case Kind::Rename:
+      return "slownik";
+    case Kind::Import:
+      return "import";
+    case Kind::Restore:
+      return "przywrocenie";
+    case Kind::Erase:
+      return "wymazanie";
+  }
+  return {};
+}
+
+std::string_view describe(Kind kind) {
+  switch (kind) {
+    case Kind::New:
+      return "Nowy rekord";
+    case Kind::Save:
+      return "Zmiana";
+    case Kind::Clone:
+      return "Kopia rekordu";
+    case Kind::Delete:
+      return "Usunięcie";
+    case Kind::Rename:
+      return "Zmiana nazwy w słowniku";
+    case Kind::Import:
+      return "Import";
+    case Kind::Restore:
+      return "Przywrócenie";
+    case Kind::Erase:
+      return "Usunięcie trwałe";
+  }
+  return {};
+}
+
+std::optional<Kind> kindOf(std::string_view text) {
+  for (Kind k : kKinds)
+    if (code(k) == text) return k;
+  return std::nullopt;
+}
+
+void appendEncoded(std::string& out, std::string_view s) {
+  out += std::to_string(s.size());
+  out += ':';
+  out += s;
+}
+
+std::string encodeValue(const std::optional<Value>& value) {
+  if (!value) return {};
+  if (value->isDate()) {
+    const Date d = value->asDate();
+    if (d.isEmpty()) return "D";
+    std::string iso = d.iso();  // YYYY-MM-DD
+    return "D" + iso.substr(0, 4) + iso.substr(5, 2) + iso.substr(8, 2);
+  }
+  if (value->isLogical()) return value->asLogical() ? "L1" : "L0";
+  return "T" + value->toText();
+}
+
+std::optional<Value> decodeValue(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  const std::string_view rest = text.substr(1);
+  switch (text[0]) {
+    case 'T':
+      return Value(std::string(rest));
+    case 'L':
+      return Value(rest == "1");
+    case 'D': {
+      if (rest.size() != 8) return Value(Date());
+      const std::string iso =
+          std::string(rest.substr(0, 4)) + "-" + std::string(rest.substr(4, 2)) + "-" + std::string(rest.substr(6, 2));
+      return Value(Date::fromIso(iso).value_or(Date()));
+    }
+    default:
+      return Value(std::string(text));
+  }
+}
+
+std::string encodeChanges(const std::vector<FieldChange>& changes) {
+  std::string out;
+  for (const FieldChange& c : changes) {
+    appendEncoded(out, c.field);
+    appendEncoded(out, encodeValue(c.before));
+    appendEncoded(out, encodeValue(c.after));
+  }
+  return out;
+}
+
+std::optional<std::vector<FieldChange>> decodeChanges(std::string_view text) {
+  std::vector<FieldChange> out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto name = readEncoded(text, at);
+    const auto before = name ? readEncoded(text, at) : std::nullopt;
+    const auto after = before ? readEncoded(text, at) : std::nullopt;
+    if (!after) return std::nullopt;
+    out.push_back({std::string(*name), decodeValue(*before), decodeValue(*after)});
+  }
+  return out;
+}
+
+std::string encodeNumbers(const std::vector<long long>& numbers) {
+  std::string out;
+  for (long long n : numbers) out += (out.empty() ? "" : ",") + std::to_string(n);
+  return out;
+}
+
+std::vector<long long> decodeNumbers(std::string_view text) {
+  std::vector<long long> out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    long long n = 0;
+    auto [end, ec] = std::from_chars(text.data() + at, text.data() + text.size(), n);
+    if (ec != std::errc()) break;
+    out.push_back(n);
+    at = static_cast<std::size_t>(end - text.data()) + 1;
+  }
+  return out;
+}
+
+Digest contentDigest(std::string_view changes, std::string_view wording) {
+  Sha256 h;
+  h.addEncoded(changes);
+  h.addEncoded(wording);
+  return h.finish();
+}
+
+Digest chainDigest(const Digest& previous, const Row& row, const Digest& content) {
+  Sha256 h;
+  h.add(previous);
+  h.addEncoded(row.number);
+  h.addEncoded(row.when);
+  h.addEncoded(row.who);
+  h.addEncoded(row.table);
+  h.addEncoded(row.recno);
+  h.addEncoded(row.kind);
+  h.addEncoded(row.source);
+  h.add(content);
+  return h.finish();
+}
+
+std::string hex(const Digest& digest) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out(64, '0');
+  for (std::size_t i = 0; i < digest.size(); ++i) {
+    out[2 * i] = kDigits[digest[i] >> 4];
+    out[2 * i + 1] = kDigits[digest[i] & 15];
+  }
+  return out;
+}
+
+std::optional<Digest> fromHex(std::string_view text) {
+  if (text.size() != 64) return std::nullopt;
+  Digest d{};
+  auto nibble = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  for (std::size_t i = 0; i < d.size(); ++i) {
+    const int hi = nibble(text[2 * i]), lo = nibble(text[2 * i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    d[i] = static_cast<unsigned char>(hi * 16 + lo);
+  }
+  return d;
+}
+
+}  // namespace rodo::data::history
