@@ -108,9 +108,12 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     } else if (name == "--print-record") {
       if (o.printRecord) return fail(repeated);
       if (!findOrFail(o.printRecord)) return result;
-      // Only a breach has a card.
-      if (o.printRecord->code != "RNP")
-        return fail("Kartę rekordu można wydrukować tylko z rejestru naruszeń (RNP)." + std::string(kHint));
+      // A breach has its card, a consent its confirmation.
+      if (o.printRecord->code != "RNP" && o.printRecord->code != "RZP")
+        return fail(
+            "Kartę rekordu można wydrukować tylko z rejestru naruszeń (RNP: karta naruszenia) albo z "
+            "rejestru zgód (RZP: potwierdzenie zgody)." +
+            std::string(kHint));
       const std::string number = i + 1 < args.size() ? args[++i] : std::string();
       const bool digits =
           !number.empty() && number.size() <= 15 && number.find_first_not_of("0123456789") == std::string::npos;

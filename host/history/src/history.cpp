@@ -1,0 +1,152 @@
+#include "rodo/history/history.h"
+
+#include <QWidget>
+
+#include "rodo/data/breach_handling.h"
+#include "rodo/data/database.h"
+#include "rodo/runtime/functions.h"
+#include "rodo/runtime/protocol.h"
+#include "rodo/ui/area.h"
+#include "rodo/ui/ui.h"
+
+namespace rodo::history {
+namespace {
+
+rodo::data::Database* gDatabase = nullptr;
+
+rodo::data::Database& database() {
+  if (!gDatabase) throw Error("Historia zmian nie jest zainstalowana");
+  return *gDatabase;
+}
+
+const Value& arg(Args args, std::size_t i) {
+  static const Value none;
+  return i < args.size() ? args[i] : none;
+}
+
+// What a host function was called for: the record highlighted in a register
+// or edited in a form, with the window to open over.
+struct Owner {
+  Subject subject;
+  QWidget* parent = nullptr;
+  bool isForm = false;
+};
+
+std::string titleOf(const QWidget* w) { return w ? w->windowTitle().toStdString() : std::string(); }
+
+Owner ownerOf(const Value& owner) {
+  Owner o;
+  const ObjectPtr& object = owner.asObject();
+  if (const std::optional<long long> edited = ui::editedRecordOf(owner)) {
+    o.isForm = true;
+    o.subject.recno = *edited;
+    o.subject.table = object->variable("WewnetrznyZbior").toText();
+    o.subject.labels = FieldLabels::ofFormClass(Value(object->cls()));
+    o.parent = ui::formDialogOf(owner);
+  } else {
+    o.subject.recno = ui::markedRecordOf(owner);
+    o.subject.table = object->variable("cTabela").toText();
+    o.subject.labels = FieldLabels::ofFormClass(object->variable("oOknoEdycji"));
+    o.parent = ui::windowOf(owner);
+  }
+  o.subject.title = titleOf(o.parent);
+  if (!o.parent) o.parent = ui::mainParent();
+  return o;
+}
+
+// Back to the register: its rows read again, `recno` (or its neighbour)
+// highlighted, the browser focused.
+void showAgain(const Value& plan, long long recno) {
+  if (QWidget* browser = ui::browserOf(plan)) {
+    plan.asObject()->variable("Przegladarka").send("RefreshAll");
+    if (recno) ui::highlightRecord(plan, recno);
+    browser->window()->activateWindow();
+    browser->setFocus();
+  }
+}
+
+// Historia(register or form).
+Value recordHistory(Args args) {
+  ui::guarded([&] {
+    const Owner o = ownerOf(arg(args, 0));
+    if (o.subject.recno == 0) {
+      if (o.isForm)
+        ui::tell("Nowy rekord nie ma jeszcze historii. Zapisz go, a jego zmiany będzie można obejrzeć w historii.");
+      return;
+    }
+    openHistory(database(), o.subject, o.parent);
+  });
+  return Value(true);
+}
+
+// HistoriaRejestru(register): restored records show in it afterwards.
+Value registerHistory(Args args) {
+  const Value& plan = arg(args, 0);
+  ui::guarded([&] {
+    Owner o = ownerOf(plan);
+    const long long marked = o.subject.recno;
+    o.subject.recno = 0;
+    openHistory(database(), o.subject, o.parent);
+    showAgain(plan, marked);
+  });
+  return Value(true);
+}
+
+// UsunTrwale(register): the highlighted record erased for good, after its
+// own question.
+Value eraseForGood(Args args) {
+  const Value& plan = arg(args, 0);
+  bool erased = false;
+  ui::guarded([&] {
+    const Owner o = ownerOf(plan);
+    if (o.subject.recno == 0) return;
+    if (!ui::ask("Usunąć trwale rekord nr " + std::to_string(o.subject.recno) +
+                 "? Rekord zostanie usunięty, a jego dane we wszystkich wpisach historii zmian zostaną zastąpione "
+                 "adnotacją o trwałym usunięciu (kiedy i przez kogo). Historia zachowa tylko to, że rekord "
+                 "istniał; nie będzie go można przywrócić. Czy na pewno usunąć trwale?"))
+      return;
+    const std::string refused = rodo::data::history::erase(database(), o.subject.table, o.subject.recno);
+    if (!refused.empty()) {
+      ui::tell(refused);
+      return;
+    }
+    erased = true;
+    // What lists records (the start screen) learns of the removal.
+    rodo::data::noteHostTablesChanged();
+    showAgain(plan, o.subject.recno);
+  });
+  return Value(erased);
+}
+
+// PotwierdzenieZgody(register or form).
+Value consentConfirmationOf(Args args) {
+  ui::guarded([&] {
+    const Owner o = ownerOf(arg(args, 0));
+    if (o.subject.recno == 0) {
+      if (o.isForm) ui::tell("Potwierdzenie można wydrukować po zapisaniu zgody.");
+      return;
+    }
+    rodo::print::previewRecord(consentConfirmation(database(), o.subject.recno, o.subject.labels), o.parent);
+  });
+  return Value(true);
+}
+
+}  // namespace
+
+void install(rodo::data::Database& db) {
+  gDatabase = &db;
+  announce(protocol::kHistoria, recordHistory);
+  announce(protocol::kHistoriaRejestru, registerHistory);
+  announce(protocol::kUsunTrwale, eraseForGood);
+  announce(protocol::kPotwierdzenieZgody, consentConfirmationOf);
+}
+
+void uninstall() {
+  withdraw(protocol::kHistoria);
+  withdraw(protocol::kHistoriaRejestru);
+  withdraw(protocol::kUsunTrwale);
+  withdraw(protocol::kPotwierdzenieZgody);
+  gDatabase = nullptr;
+}
+
+}  // namespace rodo::history
