@@ -23,6 +23,24 @@ void HistoryTest::TearDown() {
   RegisterTest::TearDown();
 }
 
+long long appendRecord(data::Database& d, const std::string& table, const Fields& fields) {
+  const int previous = d.currentNumber();
+  data::WorkArea& area = d.open(table);
+  const int number = area.number();
+  long long record = 0;
+  {
+    data::Database::Transaction transaction(d);
+    record = area.append();
+    EXPECT_TRUE(d.tryLock(table, record));
+    for (const auto& [name, value] : fields) area.setField(name, value);
+    d.unlock(table, record);
+    transaction.commit();
+  }
+  d.close(number);
+  if (previous != 0 && d.area(previous)) d.select(previous);
+  return record;
+}
+
 void HistoryTest::change(const std::string& table, long long recno, const Fields& fields) {
   data::Database& d = db();
   const int previous = d.currentNumber();

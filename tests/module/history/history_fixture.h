@@ -17,6 +17,10 @@ class QTableWidget;
 
 namespace rodo::test {
 
+// Appends a record with these fields in one transaction, on a work area of
+// its own, as another part of the program would; answers its number.
+long long appendRecord(rodo::data::Database& db, const std::string& table, const Fields& fields);
+
 class HistoryTest : public RegisterTest {
  protected:
   void SetUp() override;
