@@ -37,10 +37,7 @@ class ConsentHistory : public Consents {
   // window it opens, which it must close.
   void key(Qt::Key k, Qt::KeyboardModifiers modifiers, std::function<void(QDialog*)> inWindow) {
     modal.next([inWindow](QWidget* w) { inWindow(qobject_cast<QDialog*>(w)); });
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-    QWidget* target = QApplication::focusWidget();
-    if (!target || target->window() != window) target = window;
-    QTest::keyClick(target, k, modifiers);
+    pressOn(window, k, modifiers);
   }
   WarsawTime warsaw;
 };

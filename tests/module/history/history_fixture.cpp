@@ -23,66 +23,24 @@ void HistoryTest::TearDown() {
   RegisterTest::TearDown();
 }
 
-long long appendRecord(data::Database& d, const std::string& table, const Fields& fields) {
-  const int previous = d.currentNumber();
-  data::WorkArea& area = d.open(table);
-  const int number = area.number();
-  long long record = 0;
-  {
-    data::Database::Transaction transaction(d);
-    record = area.append();
-    EXPECT_TRUE(d.tryLock(table, record));
-    for (const auto& [name, value] : fields) area.setField(name, value);
-    d.unlock(table, record);
-    transaction.commit();
-  }
-  d.close(number);
-  if (previous != 0 && d.area(previous)) d.select(previous);
-  return record;
-}
-
 void HistoryTest::change(const std::string& table, long long recno, const Fields& fields) {
-  data::Database& d = db();
-  const int previous = d.currentNumber();
-  data::WorkArea& area = d.open(table);
-  const int number = area.number();
-  {
-    data::Database::Transaction transaction(d);
+  writeApart(db(), table, [&](data::WorkArea& area) {
     area.goTo(recno);
-    EXPECT_TRUE(d.tryLock(table, recno));
+    EXPECT_TRUE(db().tryLock(table, recno));
     for (const auto& [name, value] : fields) area.setField(name, value);
-    d.unlock(table, recno);
-    transaction.commit();
-  }
-  d.close(number);
-  if (previous != 0 && d.area(previous)) d.select(previous);
+    db().unlock(table, recno);
+  });
   if (window && window->isVisible()) reg.get("Przegladarka").send("RefreshAll");
 }
 
-void HistoryTest::remove(const std::string& table, long long recno) {
-  data::Database& d = db();
-  const int previous = d.currentNumber();
-  data::WorkArea& area = d.open(table);
-  const int number = area.number();
-  {
-    data::Database::Transaction transaction(d);
-    area.goTo(recno);
-    EXPECT_TRUE(d.tryLock(table, recno));
-    area.deleteCurrent();
-    d.unlock(table, recno);
-    transaction.commit();
-  }
-  d.close(number);
-  if (previous != 0 && d.area(previous)) d.select(previous);
-  if (window && window->isVisible()) reg.get("Przegladarka").send("RefreshAll");
-}
-
-void HistoryTest::keyOnRegister(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+void pressOn(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers) {
   EXPECT_TRUE(QTest::qWaitForWindowActive(window));
   QWidget* target = QApplication::focusWidget();
   if (!target || target->window() != window) target = window;
   QTest::keyClick(target, key, modifiers);
 }
+
+void HistoryTest::keyOnRegister(Qt::Key key, Qt::KeyboardModifiers modifiers) { pressOn(window, key, modifiers); }
 
 void HistoryTest::inHistory(Qt::Key key, Qt::KeyboardModifiers modifiers, std::function<void(QDialog*)> inWindow) {
   modal.next([inWindow](QWidget* w) { inWindow(qobject_cast<QDialog*>(w)); });

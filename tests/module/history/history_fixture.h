@@ -17,10 +17,6 @@ class QTableWidget;
 
 namespace rodo::test {
 
-// Appends a record with these fields in one transaction, on a work area of
-// its own, as another part of the program would; answers its number.
-long long appendRecord(rodo::data::Database& db, const std::string& table, const Fields& fields);
-
 class HistoryTest : public RegisterTest {
  protected:
   void SetUp() override;
@@ -29,8 +25,6 @@ class HistoryTest : public RegisterTest {
   // Writes these fields into stored record `recno` under its lock, in one
   // transaction, as a save does.
   void change(const std::string& table, long long recno, const Fields& fields);
-  // Deletes stored record `recno` under its lock, in one transaction.
-  void remove(const std::string& table, long long recno);
 
   // Presses a key with modifiers on the register window, where the focused
   // browser gets it; the key opens no window (a question is answered).
@@ -41,6 +35,10 @@ class HistoryTest : public RegisterTest {
 
   WarsawTime warsaw;
 };
+
+// Presses a key with modifiers on a register window, where its focused
+// browser gets it.
+void pressOn(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers);
 
 // The list of entries of a history window, and each row's cells.
 QTableWidget* entryList(QWidget* window);
