@@ -107,7 +107,7 @@ TEST(CommandLine, RefusesBadInputWithAPolishMessage) {
 TEST(CommandLine, HelpNamesTheOptionsTheRegistersAndTheDefaultDatabase) {
   const std::string help = helpText("/dom/dane/rodo.sqlite");
   for (const char* part : {"--db PLIK", "--pg OPIS", "~/.pgpass", "--open REJESTR", "--screenshot PLIK.png",
-                           "--print REJESTR --pdf PLIK.pdf", "--print-record RNP NUMER --pdf PLIK.pdf",
+                           "--print REJESTR --pdf PLIK.pdf", "--print-record RNP|RZP NUMER --pdf PLIK.pdf",
                            "--export REJESTR", "--import REJESTR PLIK", "--sort POLE", "--find TEKST", "--help",
                            "--version", "/dom/dane/rodo.sqlite", "RZP  Rejestr zgód przetwarzania"})
     EXPECT_NE(help.find(part), std::string::npos) << part;
