@@ -5,6 +5,7 @@
 
 #include "catalog.h"
 #include "history_codec.h"
+#include "history_sql.h"
 #include "host_sql.h"
 #include "rodo/data/database.h"
 #include "rodo/data/history.h"
@@ -18,17 +19,15 @@ const tables::Table& tableNamed(std::string_view name) {
   return *t;
 }
 
-constexpr const char* kColumns =
-    "SELECT h.NR, h.KIEDY, h.KTO, h.TABELA, h.REKORD, h.RODZAJ, h.ZRODLO, t.ZMIANY, t.BRZMIENIE "
-    "FROM rodo_historia h LEFT JOIN rodo_historia_tresc t ON t.NR = h.NR ";
+const std::string kColumns(kEntryColumns);
 
 std::string text(const std::optional<std::string>& v) { return v.value_or(std::string()); }
 
 // The notes of the erasures of a table: entry number -> "Dane usunięte ...".
 std::map<long long, std::string> erasureNotes(HostSql& sql, std::string_view table) {
   std::map<long long, std::string> notes;
-  const auto rows = sql.run(std::string(kColumns) + "WHERE h.TABELA = ?1 AND h.RODZAJ = ?2",
-                            {std::string(table), std::string(code(Kind::Erase))});
+  const auto rows =
+      sql.run(kColumns + "WHERE h.TABELA = ?1 AND h.RODZAJ = ?2", {std::string(table), std::string(code(Kind::Erase))});
   for (const SqlRow& r : rows) {
     const std::string note = "Dane usunięte trwale " +
                              displayLocal(Instant(std::chrono::seconds(HostSql::number(r[1])))) + " przez " +
@@ -82,8 +81,8 @@ std::vector<Entry> ofRecord(Database& db, std::string_view table, long long recn
   const auto notes = erasureNotes(sql, def.name);
   std::vector<Entry> out;
   for (long long r : recordLine(sql, def.name, recno)) {
-    const auto rows = sql.run(std::string(kColumns) + "WHERE h.TABELA = ?1 AND h.REKORD = ?2 ORDER BY h.NR DESC",
-                              {std::string(def.name), r});
+    const auto rows =
+        sql.run(kColumns + "WHERE h.TABELA = ?1 AND h.REKORD = ?2 ORDER BY h.NR DESC", {std::string(def.name), r});
     for (const SqlRow& row : rows) out.push_back(decode(row, notes));
   }
   return out;
@@ -109,8 +108,7 @@ std::vector<Entry> ofTable(Database& db, std::string_view table, const Filter& f
   }
   const auto notes = erasureNotes(sql, def.name);
   std::vector<Entry> out;
-  for (const SqlRow& row : sql.run(std::string(kColumns) + where + " ORDER BY h.NR DESC", params))
-    out.push_back(decode(row, notes));
+  for (const SqlRow& row : sql.run(kColumns + where + " ORDER BY h.NR DESC", params)) out.push_back(decode(row, notes));
   return out;
 }
 

@@ -224,7 +224,15 @@ void PgEngine::rollback() {
   if (!pending_.empty()) statements.push_back(unlocking(std::move(pending_)));
   pending_.clear();
   std::size_t done = 0;
-  conn_->runAll(statements, done);
+  try {
+    conn_->runAll(statements, done);
+  } catch (const Error&) {
+    // A failed transaction takes no statement but its end, not even the
+    // preparing of the unlocking one: the ROLLBACK first, then the locks.
+    if (conn_->lost() || done > 0) throw;
+    conn_->exec("ROLLBACK");
+    if (statements.size() > 1) conn_->run(statements[1].sql, statements[1].params);
+  }
 }
 
 void PgEngine::savepoint(int level) {

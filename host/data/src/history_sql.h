@@ -1,0 +1,24 @@
+// Queries of the history shared by its reading, restore and erasure.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace rodo::data {
+
+class HostSql;
+
+namespace history {
+
+// The columns of an entry with its values (NULL when erased), for a WHERE
+// on h (rodo_historia) and t (rodo_historia_tresc):
+// NR, KIEDY, KTO, TABELA, REKORD, RODZAJ, ZRODLO, ZMIANY, BRZMIENIE.
+inline constexpr std::string_view kEntryColumns =
+    "SELECT h.NR, h.KIEDY, h.KTO, h.TABELA, h.REKORD, h.RODZAJ, h.ZRODLO, t.ZMIANY, t.BRZMIENIE "
+    "FROM rodo_historia h LEFT JOIN rodo_historia_tresc t ON t.NR = h.NR ";
+
+// The record and the deleted ones it was restored from, newest first.
+std::vector<long long> recordLine(HostSql& sql, std::string_view table, long long recno);
+
+}  // namespace history
+}  // namespace rodo::data

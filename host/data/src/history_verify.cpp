@@ -1,0 +1,98 @@
+// The check of the history's chain: every entry in its place, its values
+// and its link to the entry before as they were written.
+#include <set>
+
+#include "history_codec.h"
+#include "host_sql.h"
+#include "rodo/data/database.h"
+#include "rodo/data/history.h"
+
+namespace rodo::data::history {
+namespace {
+
+// Entries read at once: a page, so that a long history is never held whole.
+constexpr long long kPage = 20000;
+
+std::string entryCount(long long n) {
+  const long long tens = n % 100, ones = n % 10;
+  const char* word = n == 1 ? "wpis" : (ones >= 2 && ones <= 4 && !(tens >= 12 && tens <= 14)) ? "wpisy" : "wpisów";
+  return std::to_string(n) + " " + word;
+}
+
+}  // namespace
+
+Verification verify(Database& db) {
+  HostSql sql(db);
+  Verification v;
+  Digest previous{};
+  long long expected = 1;
+  // Entries without values: whole only when a later erasure names them.
+  std::vector<long long> emptied;
+  std::set<long long> erased;
+  auto fail = [&](long long at, std::string message) {
+    v.whole = false;
+    v.at = at;
+    v.message = std::move(message);
+  };
+  const std::string page =
+      "SELECT h.NR, h.KIEDY, h.KTO, h.TABELA, h.REKORD, h.RODZAJ, h.ZRODLO, h.SKROT_TRESCI, "
+      "h.SKROT, t.ZMIANY, t.BRZMIENIE FROM rodo_historia h LEFT JOIN rodo_historia_tresc t ON "
+      "t.NR = h.NR WHERE h.NR >= ?1 ORDER BY h.NR LIMIT " +
+      std::to_string(kPage);
+  for (bool more = true; more && v.whole;) {
+    const auto rows = sql.run(page, {expected});
+    more = static_cast<long long>(rows.size()) == kPage;
+    for (const SqlRow& r : rows) {
+      Row row;
+      row.number = HostSql::number(r[0]);
+      if (row.number != expected) {
+        fail(expected, "Brakuje wpisu nr " + std::to_string(expected) + " (usunięto go poza programem).");
+        break;
+      }
+      row.when = HostSql::number(r[1]);
+      row.who = r[2].value_or("");
+      row.table = r[3].value_or("");
+      row.recno = HostSql::number(r[4]);
+      row.kind = r[5].value_or("");
+      row.source = HostSql::number(r[6]);
+      const auto content = fromHex(r[7].value_or(""));
+      const auto link = fromHex(r[8].value_or(""));
+      if (!content || !link) {
+        fail(row.number, "Wpis nr " + std::to_string(row.number) + " ma uszkodzony skrót.");
+        break;
+      }
+      if (r[9]) {
+        if (contentDigest(*r[9], r[10].value_or("")) != *content) {
+          fail(row.number, "Zmieniono treść wpisu nr " + std::to_string(row.number) + " (poza programem).");
+          break;
+        }
+        if (row.kind == code(Kind::Erase))
+          for (long long n : decodeNumbers(*r[9])) erased.insert(n);
+      } else {
+        emptied.push_back(row.number);
+      }
+      if (chainDigest(previous, row, *content) != *link) {
+        fail(row.number, "Wpis nr " + std::to_string(row.number) +
+                             " został zmieniony albo dopisany poza programem (nie zgadza się z łańcuchem skrótów).");
+        break;
+      }
+      previous = *link;
+      ++v.entries;
+      ++expected;
+    }
+  }
+  // Values removed without an erasure of the program: the first of them,
+  // if it comes before what the walk stopped at.
+  for (long long n : emptied) {
+    if (erased.count(n) || (!v.whole && n >= v.at)) continue;
+    fail(n, "Usunięto poza programem treść wpisu nr " + std::to_string(n) + " (bez trwałego usunięcia rekordu).");
+    break;
+  }
+  if (v.whole)
+    v.message = v.entries == 0 ? "Historia zmian jest pusta."
+                               : "Historia zmian jest kompletna: " + entryCount(v.entries) +
+                                     ", żaden nie został zmieniony, dopisany ani usunięty.";
+  return v;
+}
+
+}  // namespace rodo::data::history
