@@ -29,10 +29,12 @@ std::vector<std::string> detailLines(const Entry& e, const FieldLabels& labels) 
   if (e.kind == Kind::Clone && e.source) lines.push_back("Sklonowany z rekordu nr " + std::to_string(e.source));
   if (e.kind == Kind::Restore && e.source)
     lines.push_back("Przywrócony z usuniętego rekordu nr " + std::to_string(e.source));
-  if (e.erased || e.kind == Kind::Erase) {
-    if (!e.erasedNote.empty()) lines.push_back(e.erasedNote);
-    if (e.erased) return lines;
+  if (e.erased) {
+    lines.push_back(e.erasedNote);
+    return lines;
   }
+  if (e.kind == Kind::Erase)
+    lines.push_back("Rekord usunięty trwale; jego dane we wpisach historii zastąpiono adnotacją o usunięciu.");
   for (const rodo::data::history::FieldChange& c : e.changes) {
     const std::string& label = labels(c.field);
     if (e.kind == Kind::Save || e.kind == Kind::Rename)

@@ -54,14 +54,19 @@ Owner ownerOf(const Value& owner) {
   return o;
 }
 
-// Back to the register: its rows read again, `recno` (or its neighbour)
-// highlighted, the browser focused.
-void showAgain(const Value& plan, long long recno) {
-  if (QWidget* browser = ui::browserOf(plan)) {
-    plan.asObject()->variable("Przegladarka").send("RefreshAll");
-    if (recno) ui::highlightRecord(plan, recno);
+// Back to where the window was opened from: a register's window active and
+// its browser focused; with `reread`, its rows read again and `recno` (or
+// its neighbour) highlighted.
+void showAgain(const Value& owner, bool reread, long long recno) {
+  if (QWidget* browser = ui::browserOf(owner)) {
+    if (reread) {
+      owner.asObject()->variable("Przegladarka").send("RefreshAll");
+      if (recno) ui::highlightRecord(owner, recno);
+    }
     browser->window()->activateWindow();
     browser->setFocus();
+  } else if (QWidget* dialog = ui::formDialogOf(owner)) {
+    dialog->activateWindow();
   }
 }
 
@@ -75,6 +80,7 @@ Value recordHistory(Args args) {
       return;
     }
     openHistory(database(), o.subject, o.parent);
+    showAgain(arg(args, 0), false, 0);
   });
   return Value(true);
 }
@@ -87,7 +93,7 @@ Value registerHistory(Args args) {
     const long long marked = o.subject.recno;
     o.subject.recno = 0;
     openHistory(database(), o.subject, o.parent);
-    showAgain(plan, marked);
+    showAgain(plan, true, marked);
   });
   return Value(true);
 }
@@ -97,9 +103,11 @@ Value registerHistory(Args args) {
 Value eraseForGood(Args args) {
   const Value& plan = arg(args, 0);
   bool erased = false;
+  long long recno = 0;
   ui::guarded([&] {
     const Owner o = ownerOf(plan);
-    if (o.subject.recno == 0) return;
+    recno = o.subject.recno;
+    if (recno == 0) return;
     if (!ui::ask("Usunąć trwale rekord nr " + std::to_string(o.subject.recno) +
                  "? Rekord zostanie usunięty, a jego dane we wszystkich wpisach historii zmian zostaną zastąpione "
                  "adnotacją o trwałym usunięciu (kiedy i przez kogo). Historia zachowa tylko to, że rekord "
@@ -113,8 +121,8 @@ Value eraseForGood(Args args) {
     erased = true;
     // What lists records (the start screen) learns of the removal.
     rodo::data::noteHostTablesChanged();
-    showAgain(plan, o.subject.recno);
   });
+  showAgain(plan, erased, recno);
   return Value(erased);
 }
 
@@ -127,6 +135,7 @@ Value consentConfirmationOf(Args args) {
       return;
     }
     rodo::print::previewRecord(consentConfirmation(database(), o.subject.recno, o.subject.labels), o.parent);
+    showAgain(arg(args, 0), false, 0);
   });
   return Value(true);
 }

@@ -67,9 +67,9 @@ HistoryDialog::HistoryDialog(rodo::data::Database& db, Subject subject, QWidget*
     who_->setObjectName(QStringLiteral("kto"));
     who_->addItem(QStringLiteral("wszyscy"));
     for (const std::string& u : h::users(db_, subject_.table)) who_->addItem(qs(u));
-    auto* fromLabel = new QLabel(QStringLiteral("Od &dnia"), this);
+    auto* fromLabel = new QLabel(QStringLiteral("&Od dnia"), this);
     fromLabel->setBuddy(from_);
-    auto* toLabel = new QLabel(QStringLiteral("d&o dnia"), this);
+    auto* toLabel = new QLabel(QStringLiteral("do d&nia"), this);
     toLabel->setBuddy(to_);
     auto* whoLabel = new QLabel(QStringLiteral("&Użytkownik"), this);
     whoLabel->setBuddy(who_);

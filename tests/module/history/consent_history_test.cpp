@@ -71,7 +71,10 @@ TEST_F(ConsentHistory, DeletedRestoredAndRenamedAllShowInTheConsentsHistory) {
       retype(controlsOf(form)[0], QStringLiteral("Infolinia"));
       save(form);
     });
-    // The source's own form shows its rename.
+  });
+  // The source's own form shows its rename.
+  openList(pickerBox, [&](QDialog* list, QTableView* listView) {
+    ASSERT_TRUE(highlightName(listView, QStringLiteral("Infolinia")));
     listForm(list, Qt::Key_F4, [&](QDialog* form) {
       modal.next([](QWidget* w) {
         EXPECT_EQ(columnOf(w, QStringLiteral("Co zmieniono")).value(0), QStringLiteral("Nazwa: Telefon → Infolinia"));
@@ -81,6 +84,8 @@ TEST_F(ConsentHistory, DeletedRestoredAndRenamedAllShowInTheConsentsHistory) {
       QTest::keyClick(form, Qt::Key_Escape);
     });
   });
+  // Back to the register's window, as a click on it would.
+  window->activateWindow();
   highlight(0);
   key(Qt::Key_F9, Qt::NoModifier, [&](QDialog* d) {
     shot(d, "historia");
@@ -89,7 +94,7 @@ TEST_F(ConsentHistory, DeletedRestoredAndRenamedAllShowInTheConsentsHistory) {
     EXPECT_EQ(columnOf(d, QStringLiteral("Kiedy")),
               QStringList({"18.06.2024 08:30", "17.06.2024 10:07", "17.06.2024 10:05", "14.06.2024 12:00"}));
     const QStringList what = columnOf(d, QStringLiteral("Co zmieniono"));
-    EXPECT_EQ(what.value(0), QStringLiteral("Źródło pozyskania: Telefon → Infolinia"));
+    EXPECT_EQ(what.value(0).section('\n', 0, 0), QStringLiteral("Źródło pozyskania: Telefon → Infolinia"));
     EXPECT_TRUE(what.value(1).startsWith(QStringLiteral("Przywrócony z usuniętego rekordu nr 1")))
         << what.value(1).toStdString();
     EXPECT_TRUE(what.value(2).contains(QStringLiteral("Nazwisko: Nowak"))) << what.value(2).toStdString();

@@ -6,14 +6,24 @@
 #pragma once
 
 #include <QStringList>
+#include <ostream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "register_driver.h"
+#include "rodo/runtime/clock.h"
 #include "warsaw_time.h"
 
 class QTableWidget;
+
+// Texts in test failures as they read.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& texts, std::ostream* os) {
+  *os << "{";
+  for (const QString& t : texts) *os << " \"" << t.toStdString() << "\"";
+  *os << " }";
+}
 
 namespace rodo::test {
 

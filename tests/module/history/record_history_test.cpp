@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "history_fixture.h"
+#include "param_name.h"
 #include "rodo/data/history.h"
 #include "rodo/ui/ui.h"
 
@@ -60,6 +61,8 @@ const RegisterCase kRegisters[] = {
      "Nowak",
      "Nowak-Zielińska"},
 };
+
+void PrintTo(const RegisterCase& c, std::ostream* os) { *os << c.name; }
 
 class RecordHistory : public HistoryTest, public testing::WithParamInterface<RegisterCase> {
  protected:
@@ -145,8 +148,7 @@ TEST_P(RecordHistory, ANewRecordInTheFormHasNoHistoryYet) {
   EXPECT_NE(messages.back().find("nie ma jeszcze historii"), std::string::npos) << messages.back();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRegister, RecordHistory, testing::ValuesIn(kRegisters),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryRegister, RecordHistory, testing::ValuesIn(kRegisters), ByName());
 
 }  // namespace
 }  // namespace rodo::test

@@ -123,8 +123,9 @@ TEST_F(RegisterHistory, ADeletedConsentIsBroughtBackAndTheRestoreIsRecorded) {
     entryList(d)->setCurrentCell(0, 0);
     ASSERT_TRUE(restoreButton(d)->isEnabled());
     const std::size_t asked = questions.size();
-    QTest::keyClick(d, Qt::Key_P, Qt::AltModifier);
-    ASSERT_EQ(questions.size(), asked + 1);
+    // Alt+P, from the list; a button's mnemonic clicks it a moment later.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return questions.size() == asked + 1; }, 2000));
     EXPECT_NE(questions.back().find("Przywrócić usunięty rekord nr " + std::to_string(recno)), std::string::npos);
     const QStringList kinds = columnOf(d, QStringLiteral("Zmiana"));
     ASSERT_EQ(kinds.size(), 3);
@@ -191,10 +192,11 @@ TEST_F(RegisterHistory, EraseAsksRemovesAndLeavesOnlyTheNoteInTheHistory) {
     const QStringList records = columnOf(d, QStringLiteral("Rekord"));
     const QStringList what = columnOf(d, QStringLiteral("Co zmieniono"));
     for (int i = 0; i < records.size(); ++i) {
-      if (records[i] == QString::number(recno))
+      if (records[i] == QString::number(recno)) {
         EXPECT_FALSE(what[i].isEmpty()) << "an erased entry without its note";
-      else if (records[i] == QString::number(other))
+      } else if (records[i] == QString::number(other)) {
         EXPECT_TRUE(what[i].contains(QStringLiteral("Zieliński"))) << "another record's entry lost its values";
+      }
     }
     QTest::keyClick(d, Qt::Key_Escape);
   });
