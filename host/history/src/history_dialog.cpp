@@ -151,7 +151,11 @@ void HistoryDialog::fillList() {
   int row = 0;
   for (const h::Entry& e : entries_) {
     int column = 0;
-    auto put = [&](const std::string& text) { list_->setItem(row, column++, new QTableWidgetItem(qs(text))); };
+    auto put = [&](const std::string& text) {
+      auto* item = new QTableWidgetItem(qs(text));
+      item->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
+      list_->setItem(row, column++, item);
+    };
     put(whenText(e));
     put(e.who);
     if (whole) {
