@@ -27,6 +27,9 @@ inline void PrintTo(const QStringList& texts, std::ostream* os) {
 
 namespace rodo::test {
 
+// The consents register's class function.
+inline constexpr const char* kConsents = "REJESTRZGODPRZETWARZANIADANYCHOSOBOWYCH";
+
 class HistoryTest : public RegisterTest {
  protected:
   void SetUp() override;

@@ -17,7 +17,6 @@
 namespace rodo::test {
 namespace {
 
-constexpr const char* kConsents = "REJESTRZGODPRZETWARZANIADANYCHOSOBOWYCH";
 constexpr const char* kAgreed = "Wyrażam zgodę na otrzymywanie informacji handlowych pocztą elektroniczną.";
 constexpr const char* kReworded = "Wyrażam zgodę na telefoniczny kontakt w celach marketingowych.";
 

@@ -22,7 +22,6 @@ namespace {
 
 namespace h = rodo::data::history;
 
-constexpr const char* kConsents = "REJESTRZGODPRZETWARZANIADANYCHOSOBOWYCH";
 
 Fields consent(const char* surname) {
   return {{"NAZWISKO", Value(surname)}, {"IMIE", Value("Jan")}, {"DATA", Value(Date::fromYmd(2024, 6, 1))}};
