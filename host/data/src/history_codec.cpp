@@ -13,37 +13,21 @@ namespace {
 constexpr Kind kKinds[] = {Kind::New,    Kind::Save,   Kind::Clone,   Kind::Delete,
                            Kind::Rename, Kind::Import, Kind::Restore, Kind::Erase};
 
-// One SHA-256 over pieces fed in turn.
-class Sha256 {
- public:
-  Sha256() : ctx_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {
-    if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) != 1)
-      throw Error("Nie można obliczyć skrótu SHA-256 (biblioteka kryptograficzna).");
-  }
-  void add(std::string_view bytes) { EVP_DigestUpdate(ctx_.get(), bytes.data(), bytes.size()); }
-  void add(const Digest& d) { EVP_DigestUpdate(ctx_.get(), d.data(), d.size()); }
-  void addEncoded(std::string_view s) {
-    char length[24];
-    auto [end, ec] = std::to_chars(length, length + sizeof length, s.size());
-    add(std::string_view(length, static_cast<std::size_t>(end - length)));
-    add(":");
-    add(s);
-  }
-  void addEncoded(long long n) {
-    char digits[24];
-    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
-    addEncoded(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-  }
-  Digest finish() {
-    Digest d{};
-    unsigned int size = 0;
-    EVP_DigestFinal_ex(ctx_.get(), d.data(), &size);
-    return d;
-  }
+Digest sha256(std::string_view bytes) {
+  Digest d{};
+  unsigned int size = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), d.data(), &size, EVP_sha256(), nullptr) != 1)
+    throw Error("Nie można obliczyć skrótu SHA-256 (biblioteka kryptograficzna).");
+  return d;
+}
 
- private:
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx_;
-};
+void appendNumber(std::string& out, long long n) {
+  char digits[24];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
+  appendEncoded(out, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+void appendDigest(std::string& out, const Digest& d) { out.append(reinterpret_cast<const char*>(d.data()), d.size()); }
 
 // Reads enc(s) at `at`, moving past it; nothing when malformed.
 std::optional<std::string_view> readEncoded(std::string_view text, std::size_t& at) {
@@ -188,25 +172,35 @@ std::vector<long long> decodeNumbers(std::string_view text) {
   return out;
 }
 
+void appendContentInput(std::string& out, std::string_view changes, std::string_view wording) {
+  appendEncoded(out, changes);
+  appendEncoded(out, wording);
+}
+
+void appendChainInput(std::string& out, const Digest& previous, const Row& row, const Digest& content) {
+  appendDigest(out, previous);
+  appendNumber(out, row.number);
+  appendNumber(out, row.when);
+  appendEncoded(out, row.who);
+  appendEncoded(out, row.table);
+  appendNumber(out, row.recno);
+  appendEncoded(out, row.kind);
+  appendNumber(out, row.source);
+  appendDigest(out, content);
+}
+
 Digest contentDigest(std::string_view changes, std::string_view wording) {
-  Sha256 h;
-  h.addEncoded(changes);
-  h.addEncoded(wording);
-  return h.finish();
+  thread_local std::string input;
+  input.clear();
+  appendContentInput(input, changes, wording);
+  return sha256(input);
 }
 
 Digest chainDigest(const Digest& previous, const Row& row, const Digest& content) {
-  Sha256 h;
-  h.add(previous);
-  h.addEncoded(row.number);
-  h.addEncoded(row.when);
-  h.addEncoded(row.who);
-  h.addEncoded(row.table);
-  h.addEncoded(row.recno);
-  h.addEncoded(row.kind);
-  h.addEncoded(row.source);
-  h.add(content);
-  return h.finish();
+  thread_local std::string input;
+  input.clear();
+  appendChainInput(input, previous, row, content);
+  return sha256(input);
 }
 
 std::string hex(const Digest& digest) {

@@ -43,6 +43,9 @@ struct Row {
   long long source = 0;
 };
 
+// The bytes each hash is taken of, appended to `out`, and the hashes.
+void appendContentInput(std::string& out, std::string_view changes, std::string_view wording);
+void appendChainInput(std::string& out, const Digest& previous, const Row& row, const Digest& content);
 Digest contentDigest(std::string_view changes, std::string_view wording);
 Digest chainDigest(const Digest& previous, const Row& row, const Digest& content);
 
