@@ -13,10 +13,16 @@ namespace {
 constexpr Kind kKinds[] = {Kind::New,    Kind::Save,   Kind::Clone,   Kind::Delete,
                            Kind::Rename, Kind::Import, Kind::Restore, Kind::Erase};
 
+// The algorithm fetched once and a context per thread: fetching it for each
+// hash takes the library's locks, which costs more than a short hash.
 Digest sha256(std::string_view bytes) {
+  static EVP_MD* const algorithm = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  thread_local const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
   Digest d{};
   unsigned int size = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), d.data(), &size, EVP_sha256(), nullptr) != 1)
+  if (!algorithm || !ctx || EVP_DigestInit_ex2(ctx.get(), algorithm, nullptr) != 1 ||
+      EVP_DigestUpdate(ctx.get(), bytes.data(), bytes.size()) != 1 ||
+      EVP_DigestFinal_ex(ctx.get(), d.data(), &size) != 1)
     throw Error("Nie można obliczyć skrótu SHA-256 (biblioteka kryptograficzna).");
   return d;
 }
@@ -214,15 +220,19 @@ std::string hex(const Digest& digest) {
 }
 
 std::optional<Digest> fromHex(std::string_view text) {
+  // Each byte's value as a hex digit, -1 for any other.
+  static constexpr auto kNibbles = [] {
+    std::array<signed char, 256> t{};
+    t.fill(-1);
+    for (int c = 0; c < 10; ++c) t[static_cast<std::size_t>('0' + c)] = static_cast<signed char>(c);
+    for (int c = 0; c < 6; ++c) t[static_cast<std::size_t>('a' + c)] = static_cast<signed char>(10 + c);
+    return t;
+  }();
   if (text.size() != 64) return std::nullopt;
   Digest d{};
-  auto nibble = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-  };
   for (std::size_t i = 0; i < d.size(); ++i) {
-    const int hi = nibble(text[2 * i]), lo = nibble(text[2 * i + 1]);
+    const int hi = kNibbles[static_cast<unsigned char>(text[2 * i])];
+    const int lo = kNibbles[static_cast<unsigned char>(text[2 * i + 1])];
     if (hi < 0 || lo < 0) return std::nullopt;
     d[i] = static_cast<unsigned char>(hi * 16 + lo);
   }

@@ -32,14 +32,15 @@ std::optional<std::vector<FieldChange>> decodeChanges(std::string_view text);
 std::string encodeNumbers(const std::vector<long long>& numbers);
 std::vector<long long> decodeNumbers(std::string_view text);
 
-// The stored columns of an entry that the chain hashes.
+// The stored columns of an entry that the chain hashes (the texts held by
+// the caller).
 struct Row {
   long long number = 0;
   long long when = 0;
-  std::string who;
-  std::string table;
+  std::string_view who;
+  std::string_view table;
   long long recno = 0;
-  std::string kind;
+  std::string_view kind;
   long long source = 0;
 };
 

@@ -254,7 +254,7 @@ void HistoryLog::flush() {
     }
 
     Written w;
-    w.row = {0, when, who(), std::string(c.table->name), c.recno, std::string(history::code(c.kind)), c.source};
+    w.row = {0, when, who(), c.table->name, c.recno, history::code(c.kind), c.source};
     w.changes = c.kind == Kind::Erase ? history::encodeNumbers(c.numbers) : history::encodeChanges(fields);
     if (const auto source = wordingSource(*c.table); source && c.kind != Kind::Erase) {
       const std::vector<Value>& values = c.kind == Kind::Delete ? *c.before : c.after;
@@ -301,8 +301,9 @@ void HistoryLog::flush() {
       entries += (k ? ",(" : "(") + p(e + 1) + "," + p(e + 2) + "," + p(e + 3) + "," + p(e + 4) + "," + p(e + 5) + "," +
                  p(e + 6) + "," + p(e + 7) + "," + p(e + 8) + "," + p(e + 9) + ")";
       contents += (k ? ",(" : "(") + p(t + 1) + "," + p(t + 2) + "," + p(t + 3) + ")";
-      entryParams.insert(entryParams.end(), {w.row.number, w.row.when, w.row.who, w.row.table, w.row.recno, w.row.kind,
-                                             w.row.source, history::hex(content), history::hex(previous)});
+      entryParams.insert(entryParams.end(),
+                         {w.row.number, w.row.when, std::string(w.row.who), std::string(w.row.table), w.row.recno,
+                          std::string(w.row.kind), w.row.source, history::hex(content), history::hex(previous)});
       contentParams.insert(contentParams.end(), {w.row.number, std::move(w.changes), std::move(w.wording)});
     }
     sql.run(entries, entryParams);
