@@ -10,8 +10,21 @@
 namespace rodo::data::history {
 namespace {
 
-constexpr Kind kKinds[] = {Kind::New,    Kind::Save,   Kind::Clone,   Kind::Delete,
-                           Kind::Rename, Kind::Import, Kind::Restore, Kind::Erase};
+// Each kind with its stored code and its description for people.
+struct KindName {
+  Kind kind;
+  std::string_view code, description;
+};
+constexpr KindName kKinds[] = {
+    {Kind::New, "nowy", "Nowy rekord"},
+    {Kind::Save, "zmiana", "Zmiana"},
+    {Kind::Clone, "klon", "Kopia rekordu"},
+    {Kind::Delete, "usuniecie", "Usunięcie"},
+    {Kind::Rename, "slownik", "Zmiana nazwy w słowniku"},
+    {Kind::Import, "import", "Import"},
+    {Kind::Restore, "przywrocenie", "Przywrócenie"},
+    {Kind::Erase, "wymazanie", "Usunięcie trwałe"},
+};
 
 // The algorithm fetched once and a context per thread: fetching it for each
 // hash takes the library's locks, which costs more than a short hash.
@@ -50,52 +63,20 @@ std::optional<std::string_view> readEncoded(std::string_view text, std::size_t& 
 }  // namespace
 
 std::string_view code(Kind kind) {
-  switch (kind) {
-    case Kind::New:
-      return "nowy";
-    case Kind::Save:
-      return "zmiana";
-    case Kind::Clone:
-      return "klon";
-    case Kind::Delete:
-      return "usuniecie";
-    case Kind::Rename:
-      return "slownik";
-    case Kind::Import:
-      return "import";
-    case Kind::Restore:
-      return "przywrocenie";
-    case Kind::Erase:
-      return "wymazanie";
-  }
+  for (const KindName& k : kKinds)
+    if (k.kind == kind) return k.code;
   return {};
 }
 
 std::string_view describe(Kind kind) {
-  switch (kind) {
-    case Kind::New:
-      return "Nowy rekord";
-    case Kind::Save:
-      return "Zmiana";
-    case Kind::Clone:
-      return "Kopia rekordu";
-    case Kind::Delete:
-      return "Usunięcie";
-    case Kind::Rename:
-      return "Zmiana nazwy w słowniku";
-    case Kind::Import:
-      return "Import";
-    case Kind::Restore:
-      return "Przywrócenie";
-    case Kind::Erase:
-      return "Usunięcie trwałe";
-  }
+  for (const KindName& k : kKinds)
+    if (k.kind == kind) return k.description;
   return {};
 }
 
 std::optional<Kind> kindOf(std::string_view text) {
-  for (Kind k : kKinds)
-    if (code(k) == text) return k;
+  for (const KindName& k : kKinds)
+    if (k.code == text) return k.kind;
   return std::nullopt;
 }
 
