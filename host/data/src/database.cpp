@@ -13,15 +13,6 @@
 #include "xql.h"
 
 namespace rodo::data {
-namespace {
-
-const tables::Table& tableNamed(std::string_view name) {
-  const tables::Table* t = findTable(name);
-  if (!t) throw Error("Nieznana tabela „" + std::string(name.substr(0, 40)) + "”.");
-  return *t;
-}
-
-}  // namespace
 
 struct Database::QueryState {
   int area = 0;      // the work area XQL opened, 0 when no query is open

@@ -10,40 +10,43 @@
 namespace rodo::data::history {
 namespace {
 
-constexpr Kind kKinds[] = {Kind::New,    Kind::Save,   Kind::Clone,   Kind::Delete,
-                           Kind::Rename, Kind::Import, Kind::Restore, Kind::Erase};
-
-// One SHA-256 over pieces fed in turn.
-class Sha256 {
- public:
-  Sha256() : ctx_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {
-    if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) != 1)
-      throw Error("Nie można obliczyć skrótu SHA-256 (biblioteka kryptograficzna).");
-  }
-  void add(std::string_view bytes) { EVP_DigestUpdate(ctx_.get(), bytes.data(), bytes.size()); }
-  void add(const Digest& d) { EVP_DigestUpdate(ctx_.get(), d.data(), d.size()); }
-  void addEncoded(std::string_view s) {
-    char length[24];
-    auto [end, ec] = std::to_chars(length, length + sizeof length, s.size());
-    add(std::string_view(length, static_cast<std::size_t>(end - length)));
-    add(":");
-    add(s);
-  }
-  void addEncoded(long long n) {
-    char digits[24];
-    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
-    addEncoded(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-  }
-  Digest finish() {
-    Digest d{};
-    unsigned int size = 0;
-    EVP_DigestFinal_ex(ctx_.get(), d.data(), &size);
-    return d;
-  }
-
- private:
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx_;
+// Each kind with its stored code and its description for people.
+struct KindName {
+  Kind kind;
+  std::string_view code, description;
 };
+constexpr KindName kKinds[] = {
+    {Kind::New, "nowy", "Nowy rekord"},
+    {Kind::Save, "zmiana", "Zmiana"},
+    {Kind::Clone, "klon", "Kopia rekordu"},
+    {Kind::Delete, "usuniecie", "Usunięcie"},
+    {Kind::Rename, "slownik", "Zmiana nazwy w słowniku"},
+    {Kind::Import, "import", "Import"},
+    {Kind::Restore, "przywrocenie", "Przywrócenie"},
+    {Kind::Erase, "wymazanie", "Usunięcie trwałe"},
+};
+
+// The algorithm fetched once and a context per thread: fetching it for each
+// hash takes the library's locks, which costs more than a short hash.
+Digest sha256(std::string_view bytes) {
+  static EVP_MD* const algorithm = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  thread_local const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  Digest d{};
+  unsigned int size = 0;
+  if (!algorithm || !ctx || EVP_DigestInit_ex2(ctx.get(), algorithm, nullptr) != 1 ||
+      EVP_DigestUpdate(ctx.get(), bytes.data(), bytes.size()) != 1 ||
+      EVP_DigestFinal_ex(ctx.get(), d.data(), &size) != 1)
+    throw Error("Nie można obliczyć skrótu SHA-256 (biblioteka kryptograficzna).");
+  return d;
+}
+
+void appendNumber(std::string& out, long long n) {
+  char digits[24];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
+  appendEncoded(out, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+void appendDigest(std::string& out, const Digest& d) { out.append(reinterpret_cast<const char*>(d.data()), d.size()); }
 
 // Reads enc(s) at `at`, moving past it; nothing when malformed.
 std::optional<std::string_view> readEncoded(std::string_view text, std::size_t& at) {
@@ -60,52 +63,20 @@ std::optional<std::string_view> readEncoded(std::string_view text, std::size_t& 
 }  // namespace
 
 std::string_view code(Kind kind) {
-  switch (kind) {
-    case Kind::New:
-      return "nowy";
-    case Kind::Save:
-      return "zmiana";
-    case Kind::Clone:
-      return "klon";
-    case Kind::Delete:
-      return "usuniecie";
-    case Kind::Rename:
-      return "slownik";
-    case Kind::Import:
-      return "import";
-    case Kind::Restore:
-      return "przywrocenie";
-    case Kind::Erase:
-      return "wymazanie";
-  }
+  for (const KindName& k : kKinds)
+    if (k.kind == kind) return k.code;
   return {};
 }
 
 std::string_view describe(Kind kind) {
-  switch (kind) {
-    case Kind::New:
-      return "Nowy rekord";
-    case Kind::Save:
-      return "Zmiana";
-    case Kind::Clone:
-      return "Kopia rekordu";
-    case Kind::Delete:
-      return "Usunięcie";
-    case Kind::Rename:
-      return "Zmiana nazwy w słowniku";
-    case Kind::Import:
-      return "Import";
-    case Kind::Restore:
-      return "Przywrócenie";
-    case Kind::Erase:
-      return "Usunięcie trwałe";
-  }
+  for (const KindName& k : kKinds)
+    if (k.kind == kind) return k.description;
   return {};
 }
 
 std::optional<Kind> kindOf(std::string_view text) {
-  for (Kind k : kKinds)
-    if (code(k) == text) return k;
+  for (const KindName& k : kKinds)
+    if (k.code == text) return k.kind;
   return std::nullopt;
 }
 
@@ -188,25 +159,35 @@ std::vector<long long> decodeNumbers(std::string_view text) {
   return out;
 }
 
+void appendContentInput(std::string& out, std::string_view changes, std::string_view wording) {
+  appendEncoded(out, changes);
+  appendEncoded(out, wording);
+}
+
+void appendChainInput(std::string& out, const Digest& previous, const Row& row, const Digest& content) {
+  appendDigest(out, previous);
+  appendNumber(out, row.number);
+  appendNumber(out, row.when);
+  appendEncoded(out, row.who);
+  appendEncoded(out, row.table);
+  appendNumber(out, row.recno);
+  appendEncoded(out, row.kind);
+  appendNumber(out, row.source);
+  appendDigest(out, content);
+}
+
 Digest contentDigest(std::string_view changes, std::string_view wording) {
-  Sha256 h;
-  h.addEncoded(changes);
-  h.addEncoded(wording);
-  return h.finish();
+  thread_local std::string input;
+  input.clear();
+  appendContentInput(input, changes, wording);
+  return sha256(input);
 }
 
 Digest chainDigest(const Digest& previous, const Row& row, const Digest& content) {
-  Sha256 h;
-  h.add(previous);
-  h.addEncoded(row.number);
-  h.addEncoded(row.when);
-  h.addEncoded(row.who);
-  h.addEncoded(row.table);
-  h.addEncoded(row.recno);
-  h.addEncoded(row.kind);
-  h.addEncoded(row.source);
-  h.add(content);
-  return h.finish();
+  thread_local std::string input;
+  input.clear();
+  appendChainInput(input, previous, row, content);
+  return sha256(input);
 }
 
 std::string hex(const Digest& digest) {
@@ -220,15 +201,19 @@ std::string hex(const Digest& digest) {
 }
 
 std::optional<Digest> fromHex(std::string_view text) {
+  // Each byte's value as a hex digit, -1 for any other.
+  static constexpr auto kNibbles = [] {
+    std::array<signed char, 256> t{};
+    t.fill(-1);
+    for (int c = 0; c < 10; ++c) t[static_cast<std::size_t>('0' + c)] = static_cast<signed char>(c);
+    for (int c = 0; c < 6; ++c) t[static_cast<std::size_t>('a' + c)] = static_cast<signed char>(10 + c);
+    return t;
+  }();
   if (text.size() != 64) return std::nullopt;
   Digest d{};
-  auto nibble = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-  };
   for (std::size_t i = 0; i < d.size(); ++i) {
-    const int hi = nibble(text[2 * i]), lo = nibble(text[2 * i + 1]);
+    const int hi = kNibbles[static_cast<unsigned char>(text[2 * i])];
+    const int lo = kNibbles[static_cast<unsigned char>(text[2 * i + 1])];
     if (hi < 0 || lo < 0) return std::nullopt;
     d[i] = static_cast<unsigned char>(hi * 16 + lo);
   }

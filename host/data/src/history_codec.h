@@ -32,17 +32,21 @@ std::optional<std::vector<FieldChange>> decodeChanges(std::string_view text);
 std::string encodeNumbers(const std::vector<long long>& numbers);
 std::vector<long long> decodeNumbers(std::string_view text);
 
-// The stored columns of an entry that the chain hashes.
+// The stored columns of an entry that the chain hashes (the texts held by
+// the caller).
 struct Row {
   long long number = 0;
   long long when = 0;
-  std::string who;
-  std::string table;
+  std::string_view who;
+  std::string_view table;
   long long recno = 0;
-  std::string kind;
+  std::string_view kind;
   long long source = 0;
 };
 
+// The bytes each hash is taken of, appended to `out`, and the hashes.
+void appendContentInput(std::string& out, std::string_view changes, std::string_view wording);
+void appendChainInput(std::string& out, const Digest& previous, const Row& row, const Digest& content);
 Digest contentDigest(std::string_view changes, std::string_view wording);
 Digest chainDigest(const Digest& previous, const Row& row, const Digest& content);
 

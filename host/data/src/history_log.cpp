@@ -84,22 +84,26 @@ HistoryLog::Change* HistoryLog::open(const tables::Table& table, long long recno
   return it == open_.end() ? nullptr : &changes_[it->second];
 }
 
-void HistoryLog::beforeWrite(const tables::Table& table, long long recno, const std::vector<Value>* row) {
-  if (open(table, recno)) return;
-  Change c;
+HistoryLog::Change& HistoryLog::add(const tables::Table& table, long long recno, Kind kind, bool open) {
+  if (open) open_[{tableSlot(table), recno}] = changes_.size();
+  Change& c = changes_.emplace_back();
   c.table = &table;
   c.recno = recno;
-  c.kind = Kind::Save;
+  c.kind = kind;
+  return c;
+}
+
+void HistoryLog::beforeWrite(const tables::Table& table, long long recno, const std::vector<Value>* row) {
+  if (open(table, recno)) return;
   std::vector<Value> stored;
   if (row) {
     stored = *row;
   } else if (!engine_.readCurrent(table, recno, stored)) {
     return;  // no such record: the write fails
   }
+  Change& c = add(table, recno, Kind::Save, true);
   c.before = stored;
   c.after = std::move(stored);
-  open_[{tableSlot(table), recno}] = changes_.size();
-  changes_.push_back(std::move(c));
 }
 
 void HistoryLog::wrote(const tables::Table& table, long long recno, std::size_t field, const Value& stored) {
@@ -107,13 +111,8 @@ void HistoryLog::wrote(const tables::Table& table, long long recno, std::size_t 
 }
 
 void HistoryLog::appended(const tables::Table& table, long long recno) {
-  Change c;
-  c.table = &table;
-  c.recno = recno;
-  c.kind = Kind::New;
+  Change& c = add(table, recno, Kind::New, true);
   for (const tables::Field& f : table.fields) c.after.push_back(emptyValue(f));
-  open_[{tableSlot(table), recno}] = changes_.size();
-  changes_.push_back(std::move(c));
 }
 
 bool HistoryLog::relabel(const tables::Table& table, long long recno, Kind kind, long long source) {
@@ -126,25 +125,15 @@ bool HistoryLog::relabel(const tables::Table& table, long long recno, Kind kind,
 
 void HistoryLog::deleting(const tables::Table& table, long long recno, const std::vector<Value>& last) {
   open_.erase({tableSlot(table), recno});
-  Change c;
-  c.table = &table;
-  c.recno = recno;
-  c.kind = Kind::Delete;
-  c.before = last;
-  changes_.push_back(std::move(c));
+  add(table, recno, Kind::Delete, false).before = last;
 }
 
 void HistoryLog::inserted(const tables::Table& table, Kind kind, const std::vector<std::vector<Value>>& records,
                           const std::vector<long long>& recnos, long long source) {
   for (std::size_t i = 0; i < records.size() && i < recnos.size(); ++i) {
-    Change c;
-    c.table = &table;
-    c.recno = recnos[i];
-    c.kind = kind;
+    Change& c = add(table, recnos[i], kind, true);
     c.source = source;
     c.after = records[i];
-    open_[{tableSlot(table), recnos[i]}] = changes_.size();
-    changes_.push_back(std::move(c));
   }
 }
 
@@ -152,12 +141,7 @@ void HistoryLog::erased(const tables::Table& table, long long recno, const std::
   // What this transaction did to the record is gone with it.
   std::erase_if(changes_, [&](const Change& c) { return c.table == &table && c.recno == recno; });
   open_.clear();
-  Change c;
-  c.table = &table;
-  c.recno = recno;
-  c.kind = Kind::Erase;
-  c.numbers = numbers;
-  changes_.push_back(std::move(c));
+  add(table, recno, Kind::Erase, false).numbers = numbers;
 }
 
 std::size_t HistoryLog::mark() {
@@ -254,7 +238,7 @@ void HistoryLog::flush() {
     }
 
     Written w;
-    w.row = {0, when, who(), std::string(c.table->name), c.recno, std::string(history::code(c.kind)), c.source};
+    w.row = {0, when, who(), c.table->name, c.recno, history::code(c.kind), c.source};
     w.changes = c.kind == Kind::Erase ? history::encodeNumbers(c.numbers) : history::encodeChanges(fields);
     if (const auto source = wordingSource(*c.table); source && c.kind != Kind::Erase) {
       const std::vector<Value>& values = c.kind == Kind::Delete ? *c.before : c.after;
@@ -301,8 +285,9 @@ void HistoryLog::flush() {
       entries += (k ? ",(" : "(") + p(e + 1) + "," + p(e + 2) + "," + p(e + 3) + "," + p(e + 4) + "," + p(e + 5) + "," +
                  p(e + 6) + "," + p(e + 7) + "," + p(e + 8) + "," + p(e + 9) + ")";
       contents += (k ? ",(" : "(") + p(t + 1) + "," + p(t + 2) + "," + p(t + 3) + ")";
-      entryParams.insert(entryParams.end(), {w.row.number, w.row.when, w.row.who, w.row.table, w.row.recno, w.row.kind,
-                                             w.row.source, history::hex(content), history::hex(previous)});
+      entryParams.insert(entryParams.end(),
+                         {w.row.number, w.row.when, std::string(w.row.who), std::string(w.row.table), w.row.recno,
+                          std::string(w.row.kind), w.row.source, history::hex(content), history::hex(previous)});
       contentParams.insert(contentParams.end(), {w.row.number, std::move(w.changes), std::move(w.wording)});
     }
     sql.run(entries, entryParams);

@@ -68,6 +68,9 @@ class HistoryLog {
   using Key = std::pair<int, long long>;
 
   Change* open(const tables::Table& table, long long recno);
+  // A new change at the end of the log; `open` when later writes of the
+  // record add to it.
+  Change& add(const tables::Table& table, long long recno, history::Kind kind, bool open);
 
   Database& db_;
   Engine& engine_;

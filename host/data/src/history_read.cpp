@@ -13,12 +13,6 @@
 namespace rodo::data::history {
 namespace {
 
-const tables::Table& tableNamed(std::string_view name) {
-  const tables::Table* t = findTable(name);
-  if (!t) throw Error("Nieznana tabela „" + std::string(name.substr(0, 40)) + "”.");
-  return *t;
-}
-
 const std::string kColumns(kEntryColumns);
 
 std::string text(const std::optional<std::string>& v) { return v.value_or(std::string()); }

@@ -1,15 +1,13 @@
 // The schema step of the history (rodo/data/history.h): the chain of
-// entries and their values, one function per engine, each the body of one
-// numbered step of that engine's schema.
+// entries and their values, as the SQL of one numbered step of each
+// engine's schema.
 #pragma once
 
-#include <sqlite3.h>
+#include <string_view>
 
 namespace rodo::data {
 
-class PgConnection;
-
-void applySqliteHistoryStep(sqlite3* db);
-void applyPgHistoryStep(PgConnection& conn);
+std::string_view sqliteHistoryStep();
+std::string_view pgHistoryStep();
 
 }  // namespace rodo::data

@@ -1,5 +1,6 @@
 // The check of the history's chain: every entry in its place, its values
 // and its link to the entry before as they were written.
+#include <charconv>
 #include <set>
 
 #include "history_codec.h"
@@ -12,6 +13,13 @@ namespace {
 
 // Entries read at once: a page, so that a long history is never held whole.
 constexpr long long kPage = 20000;
+
+// A stored whole number; 0 for anything else (then the hash disagrees).
+long long numberOf(const std::optional<std::string_view>& text) {
+  long long n = 0;
+  if (text) std::from_chars(text->data(), text->data() + text->size(), n);
+  return n;
+}
 
 std::string entryCount(long long n) {
   const long long tens = n % 100, ones = n % 10;
@@ -40,31 +48,36 @@ Verification verify(Database& db) {
       "t.NR = h.NR WHERE h.NR >= ?1 ORDER BY h.NR LIMIT " +
       std::to_string(kPage);
   for (bool more = true; more && v.whole;) {
-    const auto rows = sql.run(page, {expected});
-    more = static_cast<long long>(rows.size()) == kPage;
-    for (const SqlRow& r : rows) {
+    long long rows = 0;
+    bool stop = false;
+    sql.each(page, {expected}, [&](const SqlRowView& r) {
+      ++rows;
+      if (stop) return;
       Row row;
-      row.number = HostSql::number(r[0]);
+      row.number = numberOf(r[0]);
       if (row.number != expected) {
         fail(expected, "Brakuje wpisu nr " + std::to_string(expected) + " (usunięto go poza programem).");
-        break;
+        stop = true;
+        return;
       }
-      row.when = HostSql::number(r[1]);
+      row.when = numberOf(r[1]);
       row.who = r[2].value_or("");
       row.table = r[3].value_or("");
-      row.recno = HostSql::number(r[4]);
+      row.recno = numberOf(r[4]);
       row.kind = r[5].value_or("");
-      row.source = HostSql::number(r[6]);
+      row.source = numberOf(r[6]);
       const auto content = fromHex(r[7].value_or(""));
       const auto link = fromHex(r[8].value_or(""));
       if (!content || !link) {
         fail(row.number, "Wpis nr " + std::to_string(row.number) + " ma uszkodzony skrót.");
-        break;
+        stop = true;
+        return;
       }
       if (r[9]) {
         if (contentDigest(*r[9], r[10].value_or("")) != *content) {
           fail(row.number, "Zmieniono treść wpisu nr " + std::to_string(row.number) + " (poza programem).");
-          break;
+          stop = true;
+          return;
         }
         if (row.kind == code(Kind::Erase))
           for (long long n : decodeNumbers(*r[9])) erased.insert(n);
@@ -74,12 +87,14 @@ Verification verify(Database& db) {
       if (chainDigest(previous, row, *content) != *link) {
         fail(row.number, "Wpis nr " + std::to_string(row.number) +
                              " został zmieniony albo dopisany poza programem (nie zgadza się z łańcuchem skrótów).");
-        break;
+        stop = true;
+        return;
       }
       previous = *link;
       ++v.entries;
       ++expected;
-    }
+    });
+    more = rows == kPage && !stop;
   }
   // Values removed without an erasure of the program: the first of them,
   // if it comes before what the walk stopped at.

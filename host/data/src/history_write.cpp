@@ -15,12 +15,6 @@
 namespace rodo::data::history {
 namespace {
 
-const tables::Table& tableNamed(std::string_view name) {
-  const tables::Table* t = findTable(name);
-  if (!t) throw Error("Nieznana tabela „" + std::string(name.substr(0, 40)) + "”.");
-  return *t;
-}
-
 HistoryLog& logOf(Database& db) {
   HistoryLog* log = db.historyLog();
   if (!log) throw Error("Ta sesja nie zapisuje historii zmian (baza otwarta tylko do odczytu).");

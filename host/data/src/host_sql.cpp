@@ -30,18 +30,32 @@ HostSql::HostSql(Database& db) : engine_(db.engine()), postgres_(dynamic_cast<Pg
 
 std::vector<SqlRow> HostSql::run(const std::string& sql, const std::vector<SqlParam>& params, long long* changed) {
   std::vector<SqlRow> rows;
+  each(
+      sql, params,
+      [&](const SqlRowView& view) {
+        SqlRow& row = rows.emplace_back();
+        row.reserve(view.size());
+        for (const auto& v : view) row.push_back(v ? std::optional<std::string>(*v) : std::nullopt);
+      },
+      changed);
+  return rows;
+}
+
+void HostSql::each(const std::string& sql, const std::vector<SqlParam>& params,
+                   const std::function<void(const SqlRowView&)>& row, long long* changed) {
+  SqlRowView view;
   if (postgres_) {
     std::vector<PgParam> pg;
     for (const SqlParam& p : params) pg.push_back(p.kind == SqlParam::Kind::Null ? PgParam() : PgParam(paramText(p)));
     PgRows r = static_cast<PgEngine&>(engine_).hostQuery(dollarParameters(sql), pg);
     const int columns = r.size() > 0 ? r.columns() : 0;
     for (int i = 0; i < r.size(); ++i) {
-      SqlRow row;
-      for (int c = 0; c < columns; ++c) row.push_back(r.isNull(i, c) ? std::nullopt : std::optional(r.text(i, c)));
-      rows.push_back(std::move(row));
+      view.clear();
+      for (int c = 0; c < columns; ++c) view.push_back(r.isNull(i, c) ? std::nullopt : std::optional(r.view(i, c)));
+      row(view);
     }
     if (changed) *changed = r.changed();
-    return rows;
+    return;
   }
   auto& sqlite = static_cast<SqliteEngine&>(engine_);
   Statement& s = sqlite.hostStatement(sql);
@@ -62,12 +76,11 @@ std::vector<SqlRow> HostSql::run(const std::string& sql, const std::vector<SqlPa
   }
   const int columns = sqlite3_column_count(s.get());
   while (q.step()) {
-    SqlRow row;
-    for (int c = 0; c < columns; ++c) row.push_back(q.isNull(c) ? std::nullopt : std::optional(q.text(c)));
-    rows.push_back(std::move(row));
+    view.clear();
+    for (int c = 0; c < columns; ++c) view.push_back(q.isNull(c) ? std::nullopt : std::optional(q.view(c)));
+    row(view);
   }
   if (changed) *changed = sqlite3_changes64(sqlite.handle());
-  return rows;
 }
 
 std::string HostSql::instantParam(int n) const {

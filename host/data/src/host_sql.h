@@ -5,6 +5,7 @@
 // come back as texts (NULL as nothing).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,8 @@ struct SqlParam {
   std::string text;
 };
 using SqlRow = std::vector<std::optional<std::string>>;
+// A row as the engine holds it: good only while the call that gave it runs.
+using SqlRowView = std::vector<std::optional<std::string_view>>;
 
 class HostSql {
  public:
@@ -40,6 +43,10 @@ class HostSql {
   // INSERT, UPDATE or DELETE changed.
   std::vector<SqlRow> run(const std::string& sql, const std::vector<SqlParam>& params = {},
                           long long* changed = nullptr);
+  // The same, each row handed to `row` as it is read, without a copy: for
+  // walking many rows.
+  void each(const std::string& sql, const std::vector<SqlParam>& params,
+            const std::function<void(const SqlRowView&)>& row, long long* changed = nullptr);
 
   // Parameter n as a moment (bound as seconds since 1970 UTC), as a date
   // (bound as its ISO text) and as a logical (bound as 0 or 1).

@@ -1,8 +1,6 @@
-#include <string>
 #include <string_view>
 
 #include "history_schema.h"
-#include "pg_connection.h"
 
 namespace rodo::data {
 namespace {
@@ -34,6 +32,6 @@ CREATE TABLE rodo_historia_tresc (
 
 }  // namespace
 
-void applyPgHistoryStep(PgConnection& conn) { conn.exec(std::string(kStep)); }
+std::string_view pgHistoryStep() { return kStep; }
 
 }  // namespace rodo::data

@@ -304,7 +304,7 @@ void applyPgSchemaStep(PgConnection& conn, int step) {
       applyPgDeadlinesStep(conn);
       break;
     case 6:  // the history of changes
-      applyPgHistoryStep(conn);
+      conn.exec(std::string(pgHistoryStep()));
       break;
     default:
       throw Error("Nieznany krok aktualizacji bazy danych: " + std::to_string(step) + ".");

@@ -1,8 +1,6 @@
-#include <string>
 #include <string_view>
 
 #include "history_schema.h"
-#include "rodo/runtime/value.h"
 
 namespace rodo::data {
 namespace {
@@ -34,11 +32,6 @@ CREATE TABLE rodo_historia_tresc (
 
 }  // namespace
 
-void applySqliteHistoryStep(sqlite3* db) {
-  char* message = nullptr;
-  const int rc = sqlite3_exec(db, std::string(kStep).c_str(), nullptr, nullptr, &message);
-  sqlite3_free(message);
-  if (rc != SQLITE_OK) throw Error("Nie można utworzyć tabel historii zmian: " + std::string(sqlite3_errmsg(db)) + ".");
-}
+std::string_view sqliteHistoryStep() { return kStep; }
 
 }  // namespace rodo::data

@@ -222,7 +222,7 @@ void applySchemaStep(sqlite3* db, int step) {
       applySqliteDeadlinesStep(db);
       break;
     case 5:  // the history of changes
-      applySqliteHistoryStep(db);
+      exec(db, std::string(sqliteHistoryStep()));
       break;
     default:
       throw Error("Nieznany krok aktualizacji bazy danych: " + std::to_string(step) + ".");
