@@ -141,6 +141,8 @@ bool HistoryDialog::reload() {
   } else {
     entries_ = h::ofRecord(db_, subject_.table, subject_.recno);
   }
+  found_ = entries_.size();
+  if (entries_.size() > kShownAtMost) entries_.resize(kShownAtMost);
   fillList();
   return true;
 }
@@ -169,8 +171,15 @@ void HistoryDialog::fillList() {
   list_->resizeColumnsToContents();
   list_->resizeRowsToContents();
   if (!entries_.empty()) list_->setCurrentCell(0, 0);
-  status_->setText(entries_.empty() ? QStringLiteral("Brak wpisów w historii.")
-                                    : QStringLiteral("Wpisów: %1").arg(entries_.size()));
+  if (entries_.empty())
+    status_->setText(QStringLiteral("Brak wpisów w historii."));
+  else if (found_ > entries_.size())
+    status_->setText(QStringLiteral("Pokazano %1 najnowszych z %2 wpisów; zawęź dni albo użytkownika, aby zobaczyć "
+                                    "starsze.")
+                         .arg(entries_.size())
+                         .arg(found_));
+  else
+    status_->setText(QStringLiteral("Wpisów: %1").arg(entries_.size()));
   updateButtons();
 }
 

@@ -40,7 +40,8 @@ class HistoryDialog : public QDialog {
 
   rodo::data::Database& db_;
   Subject subject_;
-  std::vector<rodo::data::history::Entry> entries_;
+  std::vector<rodo::data::history::Entry> entries_;  // the newest kShownAtMost of those found
+  std::size_t found_ = 0;
   std::set<long long> restorable_;
   QLineEdit* from_ = nullptr;
   QLineEdit* to_ = nullptr;

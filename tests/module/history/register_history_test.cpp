@@ -15,13 +15,13 @@
 #include "lock_holder.h"
 #include "raw_sql.h"
 #include "rodo/data/history.h"
+#include "rodo/history/history.h"
 #include "rodo/ui/ui.h"
 
 namespace rodo::test {
 namespace {
 
 namespace h = rodo::data::history;
-
 
 Fields consent(const char* surname) {
   return {{"NAZWISKO", Value(surname)}, {"IMIE", Value("Jan")}, {"DATA", Value(Date::fromYmd(2024, 6, 1))}};
@@ -102,6 +102,30 @@ TEST_F(RegisterHistory, TheFilterNarrowsByDaysAndUserAndIsReachedByTab) {
     ASSERT_FALSE(messages.empty());
     EXPECT_NE(messages.back().find("Nie można odczytać daty „31.02.2024”"), std::string::npos) << messages.back();
     EXPECT_EQ(rowsOf(d).size(), 1u);
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+}
+
+TEST_F(RegisterHistory, ABigHistoryListsTheNewestAndSaysHowManyTheFilterFound) {
+  const long long total = static_cast<long long>(history::kShownAtMost) + 5;
+  writeApart(db(), "RZP", [&](data::WorkArea& area) {
+    for (long long i = 0; i < total; ++i) {
+      const long long recno = area.append();
+      ASSERT_TRUE(db().tryLock("RZP", recno));
+      area.setField("NAZWISKO", Value("Nowak " + std::to_string(recno)));
+      db().unlock("RZP", recno);
+    }
+  });
+  open(kConsents);
+  inHistory(Qt::Key_F9, Qt::ControlModifier, [&](QDialog* d) {
+    const QStringList records = columnOf(d, QStringLiteral("Rekord"));
+    ASSERT_EQ(static_cast<std::size_t>(records.size()), history::kShownAtMost);
+    EXPECT_EQ(records.front(), QString::number(total));
+    EXPECT_EQ(records.back(), QString::number(total - records.size() + 1));
+    EXPECT_EQ(child<QLabel>(d, QStringLiteral("stan"))->text(),
+              QStringLiteral("Pokazano %1 najnowszych z %2 wpisów; zawęź dni albo użytkownika, aby zobaczyć starsze.")
+                  .arg(records.size())
+                  .arg(total));
     QTest::keyClick(d, Qt::Key_Escape);
   });
 }

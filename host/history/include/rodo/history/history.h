@@ -7,6 +7,7 @@
 // are the data layer's (rodo/data/history.h).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,11 @@ struct Subject {
   std::string title;  // the register's or form's window title
   FieldLabels labels;
 };
+
+// A history window lists at most this many entries, the newest; it says
+// how many more the filter found, so that a register of a million entries
+// opens at once.
+inline constexpr std::size_t kShownAtMost = 2000;
 
 // The window of a record's or a register's history, modal over `parent`.
 void openHistory(rodo::data::Database& db, const Subject& subject, QWidget* parent);
