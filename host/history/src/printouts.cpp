@@ -73,23 +73,31 @@ rodo::print::RecordJob consentConfirmation(rodo::data::Database& db, long long r
       for (const char* f : {"DATA_W", "ZRODLO_W", "POWOD_W"}) fields.emplace_back(f, consent.text(f));
   }
   const std::vector<h::Entry> entries = h::ofRecord(db, "RZP", recno);
-  // The wording the person agreed to: the one kept when the consent was
-  // last recorded or changed.
-  std::string wording;
+  // The wording the person agreed to: the one kept when the consent's kind
+  // or date was last given (a later save, such as the withdrawal, keeps the
+  // kind's text of its own day); the newest kept when no entry gives them.
+  const auto agreedTo = [](const h::Entry& e) {
+    for (const h::FieldChange& c : e.changes)
+      if (c.after && (c.field == "ZGODA" || c.field == "DATA")) return true;
+    return false;
+  };
+  const h::Entry* agreed = nullptr;
   for (const h::Entry& e : entries)
-    if (!e.wording.empty()) {
-      wording = e.wording + " (brzmienie z " + whenText(e) + ")";
-      break;
+    if (!e.wording.empty() && (agreedTo(e) || !agreed)) {
+      agreed = &e;
+      if (agreedTo(e)) break;
     }
+  const std::string wording = agreed ? agreed->wording + " (brzmienie zapisane " + whenText(*agreed) + ")" : "";
   job.title = "Potwierdzenie zgody na przetwarzanie danych osobowych nr " + std::to_string(recno);
   job.heading = rodo::data::controllerHeading(rodo::data::readController(db));
   for (std::size_t i = 0; i < fields.size(); ++i) {
     job.entries.push_back({labels(fields[i].first), fields[i].second});
-    if (fields[i].first == "ZGODA")
+    if (fields[i].first == "ZGODA") {
       job.entries.push_back({"Treść zgody, na którą osoba wyraziła zgodę",
                              wording.empty() ? "brak zapisu treści w historii zmian" : wording});
+      job.entries.push_back({"Stan zgody", withdrawn ? "wycofana" : "aktualna"});
+    }
   }
-  job.entries.push_back({"Stan zgody", withdrawn ? "wycofana" : "aktualna"});
   for (const h::Entry& e : entries) job.entries.push_back(printed(e, labels, false));
   return job;
 }

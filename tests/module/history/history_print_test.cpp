@@ -27,7 +27,8 @@ class HistoryPrint : public HistoryTest {
     if (IsSkipped() || HasFatalFailure()) return;
     if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext not installed";
   }
-  // A withdrawn consent whose kind was reworded after the consent was given.
+  // A consent given, its kind reworded, then the consent withdrawn: the
+  // withdrawal's entry keeps the new wording, the person agreed to the old.
   long long withdrawnConsent() {
     const long long kind = add("ZGODA", {{"ZGODA", Value("Newsletter")}, {"TRESC", Value(kAgreed)}});
     add("ZRODLO", {{"ZRODLO", Value("Strona internetowa")}});
@@ -37,13 +38,13 @@ class HistoryPrint : public HistoryTest {
                                         {"DATA", Value(Date::fromYmd(2024, 6, 1))},
                                         {"ZRODLO", Value("Strona internetowa")},
                                         {"ZGODA", Value("Newsletter")}});
+    setNow(local(2024, 6, 18, 9, 0));
+    change("ZGODA", kind, {{"TRESC", Value(kReworded)}});
     setNow(local(2024, 6, 20, 16, 45));
     change("RZP", recno,
            {{"DATA_W", Value(Date::fromYmd(2024, 6, 20))},
             {"ZRODLO_W", Value("List polecony")},
             {"POWOD_W", Value("Nie chcę więcej wiadomości.")}});
-    setNow(local(2024, 7, 1, 9, 0));
-    change("ZGODA", kind, {{"TRESC", Value(kReworded)}});
     return recno;
   }
   void expectConfirmation(const QString& text, long long recno) {
@@ -51,11 +52,15 @@ class HistoryPrint : public HistoryTest {
          {QStringLiteral("Potwierdzenie zgody na przetwarzanie danych osobowych nr %1").arg(recno),
           QStringLiteral("Nowak"), QStringLiteral("Jan"), QStringLiteral("01.06.2024"),
           QStringLiteral("Strona internetowa"), QStringLiteral("Newsletter"), QString::fromUtf8(kAgreed),
-          QStringLiteral("wycofana"), QStringLiteral("20.06.2024"), QStringLiteral("List polecony"),
-          QStringLiteral("Nie chcę więcej wiadomości."), QStringLiteral("Powód wycofania"),
-          QStringLiteral("20.06.2024 16:45"), QStringLiteral("14.06.2024 12:00")})
+          QStringLiteral("20.06.2024"), QStringLiteral("List polecony"), QStringLiteral("Nie chcę więcej wiadomości."),
+          QStringLiteral("Powód wycofania"), QStringLiteral("20.06.2024 16:45"), QStringLiteral("14.06.2024 12:00")})
       EXPECT_TRUE(text.contains(part)) << part.toStdString() << " missing in:\n" << text.toStdString();
-    EXPECT_FALSE(text.contains(QString::fromUtf8(kReworded))) << "the wording as it reads now, not as agreed";
+    EXPECT_TRUE(text.contains(QStringLiteral("Treść zgody, na którą osoba wyraziła zgodę %1 (brzmienie zapisane "
+                                             "14.06.2024 12:00)")
+                                  .arg(QString::fromUtf8(kAgreed))))
+        << "not the wording agreed to:\n"
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Stan zgody wycofana")));
   }
   QString pdf(const char* name) const { return QString::fromStdString((folder() / name).string()); }
 };
