@@ -5,6 +5,7 @@
 #include "rodo/data/controller.h"
 #include "rodo/data/database.h"
 #include "rodo/history/history.h"
+#include "rodo/runtime/text.h"
 
 namespace rodo::history {
 namespace {
@@ -73,12 +74,16 @@ rodo::print::RecordJob consentConfirmation(rodo::data::Database& db, long long r
       for (const char* f : {"DATA_W", "ZRODLO_W", "POWOD_W"}) fields.emplace_back(f, consent.text(f));
   }
   const std::vector<h::Entry> entries = h::ofRecord(db, "RZP", recno);
-  // The wording the person agreed to: the one kept when the consent's kind
-  // or date was last given (a later save, such as the withdrawal, keeps the
-  // kind's text of its own day); the newest kept when no entry gives them.
+  // The wording the person agreed to: the one kept when the consent was
+  // given (recorded, cloned, imported, or saved with another kind or date).
+  // A later save such as the withdrawal, a restore or a rename of the kind
+  // keeps the kind's text of its own day. The newest kept when no entry
+  // gives the consent.
   const auto agreedTo = [](const h::Entry& e) {
+    if (e.kind == h::Kind::New || e.kind == h::Kind::Clone || e.kind == h::Kind::Import) return true;
+    if (e.kind != h::Kind::Save) return false;
     for (const h::FieldChange& c : e.changes)
-      if (c.after && (c.field == "ZGODA" || c.field == "DATA")) return true;
+      if (c.after && (sameName(c.field, "ZGODA") || sameName(c.field, "DATA"))) return true;
     return false;
   };
   const h::Entry* agreed = nullptr;
