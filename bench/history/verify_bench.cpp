@@ -26,6 +26,7 @@
 
 #include "bench_database.h"
 #include "history_codec.h"
+#include "history_sql.h"
 #include "host_sql.h"
 #include "rodo/data/database.h"
 #include "rodo/data/history.h"
@@ -77,22 +78,20 @@ long long writeHashedBytes(rodo::data::Database& db, const fs::path& file) {
   long long bytes = 0, from = 1;
   std::string chunk;
   for (;;) {
-    const auto rows = sql.run(
-        "SELECT h.NR, h.KIEDY, h.KTO, h.TABELA, h.REKORD, h.RODZAJ, h.ZRODLO, t.ZMIANY, t.BRZMIENIE FROM "
-        "rodo_historia h LEFT JOIN rodo_historia_tresc t ON t.NR = h.NR WHERE h.NR >= ?1 ORDER BY h.NR LIMIT 20000",
-        {from});
+    const auto rows = sql.run(rodo::data::history::chainPage(), {from});
     if (rows.empty()) break;
     chunk.clear();
     for (const auto& r : rows) {
+      auto text = [&](std::size_t c) { return r[c] ? std::string_view(*r[c]) : std::string_view(); };
       const h::Row row{rodo::data::HostSql::number(r[0]),
                        rodo::data::HostSql::number(r[1]),
-                       r[2].value_or(""),
-                       r[3].value_or(""),
+                       text(2),
+                       text(3),
                        rodo::data::HostSql::number(r[4]),
-                       r[5].value_or(""),
+                       text(5),
                        rodo::data::HostSql::number(r[6])};
-      h::appendContentInput(chunk, r[7].value_or(""), r[8].value_or(""));
-      const h::Digest content = h::contentDigest(r[7].value_or(""), r[8].value_or(""));
+      h::appendContentInput(chunk, text(9), text(10));
+      const h::Digest content = h::contentDigest(text(9), text(10));
       h::appendChainInput(chunk, previous, row, content);
       previous = h::chainDigest(previous, row, content);
       from = row.number + 1;
@@ -100,6 +99,10 @@ long long writeHashedBytes(rodo::data::Database& db, const fs::path& file) {
     out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     bytes += static_cast<long long>(chunk.size());
   }
+  // The bytes hashed again end where the stored chain ends.
+  const auto last = sql.run("SELECT SKROT FROM rodo_historia ORDER BY NR DESC LIMIT 1");
+  if (last.empty() || last[0][0] != h::hex(previous))
+    throw std::runtime_error("the bytes written are not those the chain was made of");
   return bytes;
 }
 

@@ -161,10 +161,17 @@ void HistoryLog::clear() {
   open_.clear();
 }
 
+namespace {
+
+// The chain's lock on PostgreSQL; on SQLite the transaction holds the write
+// lock already (BEGIN IMMEDIATE).
+constexpr const char* kChainLock = "SELECT pg_advisory_xact_lock(1380926543, 1)";
+
+}  // namespace
+
 void HistoryLog::lockChain() {
   HostSql sql(db_);
-  // SQLite: the transaction holds the write lock already (BEGIN IMMEDIATE).
-  if (sql.postgres()) sql.run("SELECT pg_advisory_xact_lock(1380926543, 1)");
+  if (sql.postgres()) sql.run(kChainLock);
 }
 
 void HistoryLog::flush() {
@@ -260,38 +267,50 @@ void HistoryLog::flush() {
   }
   if (written.empty()) return;
 
-  lockChain();
+  // The lock, and under it the last entry: one round trip on PostgreSQL.
   HostSql sql(db_);
+  std::vector<SqlStatement> head;
+  if (sql.postgres()) head.push_back({kChainLock, {}});
+  head.push_back({"SELECT NR, SKROT FROM rodo_historia ORDER BY NR DESC LIMIT 1", {}});
   history::Digest previous{};
   long long number = 0;
-  if (const auto rows = sql.run("SELECT NR, SKROT FROM rodo_historia ORDER BY NR DESC LIMIT 1"); !rows.empty()) {
+  if (const auto rows = sql.runAll(head).back(); !rows.empty()) {
     number = HostSql::number(rows[0][0]);
     previous = history::fromHex(rows[0][1].value_or("")).value_or(history::Digest{});
   }
 
+  // Each batch: its values and its entries; on PostgreSQL one statement.
   auto insert = [&](std::size_t from, std::size_t count) {
-    std::string entries =
-        "INSERT INTO rodo_historia (NR, KIEDY, KTO, TABELA, REKORD, RODZAJ, ZRODLO, SKROT_TRESCI, "
-        "SKROT) VALUES ";
+    std::vector<SqlParam> contentParams, entryParams;
     std::string contents = "INSERT INTO rodo_historia_tresc (NR, ZMIANY, BRZMIENIE) VALUES ";
-    std::vector<SqlParam> entryParams, contentParams;
+    std::string entries =
+        "INSERT INTO rodo_historia (NR, KIEDY, KTO, TABELA, REKORD, RODZAJ, ZRODLO, SKROT_TRESCI, SKROT) VALUES ";
+    const std::size_t entryBase = sql.postgres() ? 3 * count : 0;
+    auto row = [](std::size_t first, int n) {
+      std::string out = "(";
+      for (int i = 0; i < n; ++i) out += (i ? ",?" : "?") + std::to_string(first + static_cast<std::size_t>(i));
+      return out + ")";
+    };
     for (std::size_t k = 0; k < count; ++k) {
       Written& w = written[from + k];
       w.row.number = ++number;
       const history::Digest content = history::contentDigest(w.changes, w.wording);
       previous = history::chainDigest(previous, w.row, content);
-      const std::size_t e = entryParams.size(), t = contentParams.size();
-      auto p = [](std::size_t n) { return "?" + std::to_string(n); };
-      entries += (k ? ",(" : "(") + p(e + 1) + "," + p(e + 2) + "," + p(e + 3) + "," + p(e + 4) + "," + p(e + 5) + "," +
-                 p(e + 6) + "," + p(e + 7) + "," + p(e + 8) + "," + p(e + 9) + ")";
-      contents += (k ? ",(" : "(") + p(t + 1) + "," + p(t + 2) + "," + p(t + 3) + ")";
+      contents += (k ? "," : "") + row(contentParams.size() + 1, 3);
+      entries += (k ? "," : "") + row(entryBase + entryParams.size() + 1, 9);
+      contentParams.insert(contentParams.end(), {w.row.number, std::move(w.changes), std::move(w.wording)});
       entryParams.insert(entryParams.end(),
                          {w.row.number, w.row.when, std::string(w.row.who), std::string(w.row.table), w.row.recno,
                           std::string(w.row.kind), w.row.source, history::hex(content), history::hex(previous)});
-      contentParams.insert(contentParams.end(), {w.row.number, std::move(w.changes), std::move(w.wording)});
     }
-    sql.run(entries, entryParams);
-    sql.run(contents, contentParams);
+    if (sql.postgres()) {
+      contentParams.insert(contentParams.end(), std::make_move_iterator(entryParams.begin()),
+                           std::make_move_iterator(entryParams.end()));
+      sql.run("WITH t AS (" + contents + ") " + entries, contentParams);
+    } else {
+      sql.run(contents, contentParams);
+      sql.run(entries, entryParams);
+    }
   };
   std::size_t at = 0;
   for (; written.size() - at >= kBatch; at += kBatch) insert(at, kBatch);

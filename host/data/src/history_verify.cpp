@@ -4,15 +4,13 @@
 #include <set>
 
 #include "history_codec.h"
+#include "history_sql.h"
 #include "host_sql.h"
 #include "rodo/data/database.h"
 #include "rodo/data/history.h"
 
 namespace rodo::data::history {
 namespace {
-
-// Entries read at once: a page, so that a long history is never held whole.
-constexpr long long kPage = 20000;
 
 // A stored whole number; 0 for anything else (then the hash disagrees).
 long long numberOf(const std::optional<std::string_view>& text) {
@@ -42,11 +40,7 @@ Verification verify(Database& db) {
     v.at = at;
     v.message = std::move(message);
   };
-  const std::string page =
-      "SELECT h.NR, h.KIEDY, h.KTO, h.TABELA, h.REKORD, h.RODZAJ, h.ZRODLO, h.SKROT_TRESCI, "
-      "h.SKROT, t.ZMIANY, t.BRZMIENIE FROM rodo_historia h LEFT JOIN rodo_historia_tresc t ON "
-      "t.NR = h.NR WHERE h.NR >= ?1 ORDER BY h.NR LIMIT " +
-      std::to_string(kPage);
+  const std::string page = chainPage();
   for (bool more = true; more && v.whole;) {
     long long rows = 0;
     bool stop = false;
@@ -94,7 +88,7 @@ Verification verify(Database& db) {
       ++v.entries;
       ++expected;
     });
-    more = rows == kPage && !stop;
+    more = rows == kChainPageRows && !stop;
   }
   // Values removed without an erasure of the program: the first of them,
   // if it comes before what the walk stopped at.

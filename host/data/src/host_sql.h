@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "rodo/runtime/clock.h"
@@ -30,6 +31,8 @@ struct SqlParam {
   std::string text;
 };
 using SqlRow = std::vector<std::optional<std::string>>;
+// A statement with its parameters.
+using SqlStatement = std::pair<std::string, std::vector<SqlParam>>;
 // A row as the engine holds it: good only while the call that gave it runs.
 using SqlRowView = std::vector<std::optional<std::string_view>>;
 
@@ -47,6 +50,9 @@ class HostSql {
   // walking many rows.
   void each(const std::string& sql, const std::vector<SqlParam>& params,
             const std::function<void(const SqlRowView&)>& row, long long* changed = nullptr);
+  // Statements run one after another, each seeing what the ones before did
+  // (PostgreSQL: in one round trip); the rows of each.
+  std::vector<std::vector<SqlRow>> runAll(const std::vector<SqlStatement>& statements);
 
   // Parameter n as a moment (bound as seconds since 1970 UTC), as a date
   // (bound as its ISO text) and as a logical (bound as 0 or 1).

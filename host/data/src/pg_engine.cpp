@@ -109,6 +109,13 @@ PgRows PgEngine::query(const std::string& sql, const std::vector<PgParam>& param
   return retrying([&] { return send(sql, params); });
 }
 
+std::vector<PgRows> PgEngine::hostQueries(const std::vector<PgStatement>& statements) {
+  return retrying([&] {
+    live();
+    return flush(statements);
+  });
+}
+
 PgRows PgEngine::send(const std::string& sql, const std::vector<PgParam>& params) {
   if (waiting_.empty()) return live().run(sql, params);
   return std::move(flush({PgStatement{sql, params}}).front());

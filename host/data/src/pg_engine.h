@@ -77,6 +77,9 @@ class PgEngine final : public Engine {
   // A statement on the host's own tables (host_sql.h), in this session's
   // transaction behind the writes waiting to be sent.
   PgRows hostQuery(const std::string& sql, const std::vector<PgParam>& params) { return query(sql, params); }
+  // Several such statements in one round trip, each run after the one
+  // before (and so seeing, in READ COMMITTED, what was committed until then).
+  std::vector<PgRows> hostQueries(const std::vector<PgStatement>& statements);
 
   // The server process of this session (what pg_terminate_backend takes).
   int backendPid() const { return conn_->backendPid(); }
