@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "rodo/data/breach_handling.h"
+#include "erasure.h"
 #include "rodo/data/database.h"
 #include "rodo/runtime/functions.h"
 #include "rodo/runtime/protocol.h"
@@ -108,19 +108,7 @@ Value eraseForGood(Args args) {
     const Owner o = ownerOf(plan);
     recno = o.subject.recno;
     if (recno == 0) return;
-    if (!ui::ask("Usunąć trwale rekord nr " + std::to_string(o.subject.recno) +
-                 "? Rekord zostanie usunięty, a jego dane we wszystkich wpisach historii zmian zostaną zastąpione "
-                 "adnotacją o trwałym usunięciu (kiedy i przez kogo). Historia zachowa tylko to, że rekord "
-                 "istniał; nie będzie go można przywrócić. Czy na pewno usunąć trwale?"))
-      return;
-    const std::string refused = rodo::data::history::erase(database(), o.subject.table, o.subject.recno);
-    if (!refused.empty()) {
-      ui::tell(refused);
-      return;
-    }
-    erased = true;
-    // What lists records (the start screen) learns of the removal.
-    rodo::data::noteHostTablesChanged();
+    erased = askAndErase(database(), o.subject.table, recno, true);
   });
   showAgain(plan, erased, recno);
   return Value(erased);

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "entry_text.h"
+#include "erasure.h"
 #include "rodo/ui/ui.h"
 
 namespace rodo::history {
@@ -109,6 +110,8 @@ HistoryDialog::HistoryDialog(rodo::data::Database& db, Subject subject, QWidget*
   if (whole) {
     restore_ = button(buttons, "&Przywróć", "przywroc");
     connect(restore_, &QPushButton::clicked, this, [this] { restoreHighlighted(); });
+    erase_ = button(buttons, "Usuń &trwale", "usunTrwale");
+    connect(erase_, &QPushButton::clicked, this, [this] { eraseHighlighted(); });
   }
   connect(button(buttons, "&Drukuj", "drukuj"), &QPushButton::clicked, this, [this] { print(); });
   QPushButton* close = buttons->addButton(QStringLiteral("Zamknij"), QDialogButtonBox::RejectRole);
@@ -192,7 +195,10 @@ const h::Entry* HistoryDialog::highlighted() const {
 void HistoryDialog::updateButtons() {
   if (!restore_) return;
   const h::Entry* e = highlighted();
-  restore_->setEnabled(e && e->kind == h::Kind::Delete && restorable_.count(e->recno));
+  // A deletion that ends its record's line: not erased, not brought back.
+  const bool deletion = e && e->kind == h::Kind::Delete && restorable_.count(e->recno);
+  restore_->setEnabled(deletion);
+  erase_->setEnabled(deletion);
 }
 
 void HistoryDialog::restoreHighlighted() {
@@ -210,6 +216,15 @@ void HistoryDialog::restoreHighlighted() {
   }
   reload();
   status_->setText(QStringLiteral("Przywrócono rekord nr %1 jako rekord nr %2.").arg(recno).arg(restored));
+}
+
+void HistoryDialog::eraseHighlighted() {
+  const h::Entry* e = highlighted();
+  if (!e || e->kind != h::Kind::Delete) return;
+  const long long recno = e->recno;
+  if (!askAndErase(db_, subject_.table, recno, false)) return;
+  reload();
+  status_->setText(QStringLiteral("Dane rekordu nr %1 usunięto trwale.").arg(recno));
 }
 
 void HistoryDialog::showHighlighted() {

@@ -1,6 +1,6 @@
 // The window of a record's history ("Historia") or of a whole register's
 // ("Historia rejestru": a filter by days and user, the entries of deleted
-// records, "Przywróć" on a deletion). Newest entries first; Enter on an
+// records, "Przywróć" and "Usuń trwale" on a deletion). Newest entries first; Enter on an
 // entry shows it whole; both print.
 #pragma once
 
@@ -28,6 +28,9 @@ class HistoryDialog : public QDialog {
   bool reload();
   // Przywróć on the highlighted deletion, after its question.
   void restoreHighlighted();
+  // "Usuń trwale" on the highlighted deletion: the deleted record's values
+  // taken out of its history, after its question.
+  void eraseHighlighted();
   // The entry highlighted, null for none.
   const rodo::data::history::Entry* highlighted() const;
   // Enter on an entry: the entry whole, in a window of its own.
@@ -49,6 +52,7 @@ class HistoryDialog : public QDialog {
   QTableWidget* list_;
   QLabel* status_;
   QPushButton* restore_ = nullptr;
+  QPushButton* erase_ = nullptr;
 };
 
 }  // namespace rodo::history

@@ -225,6 +225,44 @@ TEST_F(RegisterHistory, EraseAsksRemovesAndLeavesOnlyTheNoteInTheHistory) {
   });
 }
 
+TEST_F(RegisterHistory, ADeletedRecordIsErasedFromTheRegistersHistory) {
+  const long long recno = add("RZP", consent("Nowak"));
+  add("RZP", consent("Zieliński"));
+  open(kConsents);
+  ui::highlightRecord(reg, recno);
+  press(Qt::Key_F8);  // the ordinary delete keeps the values in the history
+  inHistory(Qt::Key_F9, Qt::ControlModifier, [&](QDialog* d) {
+    auto* erase = child<QPushButton>(d, QStringLiteral("usunTrwale"));
+    ASSERT_NE(erase, nullptr);
+    entryList(d)->setCurrentCell(1, 0);  // a new record: nothing to erase from there
+    EXPECT_FALSE(erase->isEnabled());
+    entryList(d)->setCurrentCell(0, 0);
+    ASSERT_EQ(columnOf(d, QStringLiteral("Zmiana")).at(0), kindText(h::Kind::Delete));
+    ASSERT_TRUE(erase->isEnabled());
+    answer(false);
+    QTest::mouseClick(erase, Qt::LeftButton);
+    ASSERT_FALSE(questions.empty());
+    EXPECT_NE(questions.back().find("Rekord został już usunięty"), std::string::npos) << questions.back();
+    EXPECT_TRUE(rowsOf(d).at(0).join(' ').contains(QStringLiteral("Nowak")));
+    QTest::mouseClick(erase, Qt::LeftButton);
+    EXPECT_EQ(columnOf(d, QStringLiteral("Zmiana")).at(0), kindText(h::Kind::Erase));
+    for (const QStringList& row : rowsOf(d)) EXPECT_FALSE(row.join(' ').contains(QStringLiteral("Nowak")));
+    // Another record's entries keep their values.
+    const QStringList records = columnOf(d, QStringLiteral("Rekord"));
+    const QStringList what = columnOf(d, QStringLiteral("Co zmieniono"));
+    const qsizetype other = records.indexOf(QStringLiteral("2"));
+    ASSERT_GE(other, 0);
+    EXPECT_TRUE(what.at(other).contains(QStringLiteral("Zieliński")));
+    // Nothing left to bring back.
+    for (int row = 0; row < entryList(d)->rowCount(); ++row) {
+      entryList(d)->setCurrentCell(row, 0);
+      EXPECT_FALSE(restoreButton(d)->isEnabled()) << "row " << row;
+    }
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  EXPECT_EQ(query("SELECT count(*) FROM RZP"), "1");
+}
+
 TEST_F(RegisterHistory, EraseIsRefusedWhileAnotherProcessHoldsTheRecord) {
   const long long recno = add("RZP", consent("Nowak"));
   open(kConsents);
