@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -465,6 +466,42 @@ TEST_F(HistoryTest, WritersInSeveralProcessesMakeOneChain) {
   EXPECT_TRUE(v.whole) << v.message;
   EXPECT_EQ(v.entries, kWriters * (kSaves + 1));
   for (long long r : records) EXPECT_EQ(history::ofRecord(db(), "RUP", r).size(), kSaves + 1u);
+}
+
+// Two workstations restoring the same deleted record at once: it comes back
+// once, and the other is told it was restored already.
+TEST_F(HistoryTest, TwoProcessesRestoringOneRecordAtOnceRestoreItOnce) {
+  const long long r = add("ZRODLO", {{"ZRODLO", Value("Telefon")}});
+  remove("ZRODLO", r);
+  constexpr int kProcesses = 3;
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::vector<pid_t> children;
+  for (int i = 0; i < kProcesses; ++i) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(fds[0]);
+      char answer = 'E';
+      try {
+        auto mine = store_->open();
+        const std::string message = history::restore(*mine, "ZRODLO", r, "ZRODLO");
+        answer = message.empty() ? 'R' : message.find("już przywrócony") != std::string::npos ? 'A' : 'X';
+      } catch (...) {
+      }
+      [[maybe_unused]] auto n = ::write(fds[1], &answer, 1);
+      ::_exit(0);
+    }
+    children.push_back(pid);
+  }
+  ::close(fds[1]);
+  std::string answers;
+  for (char c; ::read(fds[0], &c, 1) == 1;) answers += c;
+  ::close(fds[0]);
+  for (pid_t pid : children) ::waitpid(pid, nullptr, 0);
+  std::sort(answers.begin(), answers.end());
+  EXPECT_EQ(answers, "AAR");  // one restored, the others told
+  EXPECT_EQ(store_->number("SELECT count(*) FROM ZRODLO"), 1);
+  EXPECT_TRUE(history::verify(db()).whole);
 }
 
 // A writer killed at any moment of its saves: each committed save has its
