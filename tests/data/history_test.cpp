@@ -292,6 +292,15 @@ TEST_F(HistoryTest, TheRegisterHistoryFiltersByDayAndUserAndListsTheDeleted) {
     for (const auto& e : history::ofTable(db(), "ZRODLO", {c.from, c.to, c.who})) got.push_back(e.recno);
     EXPECT_EQ(got, c.records) << (c.from ? c.from->iso() : "-") << ".." << (c.to ? c.to->iso() : "-") << " " << c.who;
   }
+  // Read a page at a time, newest first.
+  history::Filter page;
+  page.limit = 2;
+  const auto first = history::ofTable(db(), "ZRODLO", page);
+  ASSERT_EQ(first.size(), 2u);
+  page.before = first.back().number;
+  const auto next = history::ofTable(db(), "ZRODLO", page);
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_EQ(next[0].recno, a);
   const auto gone = history::deleted(db(), "ZRODLO");
   ASSERT_EQ(gone.size(), 1u);
   EXPECT_EQ(gone[0].recno, b);
