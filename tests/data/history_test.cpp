@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -291,6 +292,15 @@ TEST_F(HistoryTest, TheRegisterHistoryFiltersByDayAndUserAndListsTheDeleted) {
     for (const auto& e : history::ofTable(db(), "ZRODLO", {c.from, c.to, c.who})) got.push_back(e.recno);
     EXPECT_EQ(got, c.records) << (c.from ? c.from->iso() : "-") << ".." << (c.to ? c.to->iso() : "-") << " " << c.who;
   }
+  // Read a page at a time, newest first.
+  history::Filter page;
+  page.limit = 2;
+  const auto first = history::ofTable(db(), "ZRODLO", page);
+  ASSERT_EQ(first.size(), 2u);
+  page.before = first.back().number;
+  const auto next = history::ofTable(db(), "ZRODLO", page);
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_EQ(next[0].recno, a);
   const auto gone = history::deleted(db(), "ZRODLO");
   ASSERT_EQ(gone.size(), 1u);
   EXPECT_EQ(gone[0].recno, b);
@@ -465,6 +475,42 @@ TEST_F(HistoryTest, WritersInSeveralProcessesMakeOneChain) {
   EXPECT_TRUE(v.whole) << v.message;
   EXPECT_EQ(v.entries, kWriters * (kSaves + 1));
   for (long long r : records) EXPECT_EQ(history::ofRecord(db(), "RUP", r).size(), kSaves + 1u);
+}
+
+// Two workstations restoring the same deleted record at once: it comes back
+// once, and the other is told it was restored already.
+TEST_F(HistoryTest, TwoProcessesRestoringOneRecordAtOnceRestoreItOnce) {
+  const long long r = add("ZRODLO", {{"ZRODLO", Value("Telefon")}});
+  remove("ZRODLO", r);
+  constexpr int kProcesses = 3;
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::vector<pid_t> children;
+  for (int i = 0; i < kProcesses; ++i) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(fds[0]);
+      char answer = 'E';
+      try {
+        auto mine = store_->open();
+        const std::string message = history::restore(*mine, "ZRODLO", r, "ZRODLO");
+        answer = message.empty() ? 'R' : message.find("już przywrócony") != std::string::npos ? 'A' : 'X';
+      } catch (...) {
+      }
+      [[maybe_unused]] auto n = ::write(fds[1], &answer, 1);
+      ::_exit(0);
+    }
+    children.push_back(pid);
+  }
+  ::close(fds[1]);
+  std::string answers;
+  for (char c; ::read(fds[0], &c, 1) == 1;) answers += c;
+  ::close(fds[0]);
+  for (pid_t pid : children) ::waitpid(pid, nullptr, 0);
+  std::sort(answers.begin(), answers.end());
+  EXPECT_EQ(answers, "AAR");  // one restored, the others told
+  EXPECT_EQ(store_->number("SELECT count(*) FROM ZRODLO"), 1);
+  EXPECT_TRUE(history::verify(db()).whole);
 }
 
 // A writer killed at any moment of its saves: each committed save has its

@@ -100,9 +100,15 @@ std::vector<Entry> ofTable(Database& db, std::string_view table, const Filter& f
     params.emplace_back(filter.who);
     where += " AND h.KTO = ?" + std::to_string(params.size());
   }
+  if (filter.before > 0) {
+    params.emplace_back(filter.before);
+    where += " AND h.NR < ?" + std::to_string(params.size());
+  }
+  const std::string limit = filter.limit > 0 ? " LIMIT " + std::to_string(filter.limit) : std::string();
   const auto notes = erasureNotes(sql, def.name);
   std::vector<Entry> out;
-  for (const SqlRow& row : sql.run(kColumns + where + " ORDER BY h.NR DESC", params)) out.push_back(decode(row, notes));
+  for (const SqlRow& row : sql.run(kColumns + where + " ORDER BY h.NR DESC" + limit, params))
+    out.push_back(decode(row, notes));
   return out;
 }
 

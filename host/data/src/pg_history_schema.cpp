@@ -22,7 +22,8 @@ CREATE TABLE rodo_historia (
   SKROT text COLLATE "C" NOT NULL
 );
 CREATE INDEX rodo_historia_rekord ON rodo_historia (TABELA, REKORD, NR);
-CREATE INDEX rodo_historia_kiedy ON rodo_historia (TABELA, KIEDY);
+CREATE INDEX rodo_historia_tabela ON rodo_historia (TABELA, NR);
+CREATE INDEX rodo_historia_rodzaj ON rodo_historia (TABELA, RODZAJ, ZRODLO);
 CREATE TABLE rodo_historia_tresc (
   NR bigint PRIMARY KEY,
   ZMIANY text COLLATE "C" NOT NULL,

@@ -26,6 +26,7 @@
 // the new ones of a deleted one).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -100,6 +101,10 @@ struct Filter {
   std::optional<Date> from;
   std::optional<Date> to;
   std::string who;
+  // A page of them: at most `limit` entries (0: all), older than entry
+  // `before` (0: from the newest), for a window that reads as it scrolls.
+  std::size_t limit = 0;
+  long long before = 0;
 };
 std::vector<Entry> ofTable(Database& db, std::string_view table, const Filter& filter = {});
 
