@@ -112,6 +112,8 @@ HistoryDialog::HistoryDialog(rodo::data::Database& db, Subject subject, QWidget*
     connect(restore_, &QPushButton::clicked, this, [this] { restoreHighlighted(); });
     erase_ = button(buttons, "Usuń &trwale", "usunTrwale");
     connect(erase_, &QPushButton::clicked, this, [this] { eraseHighlighted(); });
+    older_ = button(buttons, "&Starsze wpisy", "starsze");
+    connect(older_, &QPushButton::clicked, this, [this] { ui::guarded([this] { loadOlder(); }); });
   }
   connect(button(buttons, "&Drukuj", "drukuj"), &QPushButton::clicked, this, [this] { print(); });
   QPushButton* close = buttons->addButton(QStringLiteral("Zamknij"), QDialogButtonBox::RejectRole);
@@ -137,24 +139,26 @@ bool HistoryDialog::reload() {
       *bound = *date;
     }
     if (who_->currentIndex() > 0) filter.who = who_->currentText().toStdString();
-    entries_ = h::ofTable(db_, subject_.table, filter);
+    filter_ = filter;
     restorable_.clear();
     for (const h::Deleted& d : h::deleted(db_, subject_.table))
       if (d.restorable) restorable_.insert(d.recno);
+    entries_.clear();
+    readPage(filter_);
   } else {
     entries_ = h::ofRecord(db_, subject_.table, subject_.recno);
+    more_ = false;
+    fillList(0);
   }
-  found_ = entries_.size();
-  if (entries_.size() > kShownAtMost) entries_.resize(kShownAtMost);
-  fillList();
   return true;
 }
 
-void HistoryDialog::fillList() {
+void HistoryDialog::fillList(std::size_t from) {
   const bool whole = subject_.recno == 0;
   list_->setRowCount(static_cast<int>(entries_.size()));
-  int row = 0;
-  for (const h::Entry& e : entries_) {
+  for (std::size_t i = from; i < entries_.size(); ++i) {
+    const h::Entry& e = entries_[i];
+    const int row = static_cast<int>(i);
     int column = 0;
     auto put = [&](const std::string& text) {
       auto* item = new QTableWidgetItem(qs(text));
@@ -169,21 +173,36 @@ void HistoryDialog::fillList() {
     }
     put(whatText(e));
     put(detailText(e, subject_.labels));
-    ++row;
+    list_->resizeRowToContents(row);
   }
-  list_->resizeColumnsToContents();
-  list_->resizeRowsToContents();
-  if (!entries_.empty()) list_->setCurrentCell(0, 0);
+  if (from == 0) list_->resizeColumnsToContents();
+  if (from < entries_.size()) list_->setCurrentCell(static_cast<int>(from), 0);
   if (entries_.empty())
     status_->setText(QStringLiteral("Brak wpisów w historii."));
-  else if (found_ > entries_.size())
-    status_->setText(QStringLiteral("Pokazano %1 najnowszych z %2 wpisów; zawęź dni albo użytkownika, aby zobaczyć "
-                                    "starsze.")
-                         .arg(entries_.size())
-                         .arg(found_));
+  else if (more_)
+    status_->setText(
+        QStringLiteral("Pokazano %1 najnowszych wpisów; „Starsze wpisy” dołącza kolejne.").arg(entries_.size()));
   else
     status_->setText(QStringLiteral("Wpisów: %1").arg(entries_.size()));
+  if (older_) older_->setEnabled(more_);
   updateButtons();
+}
+
+void HistoryDialog::readPage(h::Filter filter) {
+  filter.limit = kEntriesPerPage + 1;
+  std::vector<h::Entry> page = h::ofTable(db_, subject_.table, filter);
+  more_ = page.size() > kEntriesPerPage;
+  if (more_) page.pop_back();
+  const std::size_t from = entries_.size();
+  entries_.insert(entries_.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
+  fillList(from);
+}
+
+void HistoryDialog::loadOlder() {
+  if (!more_ || entries_.empty()) return;
+  h::Filter filter = filter_;
+  filter.before = entries_.back().number;
+  readPage(filter);
 }
 
 const h::Entry* HistoryDialog::highlighted() const {

@@ -31,6 +31,8 @@ class HistoryDialog : public QDialog {
   // "Usuń trwale" on the highlighted deletion: the deleted record's values
   // taken out of its history, after its question.
   void eraseHighlighted();
+  // "Starsze wpisy": the next page of older entries below those shown.
+  void loadOlder();
   // The entry highlighted, null for none.
   const rodo::data::history::Entry* highlighted() const;
   // Enter on an entry: the entry whole, in a window of its own.
@@ -38,13 +40,18 @@ class HistoryDialog : public QDialog {
   void print();
 
  private:
-  void fillList();
+  // Shows entries from `from` on, below the rows already shown.
+  void fillList(std::size_t from);
+  // Reads the next page of the register's entries under the filter.
+  void readPage(rodo::data::history::Filter filter);
   void updateButtons();
 
   rodo::data::Database& db_;
   Subject subject_;
-  std::vector<rodo::data::history::Entry> entries_;  // the newest kShownAtMost of those found
-  std::size_t found_ = 0;
+  std::vector<rodo::data::history::Entry> entries_;  // the pages read, newest first
+  rodo::data::history::Filter filter_;               // of the pages read
+  bool more_ = false;                                // older entries than those read
+  QPushButton* older_ = nullptr;
   std::set<long long> restorable_;
   QLineEdit* from_ = nullptr;
   QLineEdit* to_ = nullptr;

@@ -106,8 +106,8 @@ TEST_F(RegisterHistory, TheFilterNarrowsByDaysAndUserAndIsReachedByTab) {
   });
 }
 
-TEST_F(RegisterHistory, ABigHistoryListsTheNewestAndSaysHowManyTheFilterFound) {
-  const long long total = static_cast<long long>(history::kShownAtMost) + 5;
+TEST_F(RegisterHistory, ABigHistoryIsReadAPageAtATimeNewestFirst) {
+  const long long total = static_cast<long long>(history::kEntriesPerPage) + 5;
   writeApart(db(), "RZP", [&](data::WorkArea& area) {
     for (long long i = 0; i < total; ++i) {
       const long long recno = area.append();
@@ -118,14 +118,24 @@ TEST_F(RegisterHistory, ABigHistoryListsTheNewestAndSaysHowManyTheFilterFound) {
   });
   open(kConsents);
   inHistory(Qt::Key_F9, Qt::ControlModifier, [&](QDialog* d) {
-    const QStringList records = columnOf(d, QStringLiteral("Rekord"));
-    ASSERT_EQ(static_cast<std::size_t>(records.size()), history::kShownAtMost);
+    auto* older = child<QPushButton>(d, QStringLiteral("starsze"));
+    auto* status = child<QLabel>(d, QStringLiteral("stan"));
+    ASSERT_TRUE(older && status);
+    QStringList records = columnOf(d, QStringLiteral("Rekord"));
+    ASSERT_EQ(static_cast<std::size_t>(records.size()), history::kEntriesPerPage);
     EXPECT_EQ(records.front(), QString::number(total));
     EXPECT_EQ(records.back(), QString::number(total - records.size() + 1));
-    EXPECT_EQ(child<QLabel>(d, QStringLiteral("stan"))->text(),
-              QStringLiteral("Pokazano %1 najnowszych z %2 wpisów; zawęź dni albo użytkownika, aby zobaczyć starsze.")
-                  .arg(records.size())
-                  .arg(total));
+    EXPECT_EQ(status->text(),
+              QStringLiteral("Pokazano %1 najnowszych wpisów; „Starsze wpisy” dołącza kolejne.").arg(records.size()));
+    ASSERT_TRUE(older->isEnabled());
+    // Alt+S: the rest below, the first of them highlighted.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entryList(d)->rowCount() == total; }, 2000));
+    records = columnOf(d, QStringLiteral("Rekord"));
+    EXPECT_EQ(records.mid(records.size() - 5), QStringList({"5", "4", "3", "2", "1"}));
+    EXPECT_EQ(entryList(d)->currentRow(), static_cast<int>(history::kEntriesPerPage));
+    EXPECT_FALSE(older->isEnabled());
+    EXPECT_EQ(status->text(), QStringLiteral("Wpisów: %1").arg(total));
     QTest::keyClick(d, Qt::Key_Escape);
   });
 }

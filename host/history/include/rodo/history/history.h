@@ -55,10 +55,10 @@ struct Subject {
   FieldLabels labels;
 };
 
-// A history window lists at most this many entries, the newest; it says
-// how many more the filter found, so that a register of a million entries
-// opens at once.
-inline constexpr std::size_t kShownAtMost = 2000;
+// The register's history is read this many entries at a time, newest first
+// ("Starsze wpisy" reads the next page), so that a register of a million
+// entries opens at once.
+inline constexpr std::size_t kEntriesPerPage = 2000;
 
 // The window of a record's or a register's history, modal over `parent`.
 void openHistory(rodo::data::Database& db, const Subject& subject, QWidget* parent);
