@@ -178,6 +178,40 @@ TEST_F(HistoryTest, AChangeRolledBackLeavesNoEntry) {
   EXPECT_EQ(entries(), before + 1);
 }
 
+// The history refusing the entry (another program's trigger here): the save
+// fails as a whole, nothing of it is stored, and the session goes on.
+TEST_F(HistoryTest, AnEntryThatCannotBeWrittenFailsTheWholeChange) {
+  const long long r = add("ZRODLO", {{"ZRODLO", Value("Przed")}});
+  if (pg()) {
+    store_->exec(
+        "CREATE FUNCTION odmowa() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'odmowa'; END $$");
+    store_->exec("CREATE TRIGGER odmowa BEFORE INSERT ON rodo_historia FOR EACH ROW EXECUTE FUNCTION odmowa()");
+  } else {
+    store_->exec("CREATE TRIGGER odmowa BEFORE INSERT ON rodo_historia BEGIN SELECT RAISE(ABORT, 'odmowa'); END");
+  }
+  const long long before = entries();
+  WorkArea& a = db().open("ZRODLO");
+  a.goTo(r);
+  EXPECT_THROW(
+      {
+        Database::Transaction t(db());
+        ASSERT_TRUE(a.lock());
+        a.setField("ZRODLO", Value("Po"));
+        a.append();
+        t.commit();
+      },
+      Error);
+  EXPECT_EQ(store_->text("SELECT ZRODLO FROM ZRODLO WHERE RECNO = " + std::to_string(r)), "Przed");
+  EXPECT_EQ(store_->number("SELECT count(*) FROM ZRODLO"), 1);
+  EXPECT_EQ(entries(), before);
+  auto other = openAgain();
+  EXPECT_TRUE(other->tryLock("ZRODLO", r));  // the lock went with the failed save
+  other.reset();
+  store_->exec("DROP TRIGGER odmowa" + std::string(pg() ? " ON rodo_historia" : ""));
+  save("ZRODLO", r, {{"ZRODLO", Value("Po")}});
+  EXPECT_EQ(history::ofRecord(db(), "ZRODLO", r)[0].changes.size(), 1u);
+}
+
 TEST_F(HistoryTest, ImportCloneAndWritesOutsideATransactionAreRecorded) {
   std::vector<long long> recnos;
   {

@@ -279,7 +279,8 @@ void HistoryLog::flush() {
     previous = history::fromHex(rows[0][1].value_or("")).value_or(history::Digest{});
   }
 
-  // Each batch: its values and its entries; on PostgreSQL one statement.
+  // Each batch: its values and its entries; on PostgreSQL one statement,
+  // sent with the COMMIT that follows.
   auto insert = [&](std::size_t from, std::size_t count) {
     std::vector<SqlParam> contentParams, entryParams;
     std::string contents = "INSERT INTO rodo_historia_tresc (NR, ZMIANY, BRZMIENIE) VALUES ";
@@ -306,7 +307,7 @@ void HistoryLog::flush() {
     if (sql.postgres()) {
       contentParams.insert(contentParams.end(), std::make_move_iterator(entryParams.begin()),
                            std::make_move_iterator(entryParams.end()));
-      sql.run("WITH t AS (" + contents + ") " + entries, contentParams);
+      sql.runAtCommit("WITH t AS (" + contents + ") " + entries, contentParams);
     } else {
       sql.run(contents, contentParams);
       sql.run(entries, entryParams);

@@ -73,6 +73,13 @@ std::vector<std::vector<SqlRow>> HostSql::runAll(const std::vector<SqlStatement>
   return out;
 }
 
+void HostSql::runAtCommit(const std::string& sql, const std::vector<SqlParam>& params) {
+  if (postgres_)
+    static_cast<PgEngine&>(engine_).hostAtCommit({dollarParameters(sql), pgParams(params)});
+  else
+    run(sql, params);
+}
+
 void HostSql::each(const std::string& sql, const std::vector<SqlParam>& params,
                    const std::function<void(const SqlRowView&)>& row, long long* changed) {
   if (postgres_) {

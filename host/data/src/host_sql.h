@@ -53,6 +53,10 @@ class HostSql {
   // Statements run one after another, each seeing what the ones before did
   // (PostgreSQL: in one round trip); the rows of each.
   std::vector<std::vector<SqlRow>> runAll(const std::vector<SqlStatement>& statements);
+  // A statement answering nothing, for the session's open transaction: on
+  // PostgreSQL sent with its COMMIT (in that round trip, a failure failing
+  // the commit), on SQLite run now.
+  void runAtCommit(const std::string& sql, const std::vector<SqlParam>& params);
 
   // Parameter n as a moment (bound as seconds since 1970 UTC), as a date
   // (bound as its ISO text) and as a logical (bound as 0 or 1).

@@ -177,6 +177,8 @@ void PgEngine::begin() {
 }
 
 void PgEngine::commit() {
+  std::vector<PgStatement> statements = std::move(atCommit_);
+  atCommit_.clear();
   if (conn_->lost()) {
     depth_ = 0;
     waiting_.clear();
@@ -186,11 +188,12 @@ void PgEngine::commit() {
   // The locks let go inside the transaction are given back behind its
   // COMMIT, in the same round trip: nobody takes one of them and reads the
   // record before what this transaction wrote there is committed.
-  std::vector<PgStatement> statements{{"COMMIT", {}}};
+  const std::size_t commitAt = statements.size();
+  statements.push_back({"COMMIT", {}});
   if (!pending_.empty()) statements.push_back(unlocking(pending_));
   std::string tag;
   try {
-    tag = flush(std::move(statements)).front().status();
+    tag = flush(std::move(statements)).at(commitAt).status();
   } catch (const Error&) {
     depth_ = 0;
     finds_.clear();
@@ -217,6 +220,7 @@ void PgEngine::commit() {
 }
 
 void PgEngine::rollback() {
+  atCommit_.clear();
   if (depth_ == 0) return;
   depth_ = 0;
   kept_.clear();
