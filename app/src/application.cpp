@@ -29,10 +29,13 @@
 #include "rodo/data/private_file.h"
 #include "rodo/exchange/export.h"
 #include "rodo/exchange/import.h"
+#include "rodo/history/history.h"
 #include "rodo/print/print.h"
 #include "rodo/runtime/functions.h"
+#include "rodo/runtime/protocol.h"
 #include "rodo/runtime/text.h"
 #include "rodo/ui/ui.h"
+#include "verify_history.h"
 
 #ifndef RODO_VERSION
 #define RODO_VERSION "0"
@@ -50,7 +53,8 @@ bool hasDisplay() {
 }
 
 // The host installed on one database: the data functions, the Qt classes,
-// printing, the client register and the handling of breaches; taken down in
+// printing, the client register, the handling of breaches and the history;
+// taken down in
 // the reverse order.
 class Host {
  public:
@@ -60,8 +64,10 @@ class Host {
     print::install();
     client::install(*db_);
     breach::install(*db_);
+    history::install(*db_);
   }
   ~Host() {
+    history::uninstall();
     breach::uninstall();
     client::uninstall();
     print::uninstall();
@@ -149,6 +155,38 @@ int printToPdf(MainWindow& window, const Options& options) {
     return kExitFailure;
   }
   std::cout << "Zapisano wydruk: " << info.title << " – plik " << quote(*options.pdf) << "." << std::endl;
+  return kExitOk;
+}
+
+// --print-record RZP N: the consent's confirmation, printed by the register
+// made without showing it, as its button does, to the PDF.
+int printConsent(MainWindow& window, const Options& options) {
+  const RegisterInfo& info = *options.printRecord;
+  if (!isAvailable(info)) {
+    complain(unavailable(info));
+    return kExitUsage;
+  }
+  print::PdfRedirect redirect(*options.pdf);
+  try {
+    const Value reg = openRegister(info, ui::wrapArea(&window));
+    ui::highlightRecord(reg, options.record);
+    if (ui::markedRecordOf(reg) != options.record) {
+      reg.send("close");
+      complain("Nie ma zgody nr " + std::to_string(options.record) + " w rejestrze zgód.");
+      return kExitFailure;
+    }
+    call(protocol::kPotwierdzenieZgody, reg);
+    reg.send("close");
+  } catch (const std::exception& e) {
+    complain(std::string("Nie można wydrukować potwierdzenia zgody: ") + e.what());
+    return kExitFailure;
+  }
+  if (!redirect.printed() || !redirect.ok()) {
+    if (!redirect.error().empty()) complain(redirect.error());
+    return kExitFailure;
+  }
+  std::cout << "Zapisano potwierdzenie zgody nr " << options.record << " – plik " << quote(*options.pdf) << "."
+            << std::endl;
   return kExitOk;
 }
 
@@ -305,6 +343,7 @@ int run(int argc, char** argv) {
     std::cout << "rodo " << RODO_VERSION << std::endl;
     return kExitOk;
   }
+  if (options.mode == Options::Mode::Verify) return verifyHistory(options);
 
   if (options.mode == Options::Mode::Backup) return backupToFile(options);
 
@@ -410,7 +449,7 @@ int run(int argc, char** argv) {
     window.refreshRegisters();
 
     if (options.mode == Options::Mode::PrintRecord) {
-      exitCode = printCard(options);
+      exitCode = options.printRecord->code == "RZP" ? printConsent(window, options) : printCard(options);
     } else if (options.mode == Options::Mode::Print) {
       exitCode = !moduleProblem.empty() && !isAvailable(*options.print) ? kExitFailure : printToPdf(window, options);
     } else if (options.mode == Options::Mode::Export) {

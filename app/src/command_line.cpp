@@ -14,7 +14,7 @@ const char* const kHint = " Użyj --help, aby zobaczyć dostępne opcje.";
 ParseResult parseCommandLine(const std::vector<std::string>& args) {
   ParseResult result;
   Options& o = result.options;
-  bool help = false, version = false;
+  bool help = false, version = false, verify = false;
   auto fail = [&](std::string message) {
     result.error = std::move(message);
     return result;
@@ -42,6 +42,12 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     if (name == "--version") {
       if (inlineValue) return fail("Opcja --version nie przyjmuje wartości." + std::string(kHint));
       version = true;
+      continue;
+    }
+    if (name == "--verify") {
+      if (inlineValue) return fail("Opcja --verify nie przyjmuje wartości." + std::string(kHint));
+      if (verify) return fail("Opcję --verify podano więcej niż raz.");
+      verify = true;
       continue;
     }
     if (name == "--yes" || name == "--add-missing") {
@@ -111,9 +117,12 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     } else if (name == "--print-record") {
       if (o.printRecord) return fail(repeated);
       if (!findOrFail(o.printRecord)) return result;
-      // Only a breach has a card.
-      if (o.printRecord->code != "RNP")
-        return fail("Kartę rekordu można wydrukować tylko z rejestru naruszeń (RNP)." + std::string(kHint));
+      // A breach has its card, a consent its confirmation.
+      if (o.printRecord->code != "RNP" && o.printRecord->code != "RZP")
+        return fail(
+            "Kartę rekordu można wydrukować tylko z rejestru naruszeń (RNP: karta naruszenia) albo z "
+            "rejestru zgód (RZP: potwierdzenie zgody)." +
+            std::string(kHint));
       const std::string number = i + 1 < args.size() ? args[++i] : std::string();
       const bool digits =
           !number.empty() && number.size() <= 15 && number.find_first_not_of("0123456789") == std::string::npos;
@@ -150,9 +159,17 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
           "(np. pg_dump -Fc -f rodo.dump NAZWA_BAZY), a przywraca się je programem pg_restore; zob. README, "
           "część „Kopie zapasowe”.");
     if (o.open || o.screenshot || o.print || o.printRecord || o.pdf || o.exportOf || o.exportFile || o.import ||
-        o.sort || o.find || o.descending || o.yes || o.addMissing)
+        o.sort || o.find || o.descending || o.yes || o.addMissing || verify)
       return fail("Opcję --backup można łączyć tylko z --db." + std::string(kHint));
     o.mode = Options::Mode::Backup;
+    return result;
+  }
+  if (verify) {
+    // Only where the registers are goes with it.
+    if (o.open || o.screenshot || o.print || o.pdf || o.printRecord || o.exportOf || o.exportFile || o.sort || o.find ||
+        o.descending || o.import || o.yes || o.addMissing)
+      return fail("Opcję --verify można łączyć tylko z --db albo z --pg.");
+    o.mode = Options::Mode::Verify;
     return result;
   }
   if (o.print && o.printRecord) return fail("Opcji --print nie można łączyć z --print-record.");
@@ -213,8 +230,9 @@ std::string helpText(const std::string& defaultDatabase) {
       "  --screenshot PLIK.png  zapisuje obraz aktywnego okna do pliku PNG i kończy pracę\n"
       "  --print REJESTR --pdf PLIK.pdf\n"
       "                         zapisuje wydruk rejestru do pliku PDF bez pokazywania okna\n"
-      "  --print-record RNP NUMER --pdf PLIK.pdf\n"
-      "                         zapisuje kartę naruszenia o tym numerze do pliku PDF\n"
+      "  --print-record RNP|RZP NUMER --pdf PLIK.pdf\n"
+      "                         zapisuje kartę naruszenia (RNP) albo potwierdzenie zgody (RZP)\n"
+      "                         o tym numerze do pliku PDF\n"
       "  --export REJESTR (--xlsx PLIK.xlsx | --ods PLIK.ods | --csv PLIK.csv)\n"
       "                         zapisuje rekordy rejestru, jak pokazuje je okno, do arkusza\n"
       "                         XLSX, ODS albo pliku CSV (UTF-8, separator \";\", daty RRRR-MM-DD)\n"
@@ -230,6 +248,9 @@ std::string helpText(const std::string& defaultDatabase) {
       "                         pozycje słowników (źródła i rodzaje zgód)\n"
       "  --backup PLIK          zapisuje kopię zapasową bazy danych (także gdy program pracuje\n"
       "                         na niej w tej chwili); tylko baza w pliku, nie PostgreSQL\n"
+      "  --verify               sprawdza, czy historia zmian jest kompletna i niezmieniona\n"
+      "                         (łańcuch skrótów SHA-256); kod wyjścia 1 wskazuje pierwszy\n"
+      "                         zmieniony, dopisany albo brakujący wpis\n"
       "  --help                 wyświetla tę pomoc\n"
       "  --version              wyświetla wersję programu\n"
       "\n"

@@ -141,8 +141,10 @@ Value createControls(const FormSpec& form, const Value& self) {
     for (const Label& l : c.labels) host::hostClass("NAPIS").send("new", area, point(l.x, l.y), l.text);
     createControl(form, c, area, pole, i + 1);
   }
-  for (const module::HostButton& b : form.hostButtons)
-    if (module::offered(b)) self.send(protocol::kDodajPrzycisk, b.caption, module::hostButtonAction(self, b), b.key);
+  const std::span<const module::HostButton> lists[] = {form.hostButtons, module::kEveryForm};
+  for (const std::span<const module::HostButton> list : lists)
+    for (const module::HostButton& b : list)
+      if (module::offered(b)) self.send(protocol::kDodajPrzycisk, b.caption, module::hostButtonAction(self, b), b.key);
   return self;
 }
 

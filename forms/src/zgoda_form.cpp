@@ -35,7 +35,8 @@ const ControlSpec kControls[] = {
     {kPowodW, C::Description, 200, 40, 250, 50, false, true, {}, "POWOD_W", {}},
 };
 
-const FormSpec kForm = {465, 365, "RZP", false, kControls, {}, {}};
+const module::HostButton kHostButtons[] = {module::kConsentConfirmation};
+const FormSpec kForm = {465, 365, "RZP", false, kControls, {}, kHostButtons};
 
 Value TworzPola(const Value& self, Args) {
   createControls(kForm, self);

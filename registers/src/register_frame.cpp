@@ -181,10 +181,12 @@ Value init(const RegisterSpec& spec, const Value& self, Args args) {
   }
   if (!spec.cardTitle.empty())
     frame.send("dodaj", "Karta", 4, Value(), plainAction(self, "karta")).send("skrotKlawiszowy", keys::kF6);
-  for (const module::HostButton& b : spec.hostButtons)
-    if (module::offered(b))
-      frame.send("dodaj", b.caption, b.image, Value(), module::hostButtonAction(self, b))
-          .send("skrotKlawiszowy", b.key);
+  const std::span<const module::HostButton> lists[] = {spec.hostButtons, module::kEveryRegister};
+  for (const std::span<const module::HostButton> list : lists)
+    for (const module::HostButton& b : list)
+      if (module::offered(b))
+        frame.send("dodaj", b.caption, b.image, Value(), module::hostButtonAction(self, b))
+            .send("skrotKlawiszowy", b.key);
   frame.send("rozmiesc");
   // 14.-15.
   self.send("show");

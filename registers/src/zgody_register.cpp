@@ -33,6 +33,8 @@ const Filter kFilters[] = {
     {"Wycofane", kWithdrawn},
 };
 
+const module::HostButton kHostButtons[] = {module::kConsentConfirmation};
+
 const RegisterSpec kRegister = {
     REJESTRZGODPRZETWARZANIADANYCHOSOBOWYCH,
     EDYCJAZGODYPRZETWARZANIADANYCHOSOBOWYCH,
@@ -49,7 +51,7 @@ const RegisterSpec kRegister = {
     false,
     kFilters,
     {},
-    {},
+    kHostButtons,
 };
 
 // Runs for every painted row, with that row's record current: a withdrawn

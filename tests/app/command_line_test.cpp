@@ -36,6 +36,15 @@ TEST(CommandLine, ReadsEveryOption) {
       {{"--help"}, Mode::Help, nullptr, nullptr, nullptr, nullptr, nullptr},
       {{"--db", "x", "-h"}, Mode::Help, "x", nullptr, nullptr, nullptr, nullptr},
       {{"--version"}, Mode::Version, nullptr, nullptr, nullptr, nullptr, nullptr},
+      {{"--verify", "--db", "x"}, Mode::Verify, "x", nullptr, nullptr, nullptr, nullptr},
+      {{"--pg", "service=biuro", "--verify"},
+       Mode::Verify,
+       nullptr,
+       nullptr,
+       nullptr,
+       nullptr,
+       nullptr,
+       "service=biuro"},
       {{"--pg", "service=biuro"}, Mode::Window, nullptr, nullptr, nullptr, nullptr, nullptr, "service=biuro"},
       {{"--pg=host=serwer dbname=rodo user=jan", "--open", "RZP"},
        Mode::Window,
@@ -114,6 +123,11 @@ TEST(CommandLine, RefusesBadInputWithAPolishMessage) {
       {{"--backup", "k.sqlite", "--open", "RCP"}, "Opcję --backup można łączyć tylko z --db"},
       {{"--backup", "a", "--backup", "b"}, "Opcję --backup podano więcej niż raz"},
       {{"--backup"}, "Opcja --backup wymaga wartości"},
+      {{"--backup", "k.sqlite", "--verify"}, "Opcję --backup można łączyć tylko z --db"},
+      {{"--verify", "--print", "RCP", "--pdf", "a.pdf"}, "Opcję --verify można łączyć tylko z --db albo z --pg"},
+      {{"--verify", "--open", "RCP"}, "Opcję --verify można łączyć tylko z --db albo z --pg"},
+      {{"--verify", "--verify"}, "Opcję --verify podano więcej niż raz"},
+      {{"--verify=tak"}, "Opcja --verify nie przyjmuje wartości"},
   };
   for (const auto& c : cases) {
     const ParseResult r = parseCommandLine(c.args);
@@ -124,7 +138,7 @@ TEST(CommandLine, RefusesBadInputWithAPolishMessage) {
 TEST(CommandLine, HelpNamesTheOptionsTheRegistersAndTheDefaultDatabase) {
   const std::string help = helpText("/dom/dane/rodo.sqlite");
   for (const char* part : {"--db PLIK", "--pg OPIS", "~/.pgpass", "--open REJESTR", "--screenshot PLIK.png",
-                           "--print REJESTR --pdf PLIK.pdf", "--print-record RNP NUMER --pdf PLIK.pdf",
+                           "--print REJESTR --pdf PLIK.pdf", "--print-record RNP|RZP NUMER --pdf PLIK.pdf",
                            "--export REJESTR", "--import REJESTR PLIK", "--sort POLE", "--find TEKST", "--help",
                            "--version", "/dom/dane/rodo.sqlite", "RZP  Rejestr zgód przetwarzania"})
     EXPECT_NE(help.find(part), std::string::npos) << part;

@@ -5,6 +5,7 @@
 #include "catalog.h"
 #include "deadlines_schema.h"
 #include "registers_schema.h"
+#include "history_schema.h"
 #include "rodo/runtime/value.h"
 #include "view_sql.h"
 
@@ -316,6 +317,9 @@ void applyPgSchemaStep(PgConnection& conn, int step) {
       break;
     case 5:  // the handling of breaches and the controller's data
       applyPgDeadlinesStep(conn);
+      break;
+    case 6:  // the history of changes
+      conn.exec(std::string(pgHistoryStep()));
       break;
     case kPgRegistersStep:  // the processor's and the requests' registers, the activity's legal basis
       applyPgRegistersStep(conn);

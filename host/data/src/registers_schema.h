@@ -18,8 +18,8 @@ namespace rodo::data {
 
 class PgConnection;
 
-inline constexpr int kSqliteRegistersStep = 5;
-inline constexpr int kPgRegistersStep = 6;
+inline constexpr int kSqliteRegistersStep = 6;
+inline constexpr int kPgRegistersStep = 7;
 
 // A table and the fields its search looks in, as a step makes them.
 struct SearchedFields {

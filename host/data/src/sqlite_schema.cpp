@@ -5,6 +5,7 @@
 #include "catalog.h"
 #include "deadlines_schema.h"
 #include "registers_schema.h"
+#include "history_schema.h"
 #include "rodo/runtime/text.h"
 #include "rodo/runtime/value.h"
 #include "view_sql.h"
@@ -229,6 +230,9 @@ void applySchemaStep(sqlite3* db, int step) {
       break;
     case 4:  // the handling of breaches and the controller's data
       applySqliteDeadlinesStep(db);
+      break;
+    case 5:  // the history of changes
+      exec(db, std::string(sqliteHistoryStep()));
       break;
     case kSqliteRegistersStep:  // the processor's and the requests' registers, the activity's legal basis
       exec(db, sqliteRegistersStep());

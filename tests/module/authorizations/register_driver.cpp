@@ -41,22 +41,32 @@ void RegisterTest::highlight(int row) { view->setCurrentIndex(view->model()->ind
 
 QString RegisterTest::cell(int row, int column) const { return view->model()->index(row, column).data().toString(); }
 
-long long RegisterTest::add(const std::string& table, const Fields& fields) {
-  data::Database& d = db();
+void writeApart(data::Database& d, const std::string& table, const std::function<void(data::WorkArea& area)>& write) {
   const int previous = d.currentNumber();
   data::WorkArea& area = d.open(table);
   const int number = area.number();
-  long long record = 0;
   {
     data::Database::Transaction transaction(d);
-    record = area.append();
-    EXPECT_TRUE(d.tryLock(table, record));
-    for (const auto& [name, value] : fields) area.setField(name, value);
-    d.unlock(table, record);
+    write(area);
     transaction.commit();
   }
   d.close(number);
   if (previous != 0 && d.area(previous)) d.select(previous);
+}
+
+long long appendRecord(data::Database& d, const std::string& table, const Fields& fields) {
+  long long record = 0;
+  writeApart(d, table, [&](data::WorkArea& area) {
+    record = area.append();
+    EXPECT_TRUE(d.tryLock(table, record));
+    for (const auto& [name, value] : fields) area.setField(name, value);
+    d.unlock(table, record);
+  });
+  return record;
+}
+
+long long RegisterTest::add(const std::string& table, const Fields& fields) {
+  const long long record = appendRecord(db(), table, fields);
   if (window && window->isVisible()) reg.get("Przegladarka").send("RefreshAll");
   return record;
 }

@@ -19,6 +19,15 @@ namespace rodo::test {
 
 using Fields = std::vector<std::pair<std::string, Value>>;
 
+// Runs `write` on a work area of its own on the table, inside one committed
+// transaction, as another part of the program would; the current work area
+// stays as it was.
+void writeApart(rodo::data::Database& db, const std::string& table,
+                const std::function<void(rodo::data::WorkArea& area)>& write);
+// Appends a record with these fields under its lock that way; answers its
+// number.
+long long appendRecord(rodo::data::Database& db, const std::string& table, const Fields& fields);
+
 class RegisterTest : public ModuleTest {
  protected:
   // Opens the register of that class function under the main window and

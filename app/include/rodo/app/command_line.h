@@ -19,6 +19,7 @@ struct Options {
     Export,       // --export CODE (--xlsx|--ods|--csv) FILE
     Import,       // --import CODE FILE [--yes] [--add-missing]
     Backup,       // --backup FILE [--db FILE]
+    Verify,       // --verify: the check of the history's chain
   };
   Mode mode = Mode::Window;
   std::optional<std::string> database;        // --db FILE

@@ -53,6 +53,19 @@ inline constexpr std::string_view kDodajPrzycisk = "DodajPrzycisk";
 inline constexpr std::string_view kObslugaNaruszenia = "ObslugaNaruszenia";
 inline constexpr std::string_view kZegarNaruszenia = "ZegarNaruszenia";
 
+// Host functions of the history of changes, offered by every register and
+// form when the host announces them. Historia(register or form) shows the
+// entries of the record highlighted in the register or edited in the form;
+// HistoriaRejestru(register) the register's whole history, deleted records
+// included; UsunTrwale(register) erases the highlighted record for good
+// (its personal values taken out of its history as well);
+// PotwierdzenieZgody(register or form) prints the confirmation of the
+// consent highlighted or edited.
+inline constexpr std::string_view kHistoria = "Historia";
+inline constexpr std::string_view kHistoriaRejestru = "HistoriaRejestru";
+inline constexpr std::string_view kUsunTrwale = "UsunTrwale";
+inline constexpr std::string_view kPotwierdzenieZgody = "PotwierdzenieZgody";
+
 // Sent by a register to its browser: the filters offered above the rows,
 // one button each, the first chosen at the start. An array of filters, each
 // {label, {term, ...}} (no terms: every record); a term {date field, from,
@@ -73,7 +86,7 @@ inline constexpr long long kBase = 65536;
 constexpr long long code(int virtualKey) { return kBase + virtualKey; }
 
 inline constexpr long long kF1 = code(0x70), kF2 = code(0x71), kF3 = code(0x72), kF4 = code(0x73), kF5 = code(0x74),
-                           kF6 = code(0x75), kF8 = code(0x77);
+                           kF6 = code(0x75), kF8 = code(0x77), kF9 = code(0x78);
 
 // A key pressed with Ctrl: its code plus this (a letter's virtual-key code is
 // its capital's ASCII code).
