@@ -19,6 +19,7 @@
 
 #include "rodo/data/history.h"
 #include "rodo/runtime/clock.h"
+#include "rodo/tables/tables.h"
 #include "test_support.h"
 
 namespace rodo::data::testing {
@@ -602,7 +603,7 @@ TEST_F(PgHistoryRoleTest, ARoleThatCannotUpdateOrDeleteTheHistoryStillRecordsEve
   ASSERT_EQ(history::restore(db(), "RCP", r, "NAZWA"), "");
   {
     Database::Transaction t(db());
-    db().appendRecords("RCP", {std::vector<Value>(14, Value())});
+    db().appendRecords("RCP", {std::vector<Value>(tables::find("RCP")->fields.size(), Value())});
     t.commit();
   }
   const long long gone = add("RCP", {{"NAZWA", Value("Do wymazania")}});
