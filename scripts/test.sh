@@ -3,7 +3,8 @@
 # runs every test offscreen (no display needed) through ctest, the data
 # layer's on both engines: first as built for use (build/, preset ci), then
 # again under the address and undefined-behaviour sanitizers (build-asan/,
-# preset ci-sanitize). The cluster is stopped however the run ends.
+# preset ci-sanitize). The cluster is stopped however the run ends. The
+# Debian package is built too (build/deb/), and a test checks it.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/postgres.sh"
 install_missing
@@ -12,6 +13,9 @@ install_missing
 install_missing postgresql locales || echo "UWAGA: nie udało się zainstalować serwera PostgreSQL."
 build ci "$BUILD"
 build ci-sanitize "$BUILD-asan"
+bash "$ROOT/scripts/package.sh" "$BUILD/deb"
+RODO_DEB="$(ls "$BUILD"/deb/rodo_*_amd64.deb)"
+export RODO_DEB
 trap pg_stop EXIT
 pg_start || unset RODO_TEST_PG
 failed=0

@@ -12,7 +12,7 @@ if(NOT rc EQUAL 0)
   fail("cmake --install failed (${rc}): ${err}")
 endif()
 
-foreach(file ${BINDIR}/rodo ${LIBDIR}/${RUNTIME_SONAME} ${PLUGIN_DIR}/librodo.so)
+foreach(file ${BINDIR}/rodo ${PLUGIN_DIR}/${RUNTIME_SONAME} ${PLUGIN_DIR}/librodo.so)
   if(NOT EXISTS ${PREFIX}/${file})
     fail("not installed: ${file}")
   endif()
