@@ -15,6 +15,7 @@
 
 #include "rodo/app/command_line.h"
 #include "rodo/app/database_file.h"
+#include "rodo/app/help_window.h"
 #include "rodo/app/main_window.h"
 #include "rodo/app/plugin.h"
 #include "rodo/app/qt_texts.h"
@@ -289,6 +290,7 @@ int run(int argc, char** argv) {
   // only reads, and just ends (an export's file unfinished has no name).
   std::optional<QuitOnSignals> quitOnSignals;
   if (!batch) quitOnSignals.emplace();
+  if (!batch) installHelpKey(app);
   const std::unique_ptr<QTranslator> qtTexts = installPolishQtTexts();
   if (!qtTexts)
     complain("Brak polskich tłumaczeń Qt (pakiet qt6-translations-l10n): okna wydruku i plików będą po angielsku.");

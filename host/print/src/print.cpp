@@ -20,6 +20,7 @@
 #include "record_printer.h"
 #include "rodo/print/parameters.h"
 #include "rodo/runtime/functions.h"
+#include "rodo/runtime/help_topic.h"
 #include "rodo/runtime/text.h"
 #include "table_printer.h"
 
@@ -152,6 +153,7 @@ void previewRecord(const RecordJob& job, QWidget* parent) {
   printer.setCreator(kCreator);
   QPrintPreviewDialog dialog(&printer, parent);
   dialog.setWindowTitle(QStringLiteral("Podgląd wydruku – %1").arg(title));
+  dialog.setProperty(kHelpTopicProperty, QStringLiteral("PodgladWydruku"));
   QString fault;
   QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
     try {
@@ -191,6 +193,7 @@ void preview(const PrintJob& job, QWidget* parent) {
   printer.setCreator(kCreator);
   QPrintPreviewDialog dialog(&printer, parent);
   dialog.setWindowTitle(QStringLiteral("Podgląd wydruku – %1").arg(title));
+  dialog.setProperty(kHelpTopicProperty, QStringLiteral("PodgladWydruku"));
   QString fault;
   QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
     QProgressDialog progress(QStringLiteral("Przygotowanie wydruku…"), QStringLiteral("Anuluj"), 0, 100,

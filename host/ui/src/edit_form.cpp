@@ -19,6 +19,7 @@
 #include "edit_dialog.h"
 #include "host_class.h"
 #include "rodo/data/database.h"
+#include "rodo/runtime/help_topic.h"
 #include "rodo/runtime/protocol.h"
 #include "rodo/tables/tables.h"
 #include "rodo/ui/area.h"
@@ -323,6 +324,7 @@ void run(const Value& self, Args args) {
   QPointer<EditDialog> dialog = new EditDialog(parent);
   s.dialog = dialog;
   dialog->setWindowTitle(qs(arg(args, 0).toText()));
+  dialog->setProperty(kHelpTopicProperty, qs(frame.cls()->name()));
   const DeleteOnReturn cleanup(dialog);
 
   frame.setVariable("drawingArea", wrapArea(dialog->drawingArea()));

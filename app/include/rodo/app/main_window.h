@@ -51,7 +51,12 @@ class MainWindow : public QMainWindow {
   // What the button and menu entry of a register say.
   static QString captionOf(const RegisterInfo& info, bool available);
 
+  // What "Pomoc › O programie" says: the version, the database in use and
+  // the libraries with their licences (rich text).
+  QString aboutText() const;
+
  private:
+  void addHelpMenu();
   void showAbout();
 
   struct Entry {
@@ -62,6 +67,7 @@ class MainWindow : public QMainWindow {
   std::vector<Entry> entries_;
   QLabel* problem_ = nullptr;
   QLabel* database_ = nullptr;
+  QString databaseName_;
   AttentionPanel* attention_ = nullptr;
 };
 
