@@ -21,6 +21,7 @@
 #include "rodo/app/qt_texts.h"
 #include "rodo/app/quit_on_signals.h"
 #include "rodo/app/row_choice.h"
+#include "rodo/app/single_instance.h"
 #include "rodo/breach/breach.h"
 #include "rodo/client/client.h"
 #include "rodo/data/database.h"
@@ -316,6 +317,16 @@ int run(int argc, char** argv) {
     file = defaultDatabaseFile();
     if (const std::string problem = prepareDefaultFolder(file); !problem.empty()) return stop(problem);
   }
+  // A window already on this file on this desktop is brought to the front
+  // instead of opening a second writer (a screenshot is of a window of its own).
+  QString instance;
+  if (interactive && !file.empty() && !options.newInstance && !options.screenshot) {
+    instance = instanceName(file);
+    if (handOverTo(instance)) {
+      std::cout << "Baza " << file.string() << " jest już otwarta w oknie programu; przywołano to okno." << std::endl;
+      return kExitOk;
+    }
+  }
   // A printout or an export only reads: an existing file is opened read-only
   // (a new one is made as on any first start).
   std::error_code ec;
@@ -355,6 +366,13 @@ int run(int argc, char** argv) {
     window.setDatabaseFile(QString::fromStdString(where));
     window.setModuleProblem(QString::fromStdString(moduleProblem));
     window.refreshRegisters();
+    std::optional<InstanceServer> instanceServer;
+    if (!instance.isEmpty())
+      instanceServer.emplace(instance, [&window] {
+        if (window.isMinimized()) window.showNormal();
+        window.raise();
+        window.activateWindow();
+      });
 
     if (options.mode == Options::Mode::PrintRecord) {
       exitCode = printCard(options);

@@ -39,6 +39,12 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
       o.descending = true;
       continue;
     }
+    if (name == "--new-instance") {
+      if (inlineValue) return fail("Opcja --new-instance nie przyjmuje wartości." + std::string(kHint));
+      if (o.newInstance) return fail("Opcję --new-instance podano więcej niż raz.");
+      o.newInstance = true;
+      continue;
+    }
     if (name == "--version") {
       if (inlineValue) return fail("Opcja --version nie przyjmuje wartości." + std::string(kHint));
       version = true;
@@ -193,6 +199,8 @@ std::string helpText(const std::string& defaultDatabase) {
       "                         (np. \"host=serwer dbname=rodo user=jan\") albo nazwa usługi\n"
       "                         z pg_service.conf; hasło tylko w ~/.pgpass, nigdy w opisie\n"
       "  --open REJESTR         otwiera rejestr zaraz po uruchomieniu\n"
+      "  --new-instance         otwiera nowe okno, nawet gdy ta baza jest już otwarta na tym\n"
+      "                         pulpicie (bez tej opcji przywołuje okno, które ją ma)\n"
       "  --screenshot PLIK.png  zapisuje obraz aktywnego okna do pliku PNG i kończy pracę\n"
       "  --print REJESTR --pdf PLIK.pdf\n"
       "                         zapisuje wydruk rejestru do pliku PDF bez pokazywania okna\n"

@@ -6,11 +6,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QTest>
 #include <QTextBrowser>
 
 #include "module_fixture.h"
+#include "rodo/app/command_line.h"
 #include "rodo/app/controller_dialog.h"
 #include "rodo/app/help_window.h"
 #include "rodo/app/libraries.h"
@@ -301,6 +303,23 @@ TEST_F(Help, AboutNamesTheVersionTheDatabaseAndTheLibrariesOfTheCopyright) {
     // The package's copyright names it too (by its first word).
     EXPECT_TRUE(copyright.contains(name.section(QLatin1Char(' '), 0, 0))) << name.toStdString();
   }
+}
+
+// The manual page describes every option --help names, and no other.
+TEST(Manual, NamesEveryOptionOfTheCommandLine) {
+  const auto optionsIn = [](const QString& text) {
+    QStringList found;
+    static const QRegularExpression option(QStringLiteral("(?<![\\w-])--[a-z][a-z-]*"));
+    for (auto it = option.globalMatch(text); it.hasNext();) found << it.next().captured();
+    found.removeDuplicates();
+    found.sort();
+    return found;
+  };
+  QString manual = readSource(RODO_MANUAL);
+  manual.replace(QStringLiteral("\\-"), QStringLiteral("-"));  // roff's minus signs
+  const QStringList fromHelp = optionsIn(QString::fromStdString(app::helpText("rodo.sqlite")));
+  ASSERT_GT(fromHelp.size(), 15);
+  EXPECT_EQ(optionsIn(manual), fromHelp);
 }
 
 }  // namespace

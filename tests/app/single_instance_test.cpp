@@ -1,0 +1,110 @@
+// One window per database file on a desktop, with real rodo processes: a
+// second rodo on the same file brings the first to the front and ends; with
+// --new-instance, or after the first crashed leaving its socket, it starts.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "rodo/app/single_instance.h"
+
+namespace rodo::app {
+namespace {
+
+class SingleInstance : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(home_.isValid());
+    file_ = home_.filePath(QStringLiteral("rejestry.sqlite"));
+    name_ = instanceName(file_.toStdString());
+  }
+  void TearDown() override {
+    for (auto& p : running_) {
+      p->kill();
+      p->waitForFinished();
+    }
+  }
+
+  QProcess* start(QStringList args) {
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", home_.path());
+    env.insert("XDG_DATA_HOME", home_.filePath("data"));
+    env.insert("XDG_CONFIG_HOME", home_.filePath("config"));
+    env.remove("RODO_PLUGIN");
+    p->setProcessEnvironment(env);
+    p->start(RODO_BINARY, args);
+    EXPECT_TRUE(p->waitForStarted());
+    running_.push_back(std::move(p));
+    return running_.back().get();
+  }
+  // Until a rodo answers on the file's socket (as a second rodo asks).
+  bool answers(int withinMs = 30000) const {
+    for (int waited = 0; waited < withinMs; waited += 100) {
+      if (handOverTo(name_)) return true;
+      QThread::msleep(100);
+    }
+    return false;
+  }
+  QString socketFile() const { return QDir::temp().filePath(name_); }
+
+  QTemporaryDir home_;
+  QString file_, name_;
+  std::vector<std::unique_ptr<QProcess>> running_;
+};
+
+TEST_F(SingleInstance, TheNameIsOfTheUserAndTheFileWhateverPathNamesIt) {
+  ASSERT_TRUE(QDir(home_.path()).mkdir("sub"));
+  ASSERT_TRUE(QFile::link(file_, home_.filePath("link.sqlite")));
+  struct Case {
+    QString other;
+    bool same;
+  } const cases[] = {
+      {home_.filePath("sub/../rejestry.sqlite"), true},
+      {home_.filePath("link.sqlite"), true},
+      {home_.filePath("inne.sqlite"), false},
+      {home_.filePath("sub/rejestry.sqlite"), false},
+  };
+  QFile(file_).open(QIODevice::WriteOnly);
+  for (const Case& c : cases) EXPECT_EQ(instanceName(c.other.toStdString()) == name_, c.same) << c.other.toStdString();
+  EXPECT_TRUE(name_.contains(QString::number(::getuid())));
+}
+
+TEST_F(SingleInstance, ASecondRodoOnTheSameFileBringsTheFirstToTheFrontAndEnds) {
+  QProcess* first = start({"--db", file_});
+  ASSERT_TRUE(answers()) << first->readAllStandardError().toStdString();
+  QProcess* second = start({"--db", file_});
+  ASSERT_TRUE(second->waitForFinished(30000));
+  EXPECT_EQ(second->exitCode(), 0);
+  EXPECT_TRUE(QString::fromUtf8(second->readAllStandardOutput()).contains(QStringLiteral("przywołano to okno")));
+  EXPECT_EQ(first->state(), QProcess::Running);
+  // Another file is another window.
+  QProcess* other = start({"--db", home_.filePath("inne.sqlite")});
+  EXPECT_FALSE(other->waitForFinished(3000)) << other->readAllStandardOutput().toStdString();
+}
+
+TEST_F(SingleInstance, NewInstanceOpensASecondWindowOnTheSameFile) {
+  start({"--db", file_});
+  ASSERT_TRUE(answers());
+  QProcess* second = start({"--db", file_, "--new-instance"});
+  EXPECT_FALSE(second->waitForFinished(3000)) << second->readAllStandardOutput().toStdString();
+}
+
+TEST_F(SingleInstance, TheSocketOfACrashedRodoDoesNotBlockTheNext) {
+  QProcess* first = start({"--db", file_});
+  ASSERT_TRUE(answers());
+  ::kill(static_cast<pid_t>(first->processId()), SIGKILL);
+  ASSERT_TRUE(first->waitForFinished());
+  ASSERT_TRUE(QFile::exists(socketFile())) << "the crash left no socket behind: nothing tested";
+  QProcess* second = start({"--db", file_});
+  EXPECT_TRUE(answers()) << "the next rodo does not take the socket over";
+  EXPECT_EQ(second->state(), QProcess::Running);
+}
+
+}  // namespace
+}  // namespace rodo::app
