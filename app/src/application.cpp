@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPixmap>
+#include <QSettings>
 #include <QTimer>
 
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "rodo/app/plugin.h"
 #include "rodo/app/qt_texts.h"
 #include "rodo/app/quit_on_signals.h"
+#include "rodo/app/recent_databases.h"
 #include "rodo/app/row_choice.h"
 #include "rodo/app/single_instance.h"
 #include "rodo/breach/breach.h"
@@ -313,6 +315,8 @@ int run(int argc, char** argv) {
   std::filesystem::path file;
   if (options.database) {
     file = *options.database;
+  } else if (const auto last = interactive ? lastDatabase(QSettings()) : std::nullopt; last && !options.postgres) {
+    file = *last;  // a window opens where the user last worked
   } else if (!options.postgres) {
     file = defaultDatabaseFile();
     if (const std::string problem = prepareDefaultFolder(file); !problem.empty()) return stop(problem);
@@ -345,6 +349,10 @@ int run(int argc, char** argv) {
   }
 
   const std::string where = db->describe();
+  if (interactive && !file.empty()) {
+    QSettings settings;
+    rememberDatabase(settings, file);
+  }
   try {
     Host host(std::move(db));
     if (batch) {

@@ -12,6 +12,7 @@
 
 #include "rodo/app/attention_panel.h"
 #include "rodo/app/controller_dialog.h"
+#include "rodo/app/database_menu.h"
 #include "rodo/app/help_window.h"
 #include "rodo/app/libraries.h"
 #include "rodo/client/client_dialog.h"
@@ -54,6 +55,7 @@ MainWindow::MainWindow(QWidget* parent, bool attention) : QMainWindow(parent) {
   }
   layout->addWidget(new QLabel(QStringLiteral("Wybierz rejestr, który chcesz otworzyć:"), central));
 
+  addDatabaseItems(this, fileMenu());
   QMenu* menu = menuBar()->addMenu(QStringLiteral("&Rejestry"));
   int number = 1;
   for (const RegisterInfo& info : registers()) {
@@ -125,8 +127,14 @@ void MainWindow::refreshRegisters() {
   if (first) first->setFocus();
 }
 
+QMenu* MainWindow::fileMenu() {
+  if (!file_) file_ = menuBar()->addMenu(QStringLiteral("&Plik"));
+  return file_;
+}
+
 void MainWindow::setDatabaseFile(const QString& file) {
   databaseName_ = file;
+  setWindowTitle(QStringLiteral("Rejestry RODO – %1").arg(file));
   database_->setText(QStringLiteral("Baza danych: %1").arg(file));
 }
 

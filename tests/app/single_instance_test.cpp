@@ -106,5 +106,23 @@ TEST_F(SingleInstance, TheSocketOfACrashedRodoDoesNotBlockTheNext) {
   EXPECT_EQ(second->state(), QProcess::Running);
 }
 
+// A window started without --db opens the database last opened in one,
+// while that file exists; else the default one.
+TEST_F(SingleInstance, AStartWithoutDbOpensTheLastDatabaseWhileItExists) {
+  const QString defaultFile = home_.filePath("data/rodo/rodo/rodo.sqlite");
+  const auto finishes = [&](QStringList args) {
+    QProcess* p = start(std::move(args));
+    EXPECT_TRUE(p->waitForFinished(60000));
+    EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+  };
+  finishes({"--db", file_, "--screenshot", home_.filePath("a.png")});
+  finishes({"--screenshot", home_.filePath("b.png")});
+  EXPECT_FALSE(QFile::exists(defaultFile)) << "the default database was opened, not the last one";
+  ASSERT_TRUE(QFile::remove(file_));
+  finishes({"--screenshot", home_.filePath("c.png")});
+  EXPECT_TRUE(QFile::exists(defaultFile));
+  EXPECT_FALSE(QFile::exists(file_)) << "a database deleted since was made again";
+}
+
 }  // namespace
 }  // namespace rodo::app

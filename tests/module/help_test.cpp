@@ -293,6 +293,7 @@ TEST_F(Help, TheKeysListNamesTheKeysOfTheOpenWindows) {
 TEST_F(Help, AboutNamesTheVersionTheDatabaseAndTheLibrariesOfTheCopyright) {
   app::MainWindow main(nullptr, false);
   main.setDatabaseFile(QString::fromStdString(db().describe()));
+  EXPECT_EQ(main.windowTitle(), QStringLiteral("Rejestry RODO – ") + QString::fromStdString(db().describe()));
   const QString about = main.aboutText();
   EXPECT_TRUE(about.contains(QStringLiteral(RODO_VERSION)));
   EXPECT_TRUE(about.contains(QString::fromStdString(db().describe()).toHtmlEscaped()));

@@ -13,6 +13,7 @@
 
 class QAction;
 class QLabel;
+class QMenu;
 class QPushButton;
 
 namespace rodo::app {
@@ -35,7 +36,10 @@ class MainWindow : public QMainWindow {
   // buttons and menu entries.
   void refreshRegisters();
 
-  // Shows the database file in the status bar.
+  // The menu "Plik" (made on first use).
+  QMenu* fileMenu();
+
+  // Shows the database in the status bar and the window's title.
   void setDatabaseFile(const QString& file);
   // Shows why the module is missing or broken; an empty text hides it.
   void setModuleProblem(const QString& text);
@@ -68,6 +72,7 @@ class MainWindow : public QMainWindow {
   QLabel* problem_ = nullptr;
   QLabel* database_ = nullptr;
   QString databaseName_;
+  QMenu* file_ = nullptr;
   AttentionPanel* attention_ = nullptr;
 };
 
