@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include "rodo/app/single_instance.h"
+#include "rodo_environment.h"
 
 namespace rodo::app {
 namespace {
@@ -31,13 +32,7 @@ class SingleInstance : public testing::Test {
 
   QProcess* start(QStringList args) {
     auto p = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", home_.path());
-    env.insert("XDG_DATA_HOME", home_.filePath("data"));
-    env.insert("XDG_CONFIG_HOME", home_.filePath("config"));
-    env.remove("RODO_PLUGIN");
-    p->setProcessEnvironment(env);
+    p->setProcessEnvironment(test::rodoEnvironment(home_.path()));
     p->start(RODO_BINARY, args);
     EXPECT_TRUE(p->waitForStarted());
     running_.push_back(std::move(p));

@@ -85,17 +85,8 @@ endif()
 # The unpacked program on a database that does not exist yet, with nothing
 # pointing at the build tree.
 set(home ${WORK}/home)
-execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=RODO_PLUGIN --unset=LD_LIBRARY_PATH
-    HOME=${home} XDG_CONFIG_HOME=${home}/.config XDG_DATA_HOME=${home}/.local/share QT_QPA_PLATFORM=offscreen
-    ${WORK}/usr/bin/rodo --db ${home}/nowa.sqlite --print RZP --pdf ${home}/rzp.pdf
-  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  fail("the unpacked rodo failed (${rc}): ${out}${err}")
-endif()
-file(READ ${home}/rzp.pdf head LIMIT 5)
-if(NOT head MATCHES "^%PDF-" OR NOT out MATCHES "Rejestr zgód przetwarzania danych osobowych")
-  fail("the unpacked rodo wrote no printout of the register: ${out}${err}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/../install/print_with_installed.cmake)
+print_with_installed(${WORK}/usr/bin/rodo ${home} ${home}/nowa.sqlite RZP "Rejestr zgód przetwarzania danych osobowych")
 if(NOT EXISTS ${home}/nowa.sqlite)
   fail("the unpacked rodo made no database")
 endif()
