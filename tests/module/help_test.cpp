@@ -10,6 +10,7 @@
 #include <QShortcut>
 #include <QTest>
 #include <QTextBrowser>
+#include <QToolButton>
 
 #include "module_fixture.h"
 #include "rodo/app/command_line.h"
@@ -177,6 +178,10 @@ TEST_F(Help, EveryHostWindowHasItsPart) {
     EXPECT_FALSE(topic.isEmpty()) << window->windowTitle().toStdString();
     EXPECT_GE(app::guidePartOf(app::userGuide(), topic), 0) << topic.toStdString();
   }
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  QTest::keyClick(&main, Qt::Key_F1);
+  EXPECT_EQ(shownTitle(), QStringLiteral("Okno główne"));
 }
 
 TEST_F(Help, F1InTheConsentsRegisterShowsTheConsentsPart) {
@@ -227,6 +232,48 @@ TEST_F(Help, F1InAModalWindowOpensTheHelpOverIt) {
     EXPECT_TRUE(overTheDialog);
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// A dictionary's list ("Wybór pozycji") and the form F2 opens from it.
+TEST_F(Help, F1InAPickersListAndInItsFormShowsTheirParts) {
+  struct Case {
+    const char* picker;
+    const char* listPart;
+    const char* formPart;
+  } const cases[] = {
+      {"POLEZGODY", "Lista rodzajów zgód", "Rodzaj zgody"},
+      {"POLEZRODLA", "Lista źródeł danych", "Źródło danych"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picker);
+    QWidget window;
+    window.resize(460, 120);
+    const Value picker =
+        classOf(c.picker).send("new", ui::wrapArea(&window), Value::array({200, 60}), Value::array({230, 20}));
+    picker.send("create");
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QString inList, inForm;
+    modal.next([&](QWidget* list) {
+      QTest::keyClick(list, Qt::Key_F1);
+      inList = shownTitle();
+      closeHelp();
+      modal.next([&](QWidget* form) {
+        QTest::keyClick(form, Qt::Key_F1);
+        inForm = shownTitle();
+        closeHelp();
+        qobject_cast<QDialog*>(form)->reject();
+      });
+      QTest::keyClick(list, Qt::Key_F2);
+      qobject_cast<QDialog*>(list)->reject();
+    });
+    auto* button = window.findChild<QToolButton*>();
+    ASSERT_NE(button, nullptr);
+    button->click();
+    modal.finish();
+    EXPECT_EQ(inList, QString::fromUtf8(c.listPart));
+    EXPECT_EQ(inForm, QString::fromUtf8(c.formPart));
   }
 }
 
