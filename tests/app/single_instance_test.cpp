@@ -6,9 +6,12 @@
 #include <signal.h>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QWidget>
 
 #include "rodo/app/single_instance.h"
 #include "rodo_environment.h"
@@ -117,6 +120,35 @@ TEST_F(SingleInstance, AStartWithoutDbOpensTheLastDatabaseWhileItExists) {
   finishes({"--screenshot", home_.filePath("c.png")});
   EXPECT_TRUE(QFile::exists(defaultFile));
   EXPECT_FALSE(QFile::exists(file_)) << "a database deleted since was made again";
+}
+
+// A register window open when the program ends (here by a logout's
+// SIGTERM) keeps its size for the next run, in the user's settings.
+TEST_F(SingleInstance, ARegisterWindowOpenAtTheEndKeepsItsSizeForTheNextRun) {
+  QProcess* first = start({"--db", file_, "--open", "RZP"});
+  ASSERT_TRUE(answers());
+  ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
+  ASSERT_TRUE(first->waitForFinished(30000));
+  const QString conf = home_.filePath("config/rodo/rodo.conf");
+  QString key;
+  {
+    QSettings settings(conf, QSettings::IniFormat);
+    settings.beginGroup("okna");
+    const QStringList windows = settings.childGroups();
+    ASSERT_EQ(windows.size(), 1) << "the register's window was not remembered";
+    key = "okna/" + windows.front() + "/geometria";
+  }
+  // The size a person left it at, as the program saves it.
+  {
+    QWidget shaped;
+    shaped.resize(731, 411);
+    QSettings settings(conf, QSettings::IniFormat);
+    settings.setValue(key, shaped.saveGeometry());
+  }
+  QProcess* second = start({"--db", file_, "--open", "RZP", "--screenshot", home_.filePath("rzp.png")});
+  ASSERT_TRUE(second->waitForFinished(60000));
+  EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
+  EXPECT_EQ(QImage(home_.filePath("rzp.png")).size(), QSize(731, 411));
 }
 
 }  // namespace
