@@ -88,11 +88,10 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(contents_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
     if (item) showPart(item->data(Qt::UserRole).toInt());
   });
-  // Links to another part name its topic ("#RejestrZgod..."); others open
-  // outside.
+  // Links to another part name its heading's anchor; others open outside.
   connect(text_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-    if (url.scheme().isEmpty() && guidePartOf(userGuide(), url.fragment()) >= 0)
-      showTopic(url.fragment());
+    if (const int part = guidePartAt(userGuide(), url.fragment()); url.scheme().isEmpty() && part >= 0)
+      showPart(part);
     else
       QDesktopServices::openUrl(url);
   });

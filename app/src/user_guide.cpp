@@ -52,6 +52,23 @@ int guidePartOf(const std::vector<GuidePart>& guide, const QString& topic) {
   return -1;
 }
 
+QString anchorOf(const QString& title) {
+  QString anchor;
+  for (const QChar c : title.toLower()) {
+    if (c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_'))
+      anchor += c;
+    else if (c == QLatin1Char(' '))
+      anchor += QLatin1Char('-');
+  }
+  return anchor;
+}
+
+int guidePartAt(const std::vector<GuidePart>& guide, const QString& anchor) {
+  for (std::size_t i = 0; i < guide.size(); ++i)
+    if (anchorOf(guide[i].title) == anchor) return static_cast<int>(i);
+  return -1;
+}
+
 std::vector<int> searchGuide(const std::vector<GuidePart>& guide, const QString& words) {
   const QStringList wanted = words.split(QLatin1Char(' '), Qt::SkipEmptyParts);
   std::vector<int> found;

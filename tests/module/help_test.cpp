@@ -10,6 +10,8 @@
 #include <QShortcut>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include "module_fixture.h"
@@ -107,6 +109,28 @@ TEST(UserGuideText, BuiltInIsTheReadmeSectionWithEachTopicOnce) {
       topics << t;
     }
   }
+}
+
+// Every link in the guide leads to one of its parts, by the anchor the
+// README's heading has; a link in the help window shows that part.
+TEST(UserGuideText, LinksLeadToItsParts) {
+  struct Case {
+    const char* title;
+    const char* anchor;
+  } const cases[] = {
+      {"Rejestr czynności przetwarzania", "rejestr-czynności-przetwarzania"},
+      {"Import – podgląd", "import--podgląd"},
+      {"Wyszukiwanie, filtry i sortowanie", "wyszukiwanie-filtry-i-sortowanie"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(app::anchorOf(QString::fromUtf8(c.title)), QString::fromUtf8(c.anchor));
+  static const QRegularExpression link(QStringLiteral("\\]\\(#([^)]+)\\)"));
+  int links = 0;
+  for (const GuidePart& part : app::userGuide())
+    for (auto it = link.globalMatch(part.markdown); it.hasNext(); ++links) {
+      const QString anchor = it.next().captured(1);
+      EXPECT_GE(app::guidePartAt(app::userGuide(), anchor), 0) << "a link to nothing: #" << anchor.toStdString();
+    }
+  EXPECT_GT(links, 0);
 }
 
 TEST(UserGuideText, SearchKeepsThePartsHoldingEveryWord) {
@@ -275,6 +299,19 @@ TEST_F(Help, F1InAPickersListAndInItsFormShowsTheirParts) {
     EXPECT_EQ(inList, QString::fromUtf8(c.listPart));
     EXPECT_EQ(inForm, QString::fromUtf8(c.formPart));
   }
+}
+
+TEST_F(Help, ALinkInThePartShowsThePartItNames) {
+  HelpWindow* help = app::showHelpFor(&mainWindow());
+  ASSERT_NE(help, nullptr);
+  help->showPart(app::guidePartOf(app::userGuide(), QStringLiteral("PoleZrodla")));
+  // The link as the text holds it, followed as a click follows it.
+  QTextCursor at = help->text()->document()->find(QStringLiteral("lista rodzajów"));
+  ASSERT_FALSE(at.isNull());
+  const QString href = at.charFormat().anchorHref();
+  ASSERT_FALSE(href.isEmpty());
+  emit help->text()->anchorClicked(QUrl(href));
+  EXPECT_EQ(shownTitle(), QStringLiteral("Lista rodzajów zgód"));
 }
 
 TEST_F(Help, TheSearchFieldNarrowsTheContentsAndEnterOpensTheFirstFound) {

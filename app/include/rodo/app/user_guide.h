@@ -30,6 +30,13 @@ const std::vector<GuidePart>& userGuide();
 // The index of the part whose topics hold `topic` (any case), or -1.
 int guidePartOf(const std::vector<GuidePart>& guide, const QString& topic);
 
+// The anchor a heading gets where the README is shown (lower case, blanks
+// as '-', punctuation left out): links between parts are written with it,
+// so that they work there and in the help window.
+QString anchorOf(const QString& title);
+// The index of the part whose heading has that anchor, or -1.
+int guidePartAt(const std::vector<GuidePart>& guide, const QString& anchor);
+
 // The parts whose title or text hold every word of `words` (any case), in
 // the guide's order; every part for no words.
 std::vector<int> searchGuide(const std::vector<GuidePart>& guide, const QString& words);
