@@ -393,6 +393,10 @@ int run(int argc, char** argv) {
       exitCode =
           !moduleProblem.empty() && !isAvailable(*options.import) ? kExitFailure : importFromFile(window, options);
     } else {
+      // The main window opens where the user left it.
+      const QString place = QStringLiteral("okno_glowne/geometria");
+      if (const QByteArray saved = QSettings().value(place).toByteArray(); !saved.isEmpty())
+        window.restoreGeometry(saved);
       window.show();
       Value opened;
       if (options.open) {
@@ -412,6 +416,7 @@ int run(int argc, char** argv) {
       if (exitCode == kExitOk) {
         if (options.screenshot) screenshotLater(&window, opened, *options.screenshot, exitCode);
         const int result = app.exec();
+        QSettings().setValue(place, window.saveGeometry());
         if (exitCode == kExitOk) exitCode = result;
       }
     }

@@ -122,33 +122,47 @@ TEST_F(SingleInstance, AStartWithoutDbOpensTheLastDatabaseWhileItExists) {
   EXPECT_FALSE(QFile::exists(file_)) << "a database deleted since was made again";
 }
 
-// A register window open when the program ends (here by a logout's
-// SIGTERM) keeps its size for the next run, in the user's settings.
-TEST_F(SingleInstance, ARegisterWindowOpenAtTheEndKeepsItsSizeForTheNextRun) {
+// The main window and a register window open when the program ends (here
+// by a logout's SIGTERM) keep their size for the next run, in the user's
+// settings.
+TEST_F(SingleInstance, WindowsOpenAtTheEndKeepTheirSizeForTheNextRun) {
   QProcess* first = start({"--db", file_, "--open", "RZP"});
   ASSERT_TRUE(answers());
   ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
   ASSERT_TRUE(first->waitForFinished(30000));
   const QString conf = home_.filePath("config/rodo/rodo.conf");
-  QString key;
+  QString registerKey;
   {
     QSettings settings(conf, QSettings::IniFormat);
+    EXPECT_FALSE(settings.value("okno_glowne/geometria").toByteArray().isEmpty())
+        << "the main window was not remembered";
     settings.beginGroup("okna");
     const QStringList windows = settings.childGroups();
     ASSERT_EQ(windows.size(), 1) << "the register's window was not remembered";
-    key = "okna/" + windows.front() + "/geometria";
+    registerKey = "okna/" + windows.front() + "/geometria";
   }
-  // The size a person left it at, as the program saves it.
-  {
-    QWidget shaped;
-    shaped.resize(731, 411);
-    QSettings settings(conf, QSettings::IniFormat);
-    settings.setValue(key, shaped.saveGeometry());
+  struct Case {
+    QString key;
+    QSize size;  // a person left it at
+    QStringList open;
+  } const cases[] = {
+      {registerKey, QSize(731, 411), {"--open", "RZP"}},
+      {"okno_glowne/geometria", QSize(655, 457), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key.toStdString());
+    {
+      QWidget shaped;
+      shaped.resize(c.size);
+      QSettings settings(conf, QSettings::IniFormat);
+      settings.setValue(c.key, shaped.saveGeometry());
+    }
+    const QString shot = home_.filePath(QStringLiteral("okno%1.png").arg(c.size.width()));
+    QProcess* next = start(QStringList{"--db", file_} + c.open + QStringList{"--screenshot", shot});
+    ASSERT_TRUE(next->waitForFinished(60000));
+    EXPECT_EQ(next->exitCode(), 0) << next->readAllStandardError().toStdString();
+    EXPECT_EQ(QImage(shot).size(), c.size);
   }
-  QProcess* second = start({"--db", file_, "--open", "RZP", "--screenshot", home_.filePath("rzp.png")});
-  ASSERT_TRUE(second->waitForFinished(60000));
-  EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
-  EXPECT_EQ(QImage(home_.filePath("rzp.png")).size(), QSize(731, 411));
 }
 
 }  // namespace
