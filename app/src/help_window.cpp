@@ -157,7 +157,10 @@ HelpWindow* showHelpFor(QWidget* widget) {
   // Over a modal dialog a window of its own would take no input.
   QWidget* modal = QApplication::activeModalWidget();
   QWidget* parent = modal ? modal : (widget ? widget->window() : nullptr);
-  if (gHelp && gHelp->parentWidget() != parent) gHelp->close();
+  if (gHelp && gHelp->parentWidget() != parent) {
+    gHelp->close();  // deleted later: a new one is made for the new parent
+    gHelp.clear();
+  }
   if (!gHelp) gHelp = new HelpWindow(parent);
   gHelp->showTopic(topic);
   gHelp->show();

@@ -234,11 +234,15 @@ TEST_F(Help, F1InAModalWindowOpensTheHelpOverIt) {
     SCOPED_TRACE(c.part);
     QWidget* window = openConsents();
     ASSERT_NE(window, nullptr);
+    // The help is open already, over the register.
+    pressIn(window, Qt::Key_F1);
+    ASSERT_NE(openHelp(), nullptr);
     QString shown;
     bool overTheDialog = false;
     modal.next([&](QWidget* dialog) {
       QWidget* target = QApplication::focusWidget();
       QTest::keyClick(target && target->window() == dialog ? target : dialog, Qt::Key_F1);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       shown = shownTitle();
       if (HelpWindow* help = openHelp()) {
         overTheDialog = help->parentWidget() == dialog && !help->isModal();
