@@ -192,7 +192,8 @@ std::string helpText(const std::string& defaultDatabase) {
       "\n"
       "Opcje:\n"
       "  --db PLIK              plik bazy danych SQLite; brakujący plik zostanie utworzony\n"
-      "                         (domyślnie: " +
+      "                         (domyślnie: w oknie ostatnio używana baza, póki jej plik istnieje;\n"
+      "                         wydruk, eksport, import i pierwsze uruchomienie: " +
       defaultDatabase +
       ")\n"
       "  --pg OPIS              rejestry na serwerze PostgreSQL biura: opis połączenia libpq\n"
