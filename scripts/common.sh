@@ -28,6 +28,16 @@ PACKAGES=(
   clang                 # the fuzz targets: clang's libFuzzer and sanitizers (preset fuzz, build-fuzz/)
 )
 
+# What scripts/package.sh needs to build and check the Debian package.
+PACKAGE_TOOLS=(
+  debhelper dpkg-dev fakeroot # dpkg-buildpackage with debhelper compat 13
+  lintian                     # checks the package
+  desktop-file-utils          # desktop-file-validate, for the menu entry
+  appstream                   # appstreamcli, for the metainfo
+  man-db                      # man, which reads the manual page in the tests
+  fonts-dejavu-extra          # the condensed faces the package's printouts use
+)
+
 install_missing() {
   local missing=()
   local PACKAGES=("${PACKAGES[@]}" "$@")

@@ -5,7 +5,8 @@
 # again under the address and undefined-behaviour sanitizers (build-asan/,
 # preset ci-sanitize), and last the fuzz targets over their corpora for a
 # short while each (build-fuzz/, preset fuzz, clang). The cluster is stopped
-# however the run ends. scripts/probe-long.sh runs the probes at length.
+# however the run ends. scripts/probe-long.sh runs the probes at length. The
+# Debian package is built too (build/deb/), and a test checks it.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/postgres.sh"
 install_missing
@@ -15,6 +16,9 @@ install_missing postgresql locales || echo "UWAGA: nie udało się zainstalować
 build ci "$BUILD"
 build ci-sanitize "$BUILD-asan"
 build fuzz "$BUILD-fuzz"
+bash "$ROOT/scripts/package.sh" "$BUILD/deb"
+RODO_DEB="$(ls "$BUILD"/deb/rodo_*_amd64.deb)"
+export RODO_DEB
 trap pg_stop EXIT
 pg_start || unset RODO_TEST_PG
 failed=0

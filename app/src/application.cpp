@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QPixmap>
 #include <QSaveFile>
+#include <QSettings>
 #include <QTimer>
 
 #include <cstdlib>
@@ -17,11 +18,14 @@
 #include "rodo/app/backup_menu.h"
 #include "rodo/app/command_line.h"
 #include "rodo/app/database_file.h"
+#include "rodo/app/help_window.h"
 #include "rodo/app/main_window.h"
 #include "rodo/app/plugin.h"
 #include "rodo/app/qt_texts.h"
 #include "rodo/app/quit_on_signals.h"
+#include "rodo/app/recent_databases.h"
 #include "rodo/app/row_choice.h"
+#include "rodo/app/single_instance.h"
 #include "rodo/breach/breach.h"
 #include "rodo/client/client.h"
 #include "rodo/data/backup.h"
@@ -363,6 +367,7 @@ int run(int argc, char** argv) {
   // only reads, and just ends (an export's file unfinished has no name).
   std::optional<QuitOnSignals> quitOnSignals;
   if (!batch) quitOnSignals.emplace();
+  if (!batch) installHelpKey(app);
   const std::unique_ptr<QTranslator> qtTexts = installPolishQtTexts();
   if (!qtTexts)
     complain("Brak polskich tłumaczeń Qt (pakiet qt6-translations-l10n): okna wydruku i plików będą po angielsku.");
@@ -384,9 +389,21 @@ int run(int argc, char** argv) {
   std::filesystem::path file;
   if (options.database) {
     file = *options.database;
+  } else if (const auto last = interactive ? lastDatabase(QSettings()) : std::nullopt; last && !options.postgres) {
+    file = *last;  // a window opens where the user last worked
   } else if (!options.postgres) {
     file = defaultDatabaseFile();
     if (const std::string problem = prepareDefaultFolder(file); !problem.empty()) return stop(problem);
+  }
+  // A window already on this file on this desktop is brought to the front
+  // instead of opening a second writer (a screenshot is of a window of its own).
+  QString instance;
+  if (interactive && !file.empty() && !options.newInstance && !options.screenshot) {
+    instance = instanceName(file);
+    if (handOverTo(instance)) {
+      std::cout << "Baza " << file.string() << " jest już otwarta w oknie programu; przywołano to okno." << std::endl;
+      return kExitOk;
+    }
   }
   // A printout or an export only reads: an existing file is opened read-only
   // (a new one is made as on any first start).
@@ -425,6 +442,10 @@ int run(int argc, char** argv) {
   }
 
   const std::string where = db->describe();
+  if (interactive && !file.empty()) {
+    QSettings settings;
+    rememberDatabase(settings, file);
+  }
   try {
     Host host(std::move(db));
     if (batch) {
@@ -447,6 +468,13 @@ int run(int argc, char** argv) {
     window.setModuleProblem(QString::fromStdString(moduleProblem));
     window.setWarning(QString::fromStdString(startWarning));
     window.refreshRegisters();
+    std::optional<InstanceServer> instanceServer;
+    if (!instance.isEmpty())
+      instanceServer.emplace(instance, [&window] {
+        if (window.isMinimized()) window.showNormal();
+        window.raise();
+        window.activateWindow();
+      });
 
     if (options.mode == Options::Mode::PrintRecord) {
       exitCode = options.printRecord->code == "RZP" ? printConsent(window, options) : printCard(options);
@@ -459,6 +487,10 @@ int run(int argc, char** argv) {
       exitCode =
           !moduleProblem.empty() && !isAvailable(*options.import) ? kExitFailure : importFromFile(window, options);
     } else {
+      // The main window opens where the user left it.
+      const QString place = QStringLiteral("okno_glowne/geometria");
+      if (const QByteArray saved = QSettings().value(place).toByteArray(); !saved.isEmpty())
+        window.restoreGeometry(saved);
       window.show();
       Value opened;
       if (options.open) {
@@ -478,6 +510,7 @@ int run(int argc, char** argv) {
       if (exitCode == kExitOk) {
         if (options.screenshot) screenshotLater(&window, opened, *options.screenshot, exitCode);
         const int result = app.exec();
+        QSettings().setValue(place, window.saveGeometry());
         if (exitCode == kExitOk) exitCode = result;
       }
     }

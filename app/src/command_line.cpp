@@ -39,6 +39,12 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
       o.descending = true;
       continue;
     }
+    if (name == "--new-instance") {
+      if (inlineValue) return fail("Opcja --new-instance nie przyjmuje wartości." + std::string(kHint));
+      if (o.newInstance) return fail("Opcję --new-instance podano więcej niż raz.");
+      o.newInstance = true;
+      continue;
+    }
     if (name == "--version") {
       if (inlineValue) return fail("Opcja --version nie przyjmuje wartości." + std::string(kHint));
       version = true;
@@ -220,13 +226,16 @@ std::string helpText(const std::string& defaultDatabase) {
       "\n"
       "Opcje:\n"
       "  --db PLIK              plik bazy danych SQLite; brakujący plik zostanie utworzony\n"
-      "                         (domyślnie: " +
+      "                         (domyślnie: w oknie ostatnio używana baza, póki jej plik istnieje;\n"
+      "                         wydruk, eksport, import i pierwsze uruchomienie: " +
       defaultDatabase +
       ")\n"
       "  --pg OPIS              rejestry na serwerze PostgreSQL biura: opis połączenia libpq\n"
       "                         (np. \"host=serwer dbname=rodo user=jan\") albo nazwa usługi\n"
       "                         z pg_service.conf; hasło tylko w ~/.pgpass, nigdy w opisie\n"
       "  --open REJESTR         otwiera rejestr zaraz po uruchomieniu\n"
+      "  --new-instance         otwiera nowe okno, nawet gdy ta baza jest już otwarta na tym\n"
+      "                         pulpicie (bez tej opcji przywołuje okno, które ją ma)\n"
       "  --screenshot PLIK.png  zapisuje obraz aktywnego okna do pliku PNG i kończy pracę\n"
       "  --print REJESTR --pdf PLIK.pdf\n"
       "                         zapisuje wydruk rejestru do pliku PDF bez pokazywania okna\n"

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "rodo/runtime/help_topic.h"
 #include "rodo/ui/area.h"
 #include "rodo/ui/ui.h"
 
@@ -34,6 +35,7 @@ QLineEdit* lineBox(QWidget* parent, const char* name) {
 
 ControllerDialog::ControllerDialog(rodo::data::Database& db, QWidget* parent) : QDialog(parent), db_(db) {
   setWindowTitle(QStringLiteral("Administrator danych"));
+  setProperty(kHelpTopicProperty, QStringLiteral("AdministratorDanych"));
   setModal(true);
   auto* layout = new QVBoxLayout(this);
   auto* note = new QLabel(QStringLiteral("Dane administratora są drukowane pod tytułem każdego wydruku rejestru i "

@@ -13,8 +13,12 @@
 #include "rodo/app/attention_panel.h"
 #include "rodo/app/backup_menu.h"
 #include "rodo/app/controller_dialog.h"
+#include "rodo/app/database_menu.h"
+#include "rodo/app/help_window.h"
+#include "rodo/app/libraries.h"
 #include "rodo/client/client_dialog.h"
 #include "rodo/runtime/functions.h"
+#include "rodo/runtime/help_topic.h"
 #include "rodo/runtime/protocol.h"
 #include "rodo/runtime/value.h"
 #include "rodo/ui/ui.h"
@@ -27,6 +31,7 @@ namespace rodo::app {
 
 MainWindow::MainWindow(QWidget* parent, bool attention) : QMainWindow(parent) {
   setWindowTitle(QStringLiteral("Rejestry RODO"));
+  setProperty(kHelpTopicProperty, QStringLiteral("OknoGlowne"));
 
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
@@ -51,7 +56,8 @@ MainWindow::MainWindow(QWidget* parent, bool attention) : QMainWindow(parent) {
   }
   layout->addWidget(new QLabel(QStringLiteral("Wybierz rejestr, który chcesz otworzyć:"), central));
 
-  addBackupActions(*this);
+  addDatabaseItems(this, fileMenu());
+  addBackupActions(*this);  // after them, in the same menu
   QMenu* menu = menuBar()->addMenu(QStringLiteral("&Rejestry"));
   int number = 1;
   for (const RegisterInfo& info : registers()) {
@@ -89,8 +95,7 @@ MainWindow::MainWindow(QWidget* parent, bool attention) : QMainWindow(parent) {
       dialog.exec();
     });
   });
-  QMenu* help = menuBar()->addMenu(QStringLiteral("Pomo&c"));
-  connect(help->addAction(QStringLiteral("&O programie")), &QAction::triggered, this, &MainWindow::showAbout);
+  addHelpMenu();
 
   warning_ = new QLabel(central);
   warning_->setWordWrap(true);
@@ -129,7 +134,14 @@ void MainWindow::refreshRegisters() {
   if (first) first->setFocus();
 }
 
+QMenu* MainWindow::fileMenu() {
+  if (!file_) file_ = menuBar()->addMenu(QStringLiteral("&Plik"));
+  return file_;
+}
+
 void MainWindow::setDatabaseFile(const QString& file) {
+  databaseName_ = file;
+  setWindowTitle(QStringLiteral("Rejestry RODO – %1").arg(file));
   database_->setText(QStringLiteral("Baza danych: %1").arg(file));
 }
 
@@ -178,12 +190,30 @@ QAction* MainWindow::actionOf(const RegisterInfo& info) const {
   return nullptr;
 }
 
-void MainWindow::showAbout() {
-  QMessageBox::about(this, QStringLiteral("O programie"),
-                     QStringLiteral("<b>Rejestry RODO</b> %1<br>Rejestr czynności przetwarzania, upoważnień, "
-                                    "naruszeń i zgód przetwarzania danych osobowych, żądań osób, których dane "
-                                    "dotyczą, i kategorii czynności przetwarzania.")
-                         .arg(QStringLiteral(RODO_VERSION)));
+void MainWindow::addHelpMenu() {
+  QMenu* help = menuBar()->addMenu(QStringLiteral("Pomo&c"));
+  QAction* guide = help->addAction(QStringLiteral("&Podręcznik"));
+  connect(guide, &QAction::triggered, this, [this] { showHelpFor(this); });
+  connect(help->addAction(QStringLiteral("&Skróty klawiszowe")), &QAction::triggered, this, [this] { showKeys(this); });
+  help->addSeparator();
+  connect(help->addAction(QStringLiteral("&O programie")), &QAction::triggered, this, &MainWindow::showAbout);
 }
+
+QString MainWindow::aboutText() const {
+  QString text = QStringLiteral(
+                     "<b>Rejestry RODO</b> %1<br>Rejestr czynności przetwarzania, upoważnień, "
+                     "naruszeń i zgód przetwarzania danych osobowych, żądań osób, których dane "
+                     "dotyczą, i kategorii czynności przetwarzania.<p>Baza danych: %2</p>"
+                     "<p>Program korzysta z bibliotek:</p><ul>")
+                     .arg(QStringLiteral(RODO_VERSION),
+                          databaseName_.isEmpty() ? QStringLiteral("(brak)") : databaseName_.toHtmlEscaped());
+  for (const Library& library : libraries())
+    text += QStringLiteral("<li>%1 – %2</li>")
+                .arg(QString::fromUtf8(library.name.data(), static_cast<qsizetype>(library.name.size())),
+                     QString::fromUtf8(library.licence.data(), static_cast<qsizetype>(library.licence.size())));
+  return text + QStringLiteral("</ul>");
+}
+
+void MainWindow::showAbout() { QMessageBox::about(this, QStringLiteral("O programie"), aboutText()); }
 
 }  // namespace rodo::app

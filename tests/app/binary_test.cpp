@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "raw_sql.h"
+#include "rodo_environment.h"
 
 namespace {
 
@@ -59,12 +60,7 @@ class RodoBinary : public testing::Test {
         if (setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
       });
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", home_.path());
-    env.insert("XDG_DATA_HOME", path("data"));
-    env.insert("XDG_CONFIG_HOME", path("config"));
-    env.remove("RODO_PLUGIN");
+    QProcessEnvironment env = rodo::test::rodoEnvironment(home_.path());
     if (module == Module::Fake) env.insert("RODO_PLUGIN", RODO_FAKE_MODULE);
     if (module == Module::Missing) env.insert("RODO_PLUGIN", path("brak/librodo.so"));
     if (module == Module::Given) {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "raw_sql.h"
+#include "rodo_environment.h"
 
 namespace {
 
@@ -41,15 +42,7 @@ int heldBy(const QString& file, off_t start, off_t len, int how) {
   return rc == 0 ? fl.l_type : -1;
 }
 
-QProcessEnvironment environment(const QTemporaryDir& home) {
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("HOME", home.path());
-  env.insert("XDG_DATA_HOME", home.filePath("data"));
-  env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-  env.remove("RODO_PLUGIN");
-  return env;
-}
+QProcessEnvironment environment(const QTemporaryDir& home) { return rodo::test::rodoEnvironment(home.path()); }
 
 // rodo_db_writer on the file: one command, one answer.
 class Writer {

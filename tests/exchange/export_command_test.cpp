@@ -12,6 +12,7 @@
 #include "activities.h"
 #include "exchange_fixture.h"
 #include "rodo/data/view.h"
+#include "rodo_environment.h"
 
 namespace rodo::test {
 namespace {
@@ -30,13 +31,7 @@ class ExportCommand : public ExchangeTest {
  protected:
   Result run(QStringList args) {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", dir_.path());
-    env.insert("XDG_DATA_HOME", dir_.filePath("data"));
-    env.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
-    env.remove("RODO_PLUGIN");
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(rodoEnvironment(dir_.path()));
     p.start(RODO_BINARY, databaseArgs() + args);
     Result r;
     if (!p.waitForFinished(120000)) {

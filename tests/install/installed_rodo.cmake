@@ -12,7 +12,7 @@ if(NOT rc EQUAL 0)
   fail("cmake --install failed (${rc}): ${err}")
 endif()
 
-foreach(file ${BINDIR}/rodo ${LIBDIR}/${RUNTIME_SONAME} ${PLUGIN_DIR}/librodo.so)
+foreach(file ${BINDIR}/rodo ${PLUGIN_DIR}/${RUNTIME_SONAME} ${PLUGIN_DIR}/librodo.so)
   if(NOT EXISTS ${PREFIX}/${file})
     fail("not installed: ${file}")
   endif()
@@ -23,15 +23,7 @@ endforeach()
 # either.
 set(work ${PREFIX}/work)
 file(MAKE_DIRECTORY ${work})
-execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=RODO_PLUGIN --unset=LD_LIBRARY_PATH
-    HOME=${work} QT_QPA_PLATFORM=offscreen
-    ${PREFIX}/${BINDIR}/rodo --db ${work}/rodo.sqlite --print RCP --pdf ${work}/rcp.pdf
-  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  fail("the installed rodo failed (${rc}): ${out}${err}")
-endif()
-file(READ ${work}/rcp.pdf head LIMIT 5)
-if(NOT head MATCHES "^%PDF-" OR NOT out MATCHES "Rejestr czynności przetwarzania danych osobowych")
-  fail("the installed rodo wrote no printout of the register: ${out}${err}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/print_with_installed.cmake)
+print_with_installed(${PREFIX}/${BINDIR}/rodo ${work} ${work}/rodo.sqlite RCP
+  "Rejestr czynności przetwarzania danych osobowych")
 message(STATUS "installed rodo: ${out}")

@@ -15,6 +15,7 @@
 #include "date_time_edit.h"
 #include "rodo/breach/breach.h"
 #include "rodo/data/database.h"
+#include "rodo/runtime/help_topic.h"
 #include "rodo/ui/ui.h"
 
 namespace rodo::breach {
@@ -66,6 +67,7 @@ QString countText(const std::optional<long long>& n) { return n ? QString::numbe
 }  // namespace
 
 HandlingDialog::HandlingDialog(rodo::data::Database& db, long long recno, QWidget* parent) : QDialog(parent), db_(db) {
+  setProperty(kHelpTopicProperty, QStringLiteral("ObslugaNaruszenia"));
   const auto breach = rodo::data::readBreach(db, recno);
   if (!breach) throw Error("Naruszenie zostało usunięte; nie ma czego obsługiwać.");
   breach_ = *breach;

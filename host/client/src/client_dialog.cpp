@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "rodo/client/client.h"
+#include "rodo/runtime/help_topic.h"
 #include "rodo/ui/area.h"
 #include "rodo/ui/ui.h"
 
@@ -18,6 +19,7 @@ namespace rodo::client {
 
 ClientDialog::ClientDialog(data::Database& db, QWidget* parent) : QDialog(parent), db_(db) {
   setWindowTitle(QStringLiteral("Klienci"));
+  setProperty(kHelpTopicProperty, QStringLiteral("Klienci"));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(QStringLiteral("Klienci, których można wybrać w rejestrach:"), this));
   list_ = new QListWidget(this);
@@ -47,6 +49,7 @@ ClientDialog::ClientDialog(data::Database& db, QWidget* parent) : QDialog(parent
   connect(add_, &QPushButton::clicked, this, [this] { ui::guarded([this] { addTyped(); }); });
   connect(remove_, &QPushButton::clicked, this, [this] { ui::guarded([this] { removeHighlighted(); }); });
   auto* del = new QShortcut(QKeySequence::Delete, list_);
+  del->setWhatsThis(QStringLiteral("Usuń klienta"));
   del->setContext(Qt::WidgetShortcut);
   connect(del, &QShortcut::activated, this, [this] { ui::guarded([this] { removeHighlighted(); }); });
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

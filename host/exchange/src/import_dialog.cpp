@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "rodo/exchange/import.h"
+#include "rodo/runtime/help_topic.h"
 #include "rodo/runtime/text.h"
 #include "rodo/runtime/value.h"
 
@@ -56,6 +57,7 @@ class PreviewDialog : public QDialog {
   PreviewDialog(const ImportPlan& plan, QWidget* parent) : QDialog(parent), plan_(plan) {
     setWindowTitle(QStringLiteral("Import – podgląd"));
     setObjectName(QStringLiteral("importPreview"));
+    setProperty(kHelpTopicProperty, QStringLiteral("PodgladImportu"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Plik: %1\nWierszy danych w pliku: %2")
                                      .arg(QString::fromStdString(plan.file.string()))

@@ -21,6 +21,7 @@
 #include "rodo/data/private_file.h"
 #include "rodo/print/parameters.h"
 #include "rodo/runtime/functions.h"
+#include "rodo/runtime/help_topic.h"
 #include "rodo/runtime/text.h"
 #include "table_printer.h"
 
@@ -160,6 +161,7 @@ void previewRecord(const RecordJob& job, QWidget* parent) {
   printer.setCreator(kCreator);
   QPrintPreviewDialog dialog(&printer, parent);
   dialog.setWindowTitle(QStringLiteral("Podgląd wydruku – %1").arg(title));
+  dialog.setProperty(kHelpTopicProperty, QStringLiteral("PodgladWydruku"));
   QString fault;
   QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
     try {
@@ -200,6 +202,7 @@ void preview(const PrintJob& job, QWidget* parent) {
   printer.setCreator(kCreator);
   QPrintPreviewDialog dialog(&printer, parent);
   dialog.setWindowTitle(QStringLiteral("Podgląd wydruku – %1").arg(title));
+  dialog.setProperty(kHelpTopicProperty, QStringLiteral("PodgladWydruku"));
   QString fault;
   QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
     QProgressDialog progress(QStringLiteral("Przygotowanie wydruku…"), QStringLiteral("Anuluj"), 0, 100,

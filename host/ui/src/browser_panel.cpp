@@ -112,6 +112,7 @@ BrowserPanel::BrowserPanel(int areaNumber, QWidget* parent)
 
   auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
   find->setContext(Qt::WindowShortcut);
+  find->setWhatsThis(QStringLiteral("Szukaj"));
   connect(find, &QShortcut::activated, this, [this] { focusSearch(); });
 }
 
@@ -151,6 +152,7 @@ void BrowserPanel::setFilters(std::vector<BrowserFilter> filters) {
       const QKeySequence key(Qt::ALT | static_cast<Qt::Key>(Qt::Key_1 + index));
       auto* shortcut = new QShortcut(key, filterBox_);
       shortcut->setContext(Qt::WindowShortcut);
+      shortcut->setWhatsThis(QStringLiteral("Filtr: %1").arg(filters_[i].label));
       connect(shortcut, &QShortcut::activated, this, [this, index] { guarded([&] { chooseFilter(index); }); });
       button->setToolTip(QStringLiteral("%1 (%2)").arg(filters_[i].label, key.toString(QKeySequence::NativeText)));
     }

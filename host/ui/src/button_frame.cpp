@@ -50,6 +50,7 @@ ClassPtr buttonClass() {
                   const QKeySequence sequence(*key);
                   auto* shortcut = new QShortcut(sequence, button.window());
                   shortcut->setContext(Qt::WindowShortcut);
+                  shortcut->setWhatsThis(button.text());  // named in "Skróty klawiszowe"
                   QPointer<QPushButton> target(&button);
                   QObject::connect(shortcut, &QShortcut::activated, &button, [target] {
                     if (target && target->isEnabled() && target->isVisible()) target->click();

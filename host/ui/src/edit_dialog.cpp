@@ -39,6 +39,7 @@ EditDialog::EditDialog(QWidget* parent) : QDialog(parent) {
   for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
     auto* confirm = new QShortcut(keys, this);
     confirm->setContext(Qt::WindowShortcut);
+    confirm->setWhatsThis(save_->text());
     connect(confirm, &QShortcut::activated, this, [this] {
       // A box being typed in checks its entry when it loses the focus.
       save_->setFocus();
@@ -56,6 +57,7 @@ QPushButton* EditDialog::addButton(const QString& caption, const QKeySequence& k
   if (!key.isEmpty()) {
     auto* shortcut = new QShortcut(key, this);
     shortcut->setContext(Qt::WindowShortcut);
+    shortcut->setWhatsThis(caption);
     connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
     button->setToolTip(caption + QStringLiteral(" (") + key.toString(QKeySequence::NativeText) + QLatin1Char(')'));
   }

@@ -20,6 +20,7 @@
 #include "host_class.h"
 #include "rodo/data/database.h"
 #include "rodo/data/history.h"
+#include "rodo/runtime/help_topic.h"
 #include "rodo/runtime/protocol.h"
 #include "rodo/tables/tables.h"
 #include "rodo/ui/area.h"
@@ -325,6 +326,7 @@ void run(const Value& self, Args args) {
   QPointer<EditDialog> dialog = new EditDialog(parent);
   s.dialog = dialog;
   dialog->setWindowTitle(qs(arg(args, 0).toText()));
+  dialog->setProperty(kHelpTopicProperty, qs(frame.cls()->name()));
   const DeleteOnReturn cleanup(dialog);
 
   frame.setVariable("drawingArea", wrapArea(dialog->drawingArea()));

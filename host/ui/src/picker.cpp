@@ -23,6 +23,7 @@
 #include "edit_dialog.h"
 #include "edit_form.h"
 #include "rodo/data/database.h"
+#include "rodo/runtime/help_topic.h"
 #include "rodo/runtime/host.h"
 #include "rodo/tables/tables.h"
 #include "rodo/ui/ui.h"
@@ -194,6 +195,7 @@ QPushButton* addCommand(QDialog& dialog, QHBoxLayout& row, const QString& captio
   QObject::connect(button, &QPushButton::clicked, &dialog, [action] { guarded(action); });
   if (key != Qt::Key_unknown) {
     auto* shortcut = new QShortcut(QKeySequence(key), &dialog);
+    shortcut->setWhatsThis(caption);
     QObject::connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
     button->setToolTip(caption + QStringLiteral(" (") + QKeySequence(key).toString(QKeySequence::NativeText) +
                        QLatin1Char(')'));
@@ -220,6 +222,7 @@ void openList(const Value& self) {
   const DeleteOnReturn cleanup(dialog);
   s.list = dialog;
   dialog->setWindowTitle(QStringLiteral("Wybór pozycji"));
+  dialog->setProperty(kHelpTopicProperty, qs(o.cls()->name()));
   auto* layout = new QVBoxLayout(dialog);
   auto* listArea = new QWidget(dialog);
   layout->addWidget(listArea, 1);

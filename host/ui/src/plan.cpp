@@ -18,6 +18,7 @@
 #include "rodo/exchange/import.h"
 #include "rodo/print/area_cursor.h"
 #include "rodo/print/print.h"
+#include "rodo/runtime/help_topic.h"
 #include "rodo/ui/ui.h"
 
 namespace rodo::ui {
@@ -49,6 +50,7 @@ Value init(const Value& self, Args args) {
   state->window = window;
   state->title = arg(args, 2).toText();
   window->setWindowTitle(qs(state->title));
+  window->setProperty(kHelpTopicProperty, qs(self.asObject()->cls()->name()));
   window->applySize(size.first, size.second);
   self.asObject()->setNative(state);
   self.asObject()->setVariable("drawingArea", wrapArea(window->drawingArea()));

@@ -29,6 +29,9 @@ PlanWindow::PlanWindow(int number, QWidget* parent) : QWidget(parent, Qt::Window
 }
 
 PlanWindow::~PlanWindow() {
+  // Still open when the program ends (Zakończ, a logout): remembered as if
+  // closed.
+  if (isVisible()) remember();
   std::erase_if(windows(), [this](const QPointer<PlanWindow>& w) { return w.isNull() || w == this; });
   plan_ = Value();  // the Plan object dies with its window
 }

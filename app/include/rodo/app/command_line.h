@@ -37,6 +37,7 @@ struct Options {
   // header, checked once the register is open), reversed, searched.
   std::optional<std::string> sort;       // --sort FIELD
   bool descending = false;               // --desc
+  bool newInstance = false;              // --new-instance: no hand-over to a window already on the database
   std::optional<std::string> find;       // --find TEXT
   const RegisterInfo* import = nullptr;  // --import CODE FILE
   std::optional<std::string> importFile;

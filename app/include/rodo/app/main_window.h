@@ -13,6 +13,7 @@
 
 class QAction;
 class QLabel;
+class QMenu;
 class QPushButton;
 
 namespace rodo::app {
@@ -35,7 +36,10 @@ class MainWindow : public QMainWindow {
   // buttons and menu entries.
   void refreshRegisters();
 
-  // Shows the database file in the status bar.
+  // The menu "Plik" (made on first use).
+  QMenu* fileMenu();
+
+  // Shows the database in the status bar and the window's title.
   void setDatabaseFile(const QString& file);
   // Shows why the module is missing or broken; an empty text hides it.
   void setModuleProblem(const QString& text);
@@ -55,7 +59,12 @@ class MainWindow : public QMainWindow {
   // What the button and menu entry of a register say.
   static QString captionOf(const RegisterInfo& info, bool available);
 
+  // What "Pomoc › O programie" says: the version, the database in use and
+  // the libraries with their licences (rich text).
+  QString aboutText() const;
+
  private:
+  void addHelpMenu();
   void showAbout();
 
   struct Entry {
@@ -67,6 +76,8 @@ class MainWindow : public QMainWindow {
   QLabel* problem_ = nullptr;
   QLabel* warning_ = nullptr;
   QLabel* database_ = nullptr;
+  QString databaseName_;
+  QMenu* file_ = nullptr;
   AttentionPanel* attention_ = nullptr;
 };
 
