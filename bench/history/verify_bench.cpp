@@ -64,6 +64,9 @@ BenchDatabase historyDatabase(Engine engine) {
     t.commit();
     have += static_cast<long long>(records.size());
   }
+  // As the bench databases filled by plain SQL are left: the server's
+  // statistics and visibility map made once.
+  if (engine == Engine::Postgres) database.plain()->exec("VACUUM ANALYZE");
   std::fprintf(stderr, "history of %lld entries made in %.1f s\n", kEntries,
                std::chrono::duration<double>(Clock::now() - start).count());
   return database;

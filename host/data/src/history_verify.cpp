@@ -1,6 +1,8 @@
 // The check of the history's chain: every entry in its place, its values
 // and its link to the entry before as they were written.
 #include <charconv>
+#include <future>
+#include <memory>
 #include <set>
 
 #include "history_codec.h"
@@ -13,9 +15,9 @@ namespace rodo::data::history {
 namespace {
 
 // A stored whole number; 0 for anything else (then the hash disagrees).
-long long numberOf(const std::optional<std::string_view>& text) {
+long long numberOf(std::string_view text) {
   long long n = 0;
-  if (text) std::from_chars(text->data(), text->data() + text->size(), n);
+  std::from_chars(text.data(), text.data() + text.size(), n);
   return n;
 }
 
@@ -40,56 +42,66 @@ Verification verify(Database& db) {
     v.at = at;
     v.message = std::move(message);
   };
+  // Checks one entry; false where the walk stops.
+  auto check = [&](const SqlRow& r) -> bool {
+    auto cell = [&](std::size_t c) { return r[c] ? std::string_view(*r[c]) : std::string_view(); };
+    Row row;
+    row.number = numberOf(cell(0));
+    if (row.number != expected) {
+      fail(expected, "Brakuje wpisu nr " + std::to_string(expected) + " (usunięto go poza programem).");
+      return false;
+    }
+    row.when = numberOf(cell(1));
+    row.who = cell(2);
+    row.table = cell(3);
+    row.recno = numberOf(cell(4));
+    row.kind = cell(5);
+    row.source = numberOf(cell(6));
+    const auto content = fromHex(cell(7));
+    const auto link = fromHex(cell(8));
+    if (!content || !link) {
+      fail(row.number, "Wpis nr " + std::to_string(row.number) + " ma uszkodzony skrót.");
+      return false;
+    }
+    if (r[9]) {
+      if (contentDigest(cell(9), cell(10)) != *content) {
+        fail(row.number, "Zmieniono treść wpisu nr " + std::to_string(row.number) + " (poza programem).");
+        return false;
+      }
+      if (row.kind == code(Kind::Erase))
+        for (long long n : decodeNumbers(cell(9))) erased.insert(n);
+    } else {
+      emptied.push_back(row.number);
+    }
+    if (chainDigest(previous, row, *content) != *link) {
+      fail(row.number, "Wpis nr " + std::to_string(row.number) +
+                           " został zmieniony albo dopisany poza programem (nie zgadza się z łańcuchem skrótów).");
+      return false;
+    }
+    previous = *link;
+    ++v.entries;
+    ++expected;
+    return true;
+  };
+  // Each page is checked on a thread of its own while the next one is read
+  // (on PostgreSQL the server works meanwhile); in order, one at a time.
   const std::string page = chainPage();
-  for (bool more = true; more && v.whole;) {
-    long long rows = 0;
-    bool stop = false;
-    sql.each(page, {expected}, [&](const SqlRowView& r) {
-      ++rows;
-      if (stop) return;
-      Row row;
-      row.number = numberOf(r[0]);
-      if (row.number != expected) {
-        fail(expected, "Brakuje wpisu nr " + std::to_string(expected) + " (usunięto go poza programem).");
-        stop = true;
-        return;
-      }
-      row.when = numberOf(r[1]);
-      row.who = r[2].value_or("");
-      row.table = r[3].value_or("");
-      row.recno = numberOf(r[4]);
-      row.kind = r[5].value_or("");
-      row.source = numberOf(r[6]);
-      const auto content = fromHex(r[7].value_or(""));
-      const auto link = fromHex(r[8].value_or(""));
-      if (!content || !link) {
-        fail(row.number, "Wpis nr " + std::to_string(row.number) + " ma uszkodzony skrót.");
-        stop = true;
-        return;
-      }
-      if (r[9]) {
-        if (contentDigest(*r[9], r[10].value_or("")) != *content) {
-          fail(row.number, "Zmieniono treść wpisu nr " + std::to_string(row.number) + " (poza programem).");
-          stop = true;
-          return;
-        }
-        if (row.kind == code(Kind::Erase))
-          for (long long n : decodeNumbers(*r[9])) erased.insert(n);
-      } else {
-        emptied.push_back(row.number);
-      }
-      if (chainDigest(previous, row, *content) != *link) {
-        fail(row.number, "Wpis nr " + std::to_string(row.number) +
-                             " został zmieniony albo dopisany poza programem (nie zgadza się z łańcuchem skrótów).");
-        stop = true;
-        return;
-      }
-      previous = *link;
-      ++v.entries;
-      ++expected;
+  std::future<bool> checking;
+  long long from = 1;
+  for (;;) {
+    auto rows = std::make_shared<const std::vector<SqlRow>>(sql.run(page, {from}));
+    if (checking.valid() && !checking.get()) break;
+    if (rows->empty()) break;
+    from = HostSql::number(rows->back()[0]) + 1;
+    const bool last = static_cast<long long>(rows->size()) < kChainPageRows;
+    checking = std::async(std::launch::async, [&check, rows] {
+      for (const SqlRow& r : *rows)
+        if (!check(r)) return false;
+      return true;
     });
-    more = rows == kChainPageRows && !stop;
+    if (last) break;
   }
+  if (checking.valid()) checking.get();
   // Values removed without an erasure of the program: the first of them,
   // if it comes before what the walk stopped at.
   for (long long n : emptied) {

@@ -197,7 +197,7 @@ class Database {
     int level_;  // 1 for the outermost; nested ones are savepoints
     bool done_ = false;
     std::vector<std::pair<int, long long>> heldBefore_;  // record locks at the start
-    std::size_t historyMark_ = 0;                         // the history's log at the start
+    std::size_t historyMark_ = 0;                        // the history's log at the start
   };
 
   // Number of field writes done so far; the edit-form frame compares it before
