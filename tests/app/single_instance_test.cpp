@@ -147,7 +147,7 @@ TEST_F(SingleInstance, WindowsOpenAtTheEndKeepTheirSizeForTheNextRun) {
     QStringList open;
   } const cases[] = {
       {registerKey, QSize(731, 411), {"--open", "RZP"}},
-      {"okno_glowne/geometria", QSize(655, 457), {}},
+      {"okno_glowne/geometria", QSize(700, 620), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key.toStdString());

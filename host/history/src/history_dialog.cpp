@@ -14,6 +14,7 @@
 
 #include "entry_text.h"
 #include "erasure.h"
+#include "rodo/runtime/help_topic.h"
 #include "rodo/ui/ui.h"
 
 namespace rodo::history {
@@ -57,6 +58,7 @@ HistoryDialog::HistoryDialog(rodo::data::Database& db, Subject subject, QWidget*
     : QDialog(parent), db_(db), subject_(std::move(subject)) {
   setModal(true);
   const bool whole = subject_.recno == 0;
+  setProperty(kHelpTopicProperty, whole ? QStringLiteral("HistoriaRejestru") : QStringLiteral("HistoriaRekordu"));
   setWindowTitle(whole ? QStringLiteral("Historia rejestru – %1").arg(qs(subject_.title))
                        : QStringLiteral("Historia rekordu nr %1 – %2").arg(subject_.recno).arg(qs(subject_.title)));
   auto* layout = new QVBoxLayout(this);
@@ -251,6 +253,7 @@ void HistoryDialog::showHighlighted() {
   if (!e) return;
   QDialog window(this);
   window.setWindowTitle(QStringLiteral("Wpis historii"));
+  window.setProperty(kHelpTopicProperty, QStringLiteral("HistoriaRekordu"));
   auto* layout = new QVBoxLayout(&window);
   auto* head = new QLabel(&window);
   head->setText(QStringLiteral("<b>%1</b> – %2, %3<br>rekord nr %4")
