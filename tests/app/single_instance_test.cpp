@@ -146,7 +146,7 @@ TEST_F(SingleInstance, WindowsOpenAtTheEndKeepTheirSizeForTheNextRun) {
     QSize size;  // a person left it at
     QStringList open;
   } const cases[] = {
-      {registerKey, QSize(731, 411), {"--open", "RZP"}},
+      {registerKey, QSize(1180, 530), {"--open", "RZP"}},
       {"okno_glowne/geometria", QSize(700, 620), {}},
   };
   for (const Case& c : cases) {

@@ -110,12 +110,25 @@ ClassPtr buttonFrameClass() {
     c.addMethod("rozmiesc", MethodKind::Instance, answeringSelf([](const Value& self, Args) {
                   FrameState& s = frameOf(self);
                   if (!s.frame) return;
-                  // Equal widths, wide enough for the widest caption.
+                  // Equal widths, wide enough for the widest caption, while the
+                  // row holds them so; else each as wide as its caption. The
+                  // drawing area (and so its window) is kept wide enough for the
+                  // row, so that no caption is cut.
                   const auto buttons = s.frame->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
-                  int width = 0;
-                  for (QPushButton* b : buttons) width = std::max(width, b->sizeHint().width());
-                  for (QPushButton* b : buttons) b->setMinimumWidth(width);
-                  s.frame->layout()->activate();
+                  QLayout* layout = s.frame->layout();
+                  const QMargins margins = layout->contentsMargins();
+                  const auto count = static_cast<int>(buttons.size());
+                  const int gaps = margins.left() + margins.right() + layout->spacing() * std::max(0, count - 1);
+                  int widest = 0, natural = 0;
+                  for (QPushButton* b : buttons) {
+                    widest = std::max(widest, b->sizeHint().width());
+                    natural += b->sizeHint().width();
+                  }
+                  QWidget* area = s.frame->parentWidget();
+                  const bool equal = !area || widest * count + gaps <= area->width();
+                  for (QPushButton* b : buttons) b->setMinimumWidth(equal ? widest : b->sizeHint().width());
+                  if (area) area->setMinimumWidth(std::max(area->minimumWidth(), (equal ? widest * count : natural) + gaps));
+                  layout->activate();
                   s.frame->show();
                 }));
   });
