@@ -39,6 +39,9 @@ std::vector<std::string> argumentsOf(const Options& o) {
   if (o.import) a.insert(a.end(), {"--import", std::string(o.import->code), o.importFile.value_or("")});
   if (o.yes) a.push_back("--yes");
   if (o.addMissing) a.push_back("--add-missing");
+  opt("--backup", o.backup);
+  if (o.mode == Options::Mode::Verify) a.push_back("--verify");
+  if (o.newInstance) a.push_back("--new-instance");
   return a;
 }
 
@@ -47,7 +50,8 @@ bool same(const Options& a, const Options& b) {
          a.screenshot == b.screenshot && a.print == b.print && a.pdf == b.pdf && a.printRecord == b.printRecord &&
          a.record == b.record && a.exportOf == b.exportOf && a.exportFile == b.exportFile &&
          a.exportFormat == b.exportFormat && a.sort == b.sort && a.descending == b.descending && a.find == b.find &&
-         a.import == b.import && a.importFile == b.importFile && a.yes == b.yes && a.addMissing == b.addMissing;
+         a.import == b.import && a.importFile == b.importFile && a.yes == b.yes && a.addMissing == b.addMissing &&
+         a.backup == b.backup && a.newInstance == b.newInstance;
 }
 
 }  // namespace
@@ -73,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(o.mode != M::Export || (o.exportOf && o.exportFile), "eksport ma rejestr i plik", text);
   require(o.mode != M::Import || (o.import && o.importFile && !o.importFile->empty()), "import ma rejestr i plik",
           text);
+  require(o.mode != M::Backup || o.backup, "kopia ma plik", text);
   const rodo::app::ParseResult again = rodo::app::parseCommandLine(argumentsOf(o));
   require(again.error.empty(), "odczytane opcje zapisane od nowa są poprawne", again.error);
   require(same(again.options, o), "odczytane opcje zapisane od nowa znaczą to samo", text);
