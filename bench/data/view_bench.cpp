@@ -157,11 +157,15 @@ void BM_PlainFindMatchesFirstScreen(benchmark::State& state, Engine engine) {
   state.counters["rows"] = static_cast<double>(rows);
 }
 
-// Clicking the surname header of a register shown in date order.
+// Clicking the surname header of a register shown in date order: the
+// second argument 1 for the first click (the session holds none of the
+// screen's rows: a transaction given up forgets every row it kept), 0 for
+// clicking back to a screen read before.
 void BM_ResortFirstScreen(benchmark::State& state, Engine engine) {
   Fixture& f = fixture(engine);
   for (auto _ : state) {
     state.PauseTiming();
+    if (state.range(1) != 0) rodo::data::Database::Transaction forget(*f.db);
     f.area->setView(View{2, false, "", {}});
     paintFirstScreen(*f.area);
     state.ResumeTiming();
@@ -183,16 +187,21 @@ void BM_PlainSortedFirstScreen(benchmark::State& state, Engine engine) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const auto figures = [](benchmark::internal::Benchmark* b) {
-    b->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+    b->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
     b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
     b->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
   };
+  // The search figures by the word searched, the sort figures by direction
+  // (and for the click, whether its rows were read before).
+  const auto byArg = [&](benchmark::internal::Benchmark* b) { figures(b->Arg(0)->Arg(1)); };
   for (const auto& [name, run] : {std::pair{"BM_FindFirstScreen", &BM_FindFirstScreen},
                                   std::pair{"BM_PlainFindFirstScreen", &BM_PlainFindFirstScreen},
                                   std::pair{"BM_PlainFindMatchesFirstScreen", &BM_PlainFindMatchesFirstScreen},
-                                  std::pair{"BM_ResortFirstScreen", &BM_ResortFirstScreen},
                                   std::pair{"BM_PlainSortedFirstScreen", &BM_PlainSortedFirstScreen}})
-    rodo::bench::registerPerEngine(name, run, figures);
+    rodo::bench::registerPerEngine(name, run, byArg);
+  rodo::bench::registerPerEngine("BM_ResortFirstScreen", &BM_ResortFirstScreen, [&](benchmark::internal::Benchmark* b) {
+    figures(b->ArgsProduct({{0, 1}, {0, 1}}));
+  });
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

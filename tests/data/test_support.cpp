@@ -106,6 +106,29 @@ void fillSources(Database& db, long long n) {
   db.close(a.number());
 }
 
+std::string sqliteShell(const std::filesystem::path& file, const std::string& sql) {
+  int out[2];
+  if (::pipe(out) != 0) return "pipe";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    ::dup2(out[1], 2);
+    ::close(out[0]);
+    ::close(out[1]);
+    ::execlp("sqlite3", "sqlite3", "-bail", file.c_str(), sql.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  std::string printed;
+  char buf[512];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) printed.append(buf, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "sqlite3 " << sql << ": " << printed;
+  return printed;
+}
+
 std::string asAnotherUser(const std::function<std::string()>& attempt) {
   if (::geteuid() != 0) return attempt();
   int fds[2];
