@@ -23,6 +23,7 @@ PACKAGES=(
   fonts-freefont-otf    # CFF-flavoured OpenType fonts, embedded by the printing tests
   libxlsxwriter-dev zlib1g-dev # the export's XLSX (libxlsxwriter) and ODS (zipped with zlib); the import's tests write XLSX with it
   libzip-dev            # the import reads XLSX and ODS files (zip files) with it
+  libssl-dev            # SHA-256 (libcrypto) of the history's chain of entries
   libreoffice-calc      # soffice: the exchange tests read its files back and convert with it, its bench converts beside it
 )
 

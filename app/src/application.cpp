@@ -29,6 +29,7 @@
 #include "rodo/runtime/functions.h"
 #include "rodo/runtime/text.h"
 #include "rodo/ui/ui.h"
+#include "verify_history.h"
 
 #ifndef RODO_VERSION
 #define RODO_VERSION "0"
@@ -272,6 +273,7 @@ int run(int argc, char** argv) {
     std::cout << "rodo " << RODO_VERSION << std::endl;
     return kExitOk;
   }
+  if (options.mode == Options::Mode::Verify) return verifyHistory(options);
 
   // Printing, exporting and importing show no window, so they need no display.
   const bool batch = options.mode == Options::Mode::Print || options.mode == Options::Mode::PrintRecord ||

@@ -14,7 +14,7 @@ const char* const kHint = " Użyj --help, aby zobaczyć dostępne opcje.";
 ParseResult parseCommandLine(const std::vector<std::string>& args) {
   ParseResult result;
   Options& o = result.options;
-  bool help = false, version = false;
+  bool help = false, version = false, verify = false;
   auto fail = [&](std::string message) {
     result.error = std::move(message);
     return result;
@@ -42,6 +42,12 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     if (name == "--version") {
       if (inlineValue) return fail("Opcja --version nie przyjmuje wartości." + std::string(kHint));
       version = true;
+      continue;
+    }
+    if (name == "--verify") {
+      if (inlineValue) return fail("Opcja --verify nie przyjmuje wartości." + std::string(kHint));
+      if (verify) return fail("Opcję --verify podano więcej niż raz.");
+      verify = true;
       continue;
     }
     if (name == "--yes" || name == "--add-missing") {
@@ -140,6 +146,14 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
   }
   if (o.database && o.postgres)
     return fail("Opcji --db nie można łączyć z --pg: rejestry są albo w pliku, albo na serwerze PostgreSQL.");
+  if (verify) {
+    // Only where the registers are goes with it.
+    if (o.open || o.screenshot || o.print || o.pdf || o.printRecord || o.exportOf || o.exportFile || o.sort || o.find ||
+        o.descending || o.import || o.yes || o.addMissing)
+      return fail("Opcję --verify można łączyć tylko z --db albo z --pg.");
+    o.mode = Options::Mode::Verify;
+    return result;
+  }
   if (o.print && o.printRecord) return fail("Opcji --print nie można łączyć z --print-record.");
   if (o.printRecord) {
     if (!o.pdf) return fail("Opcja --print-record wymaga opcji --pdf PLIK.pdf.");
@@ -211,6 +225,9 @@ std::string helpText(const std::string& defaultDatabase) {
       "                         (odrzucone wiersze z powodami); zapisuje dopiero po potwierdzeniu\n"
       "                         (--yes albo odpowiedź „t”); --add-missing dodaje brakujące\n"
       "                         pozycje słowników (źródła i rodzaje zgód)\n"
+      "  --verify               sprawdza, czy historia zmian jest kompletna i niezmieniona\n"
+      "                         (łańcuch skrótów SHA-256); kod wyjścia 1 wskazuje pierwszy\n"
+      "                         zmieniony, dopisany albo brakujący wpis\n"
       "  --help                 wyświetla tę pomoc\n"
       "  --version              wyświetla wersję programu\n"
       "\n"

@@ -4,7 +4,10 @@
 //    frame (the "Zapisz" of the form: checks, one transaction, ZapiszZmiany,
 //    commit); the same 10,000 rows are then put back with ONE SQL UPDATE on
 //    the same data, timed in the same iteration. Iteration time is the
-//    rewrite; counters give the UPDATE and the ratio.
+//    rewrite; counters give the UPDATE and the ratio. The rename records
+//    each rewritten consent in the history; BM_RenameKindNoHistory, run
+//    just before it, is the same rename by a session that records none, and
+//    BM_RenameKind's vs_no_history is the ratio of the two (same run).
 //  - BM_ColorBlockPerRow: the consents register's colorBlock, called the way
 //    the browser calls it for the rows of one screen of a 1,000,000-consent
 //    register (the row's record current): time per row.
@@ -70,7 +73,8 @@ BenchDatabase consentsDatabase(Engine engine) {
 
 // The real host on the database, with the plugin loaded.
 struct Host {
-  explicit Host(const BenchDatabase& database) : engine(database.engine()), db(database.open()) {
+  Host(const BenchDatabase& database, bool recordHistory)
+      : engine(database.engine()), history(recordHistory), db(database.open(options(recordHistory))) {
     db->announceFunctions([](const std::string& text) { std::fprintf(stderr, "komunikat: %s\n", text.c_str()); });
     rodo::ui::install(*db);
     rodo::print::install();
@@ -89,7 +93,13 @@ struct Host {
     rodo::ui::setMessageSink({});
     db->withdrawFunctions();
   }
+  static rodo::data::OpenOptions options(bool recordHistory) {
+    rodo::data::OpenOptions o;
+    o.recordHistory = recordHistory;
+    return o;
+  }
   Engine engine;
+  bool history;
   std::unique_ptr<rodo::data::Database> db;
   std::unique_ptr<QWidget> main;
 };
@@ -141,15 +151,22 @@ double renameThroughForm(Host& host, int area, long long record, const char* to)
 // One host for all the benchmarks; gone before the QApplication is.
 std::unique_ptr<Host> gHost;
 
-Host& sharedHost(Engine engine) {
-  if (gHost && gHost->engine != engine) gHost.reset();
-  if (!gHost) gHost = std::make_unique<Host>(consentsDatabase(engine));
+Host& sharedHost(Engine engine, bool history = true) {
+  if (gHost && (gHost->engine != engine || gHost->history != history)) gHost.reset();
+  if (!gHost) gHost = std::make_unique<Host>(consentsDatabase(engine), history);
   return *gHost;
 }
 
-void BM_RenameKind(benchmark::State& state, Engine engine) {
-  Host& host = sharedHost(engine);
+// The median rename without history, per engine, for the ratio.
+double gNoHistory[2] = {0, 0};
+
+void renameKind(benchmark::State& state, Engine engine, bool history) {
+  Host& host = sharedHost(engine, history);
   Raw raw(consentsDatabase(engine));
+  // The same table of entries at each start: the history of earlier runs
+  // goes (the bench database is kept between runs).
+  raw.sql->exec("DELETE FROM rodo_historia");
+  raw.sql->exec("DELETE FROM rodo_historia_tresc");
   // A run cut short may have left the new name behind.
   raw.rename(kNames[1], kNames[0]);
   raw.renameEntry(kNames[1], kNames[0]);
@@ -162,6 +179,11 @@ void BM_RenameKind(benchmark::State& state, Engine engine) {
     ++queries;
     return xql(a);
   });
+  // One rename untimed first, so that both variants start on a warm cache.
+  renameThroughForm(host, area, record, kNames[1]);
+  raw.rename(kNames[1], kNames[0]);
+  raw.renameEntry(kNames[1], kNames[0]);
+  dictionary.refresh();
   double rewriteTotal = 0, updateTotal = 0;
   long long updated = 0;
   for (auto _ : state) {
@@ -188,7 +210,13 @@ void BM_RenameKind(benchmark::State& state, Engine engine) {
   state.counters["queries"] = static_cast<double>(queries);
   state.counters["rows_updated"] = static_cast<double>(updated);
   state.counters["us_per_pass"] = rewriteTotal / n / static_cast<double>(queries) * 1e6;
+  double& reference = gNoHistory[engine == Engine::Sqlite ? 0 : 1];
+  if (!history) reference = rewriteTotal / n;
+  if (history && reference > 0) state.counters["vs_no_history"] = rewriteTotal / n / reference;
 }
+
+void BM_RenameKindNoHistory(benchmark::State& state, Engine engine) { renameKind(state, engine, false); }
+void BM_RenameKind(benchmark::State& state, Engine engine) { renameKind(state, engine, true); }
 
 struct OpenRegister {
   explicit OpenRegister(Host& host) {
@@ -288,6 +316,10 @@ int main(int argc, char** argv) {
     auto bind = [engine](void (*f)(benchmark::State&, Engine)) {
       return [f, engine](benchmark::State& state) { f(state, engine); };
     };
+    benchmark::RegisterBenchmark(("BM_RenameKindNoHistory" + on).c_str(), bind(BM_RenameKindNoHistory))
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
     benchmark::RegisterBenchmark(("BM_RenameKind" + on).c_str(), bind(BM_RenameKind))
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)

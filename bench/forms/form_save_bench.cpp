@@ -6,7 +6,9 @@
 // 14 fields in one transaction. Next to it, in the same run and on the same
 // database, a plain insert of the same row (prepared once, committed on its
 // own). Reports the median time of each, their ratio, and the median of each
-// step of the save.
+// step of the save. BM_SaveActivityNoHistory is the same save by a session
+// that records no history, run first; BM_SaveActivity's vs_no_history is its
+// median save over that one's (the history's cost, same run).
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bin/rodo_form_bench
 // With RODO_BENCH_PG="host=... user=..." (a role that may create databases)
@@ -85,7 +87,7 @@ rodo::bench::BenchDatabase registerCopy(rodo::bench::Engine engine) {
 
 // The host on the database, with the real plugin loaded.
 struct Host {
-  explicit Host(const rodo::bench::BenchDatabase& database) : db(database.open()) {
+  Host(const rodo::bench::BenchDatabase& database, bool history) : db(database.open(options(history))) {
     db->announceFunctions([](const std::string&) {});
     rodo::ui::install(*db);
     rodo::print::install();
@@ -99,6 +101,11 @@ struct Host {
     rodo::print::uninstall();
     rodo::ui::uninstall();
     db->withdrawFunctions();
+  }
+  static rodo::data::OpenOptions options(bool history) {
+    rodo::data::OpenOptions o;
+    o.recordHistory = history;
+    return o;
   }
   std::unique_ptr<rodo::data::Database> db;
 };
@@ -186,9 +193,12 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-void BM_SaveActivity(benchmark::State& state, rodo::bench::Engine engine) {
+// The median save without history, per engine, for the ratio.
+double gNoHistory[2] = {0, 0};
+
+void saveActivities(benchmark::State& state, rodo::bench::Engine engine, bool history) {
   const auto database = registerCopy(engine);
-  Host host(database);
+  Host host(database, history);
   rodo::data::WorkArea& area = host.db->open("RCP");
   NewActivityForm form(*host.db, area.number());
   PlainInsert plain(database);
@@ -215,7 +225,15 @@ void BM_SaveActivity(benchmark::State& state, rodo::bench::Engine engine) {
   state.counters["append_us"] = median(steps.append);
   state.counters["fields_us"] = median(steps.save);
   state.counters["commit_us"] = median(steps.commit);
+  double& reference = gNoHistory[engine == rodo::bench::Engine::Sqlite ? 0 : 1];
+  if (!history) reference = save;
+  if (history && reference > 0) state.counters["vs_no_history"] = save / reference;
 }
+
+void BM_SaveActivityNoHistory(benchmark::State& state, rodo::bench::Engine engine) {
+  saveActivities(state, engine, false);
+}
+void BM_SaveActivity(benchmark::State& state, rodo::bench::Engine engine) { saveActivities(state, engine, true); }
 
 }  // namespace
 
@@ -223,9 +241,11 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   benchmark::Initialize(&argc, argv);
   QApplication app(argc, argv);
-  rodo::bench::registerPerEngine("BM_SaveActivity", BM_SaveActivity, [](benchmark::internal::Benchmark* b) {
+  const auto configure = [](benchmark::internal::Benchmark* b) {
     b->Iterations(400)->UseManualTime()->Unit(benchmark::kMicrosecond);
-  });
+  };
+  rodo::bench::registerPerEngine("BM_SaveActivityNoHistory", BM_SaveActivityNoHistory, configure);
+  rodo::bench::registerPerEngine("BM_SaveActivity", BM_SaveActivity, configure);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -107,9 +107,9 @@ BenchDatabase BenchDatabase::copy(const std::string& name) const {
   return BenchDatabase(engine_, "", to);
 }
 
-std::unique_ptr<data::Database> BenchDatabase::open() const {
-  return engine_ == Engine::Sqlite ? data::Database::openSqlite(file_)
-                                   : data::Database::openPostgres(conninfoOf(database_));
+std::unique_ptr<data::Database> BenchDatabase::open(data::OpenOptions options) const {
+  return engine_ == Engine::Sqlite ? data::Database::openSqlite(file_, options)
+                                   : data::Database::openPostgres(conninfoOf(database_), options);
 }
 
 std::unique_ptr<PlainSql> BenchDatabase::plain() const {

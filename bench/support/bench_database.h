@@ -38,7 +38,7 @@ class BenchDatabase {
   BenchDatabase copy(const std::string& name) const;
 
   // The host's own session on it.
-  std::unique_ptr<data::Database> open() const;
+  std::unique_ptr<data::Database> open(data::OpenOptions options = {}) const;
   // A plain SQL connection of its own to it.
   std::unique_ptr<PlainSql> plain() const;
   // How rodo's command line names it: {"--db", FILE} or {"--pg", CONNINFO}.

@@ -330,6 +330,53 @@ TEST_F(RodoBinary, PrintsARegisterKeptOnAPostgresServer) {
   EXPECT_FALSE(QFile::exists(path("data/rodo/rodo/rodo.sqlite")));  // no file on the side
 }
 
+// rodo --verify on a file another process wrote, before and after the
+// sqlite3 shell alters one entry; and on the office's server after psql
+// deletes one. A file that is not there is not made.
+TEST_F(RodoBinary, VerifySaysWhetherTheHistoryIsWholeAndWhereItIsNot) {
+  const QString file = path("historia.sqlite");
+  {
+    QProcess writer;
+    writer.start(RODO_DB_WRITER, {file});
+    ASSERT_TRUE(writer.waitForStarted(10000));
+    writer.write("add Kadry\nadd Płace\nadd Rekrutacja\n");
+    writer.closeWriteChannel();
+    ASSERT_TRUE(writer.waitForFinished(30000));
+    ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+  }
+  Result r = run({"--verify", "--db", file});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.out.contains("Historia zmian jest kompletna: 3 wpisy")) << r.out.toStdString();
+
+  QProcess shell;
+  shell.start("sqlite3",
+              {file, "UPDATE rodo_historia_tresc SET ZMIANY = replace(ZMIANY, 'Płace', 'Place') WHERE NR = 2"});
+  ASSERT_TRUE(shell.waitForFinished(10000));
+  ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+  r = run({"--verify", "--db", file});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.out.contains("Zmieniono treść wpisu nr 2")) << r.out.toStdString();
+
+  r = run({"--verify", "--db", path("brak.sqlite")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.err.contains("nie istnieje")) << r.err.toStdString();
+  EXPECT_FALSE(QFile::exists(path("brak.sqlite")));
+
+  const auto server = rodo::test::testServer();
+  if (!server) GTEST_SKIP() << "PostgreSQL: brak serwera testów (RODO_TEST_PG) - przypadek pominięty, nie zaliczony.";
+  rodo::test::PgTestDatabase database(*server, "rodo_app");
+  const QString conninfo = QString::fromStdString(database.conninfo());
+  r = run({"--pg", conninfo, "--verify"});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.out.contains("Historia zmian jest pusta")) << r.out.toStdString();
+  rodo::test::RawPg pg(database.conninfo());
+  pg.exec("INSERT INTO rodo_historia VALUES (1, 0, 'ktos', 'RCP', 1, 'nowy', 0, '" + std::string(64, '0') + "', '" +
+          std::string(64, '0') + "')");
+  r = run({"--pg", conninfo, "--verify"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.out.contains("nr 1")) << r.out.toStdString();
+}
+
 // "Karta naruszenia" from the command line: every field of the form and of
 // the handling, the descriptions whole however long, and who the controller
 // is under the title; without the controller's data the card says so.

@@ -35,6 +35,15 @@ TEST(CommandLine, ReadsEveryOption) {
       {{"--help"}, Mode::Help, nullptr, nullptr, nullptr, nullptr, nullptr},
       {{"--db", "x", "-h"}, Mode::Help, "x", nullptr, nullptr, nullptr, nullptr},
       {{"--version"}, Mode::Version, nullptr, nullptr, nullptr, nullptr, nullptr},
+      {{"--verify", "--db", "x"}, Mode::Verify, "x", nullptr, nullptr, nullptr, nullptr},
+      {{"--pg", "service=biuro", "--verify"},
+       Mode::Verify,
+       nullptr,
+       nullptr,
+       nullptr,
+       nullptr,
+       nullptr,
+       "service=biuro"},
       {{"--pg", "service=biuro"}, Mode::Window, nullptr, nullptr, nullptr, nullptr, nullptr, "service=biuro"},
       {{"--pg=host=serwer dbname=rodo user=jan", "--open", "RZP"},
        Mode::Window,
@@ -97,6 +106,10 @@ TEST(CommandLine, RefusesBadInputWithAPolishMessage) {
       {{"--print-record", "RNP", "1", "--pdf", "k.pdf", "--import", "RNP", "k.csv"},
        "Opcji --print-record nie można łączyć z --export ani z --import"},
       {{"--print-record", "RNP", "1", "--pdf", "k.pdf", "--yes"}, "wymagają opcji --import"},
+      {{"--verify", "--print", "RCP", "--pdf", "a.pdf"}, "Opcję --verify można łączyć tylko z --db albo z --pg"},
+      {{"--verify", "--open", "RCP"}, "Opcję --verify można łączyć tylko z --db albo z --pg"},
+      {{"--verify", "--verify"}, "Opcję --verify podano więcej niż raz"},
+      {{"--verify=tak"}, "Opcja --verify nie przyjmuje wartości"},
   };
   for (const auto& c : cases) {
     const ParseResult r = parseCommandLine(c.args);

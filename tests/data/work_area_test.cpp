@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "rodo/data/history.h"
 #include "test_support.h"
 
 namespace rodo::data::testing {
@@ -272,9 +273,12 @@ TEST_F(WorkAreaTest, DeleteRemovesTheRecordForGood) {
   EXPECT_THROW((a.goTo(first), a.deleteCurrent()), Error);  // nothing current
 
   EXPECT_EQ(store_->number("SELECT count(*) FROM ZGODA WHERE ZGODA LIKE 'Zażółć%'"), 0);
-  // Nothing of the erased text stays in an SQLite file. (A server keeps a
-  // deleted row's bytes until vacuum reuses them: its disks are the
-  // administrator's.)
+  // A deletion keeps the last values in the history; the erasure for good
+  // takes them out of it too, and then nothing of the erased text stays in
+  // an SQLite file.
+  // (A server keeps a deleted row's bytes until vacuum reuses them: its
+  // disks are the administrator's.)
+  ASSERT_EQ(history::erase(db(), "ZGODA", second), "");
   if (!store_->file()) return;
   db_.reset();
   std::FILE* f = std::fopen(store_->file()->c_str(), "rb");

@@ -1,6 +1,9 @@
 #include "catalog.h"
 
+#include <string>
 #include <vector>
+
+#include "rodo/runtime/value.h"
 
 namespace rodo::data {
 namespace {
@@ -22,6 +25,12 @@ const tables::Table* findTable(std::string_view name) {
   for (const tables::Table* t : catalog())
     if (sameName(t->name, name)) return t;
   return nullptr;
+}
+
+const tables::Table& tableNamed(std::string_view name) {
+  const tables::Table* t = findTable(name);
+  if (!t) throw Error("Nieznana tabela „" + std::string(name.substr(0, 40)) + "”.");
+  return *t;
 }
 
 int tableSlot(const tables::Table& table) { return table.slot; }

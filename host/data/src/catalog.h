@@ -18,6 +18,8 @@ inline constexpr std::string_view kClientTable = tables::kClientTable;
 std::span<const tables::Table* const> catalog();
 // The table of that name (any case), or null.
 const tables::Table* findTable(std::string_view name);
+// The same, or a Polish Error naming the unknown table.
+const tables::Table& tableNamed(std::string_view name);
 // The table's slot, fixed in tables/.
 int tableSlot(const tables::Table& table);
 // Index of the field of that name (any case) in the table's field list.

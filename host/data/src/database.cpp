@@ -6,21 +6,13 @@
 #include "catalog.h"
 #include "engine.h"
 #include "field_values.h"
+#include "history_log.h"
 #include "pg_connection.h"
 #include "pg_engine.h"
 #include "sqlite_engine.h"
 #include "xql.h"
 
 namespace rodo::data {
-namespace {
-
-const tables::Table& tableNamed(std::string_view name) {
-  const tables::Table* t = findTable(name);
-  if (!t) throw Error("Nieznana tabela „" + std::string(name.substr(0, 40)) + "”.");
-  return *t;
-}
-
-}  // namespace
 
 struct Database::QueryState {
   int area = 0;      // the work area XQL opened, 0 when no query is open
@@ -45,7 +37,9 @@ Database::Database(Key, std::unique_ptr<Engine> engine, OpenOptions options)
     : engine_(std::move(engine)),
       options_(options),
       query_(std::make_unique<QueryState>()),
-      alive_(std::make_shared<Database*>(this)) {}
+      alive_(std::make_shared<Database*>(this)) {
+  if (options_.recordHistory && !options_.readOnly) history_ = std::make_unique<HistoryLog>(*this, *engine_);
+}
 
 Database::~Database() {
   withdrawFunctions();
@@ -111,21 +105,31 @@ Database::Transaction::Transaction(Database& db) : db_(db), level_(db.transactio
   else
     db_.engine_->savepoint(level_);
   db_.transactionDepth_ = level_;
+  if (db_.history_) historyMark_ = level_ == 1 ? 0 : db_.history_->mark();
 }
 
 void Database::Transaction::commit() {
   if (done_) throw Error("Transakcja została już zakończona.");
   if (db_.transactionDepth_ != level_) throw Error("Transakcja wewnętrzna nie została zakończona.");
-  if (level_ == 1)
+  if (level_ == 1) {
+    // The history of the changes goes with them, or neither does.
+    if (db_.history_) db_.history_->flush();
     db_.engine_->commit();
-  else
+  } else {
     db_.engine_->release(level_);
+  }
   db_.transactionDepth_ = level_ - 1;
   done_ = true;
 }
 
 Database::Transaction::~Transaction() {
   if (done_) return;
+  if (db_.history_) {
+    if (level_ == 1)
+      db_.history_->clear();
+    else
+      db_.history_->rollbackTo(historyMark_);
+  }
   try {
     if (level_ == 1)
       db_.engine_->rollback();

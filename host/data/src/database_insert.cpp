@@ -2,6 +2,7 @@
 #include "catalog.h"
 #include "engine.h"
 #include "field_values.h"
+#include "history_log.h"
 #include "rodo/data/database.h"
 
 namespace rodo::data {
@@ -22,7 +23,17 @@ long long Database::appendRecords(std::string_view table, const std::vector<std:
     for (std::size_t i = 0; i < record.size(); ++i) fields.push_back(toStored(def->fields[i], record[i]));
   }
   if (stored.empty()) return 0;
+  std::optional<Transaction> own;
+  if (history_ && transactionDepth_ == 0) own.emplace(*this);
+  std::vector<long long> numbers;
+  if (history_ && !recnos) recnos = &numbers;
+  const std::size_t first = recnos ? recnos->size() : 0;
   engine_->insert(*def, stored, recnos);
+  if (history_) {
+    const std::vector<long long> added(recnos->begin() + static_cast<std::ptrdiff_t>(first), recnos->end());
+    history_->inserted(*def, history::Kind::Import, stored, added);
+  }
+  if (own) own->commit();
   const auto added = static_cast<long long>(stored.size());
   writes_ += added;
   touched(tableSlot(*def), true);

@@ -24,25 +24,71 @@ std::string paramText(const SqlParam& p) {
   return p.kind == SqlParam::Kind::Number ? std::to_string(p.number) : p.text;
 }
 
+std::vector<PgParam> pgParams(const std::vector<SqlParam>& params) {
+  std::vector<PgParam> pg;
+  for (const SqlParam& p : params) pg.push_back(p.kind == SqlParam::Kind::Null ? PgParam() : PgParam(paramText(p)));
+  return pg;
+}
+
+void eachRow(const PgRows& r, const std::function<void(const SqlRowView&)>& row) {
+  SqlRowView view;
+  const int columns = r.size() > 0 ? r.columns() : 0;
+  for (int i = 0; i < r.size(); ++i) {
+    view.clear();
+    for (int c = 0; c < columns; ++c) view.push_back(r.isNull(i, c) ? std::nullopt : std::optional(r.view(i, c)));
+    row(view);
+  }
+}
+
+SqlRow copied(const SqlRowView& view) {
+  SqlRow row;
+  row.reserve(view.size());
+  for (const auto& v : view) row.push_back(v ? std::optional<std::string>(*v) : std::nullopt);
+  return row;
+}
+
 }  // namespace
 
 HostSql::HostSql(Database& db) : engine_(db.engine()), postgres_(dynamic_cast<PgEngine*>(&engine_) != nullptr) {}
 
 std::vector<SqlRow> HostSql::run(const std::string& sql, const std::vector<SqlParam>& params, long long* changed) {
   std::vector<SqlRow> rows;
-  if (postgres_) {
-    std::vector<PgParam> pg;
-    for (const SqlParam& p : params) pg.push_back(p.kind == SqlParam::Kind::Null ? PgParam() : PgParam(paramText(p)));
-    PgRows r = static_cast<PgEngine&>(engine_).hostQuery(dollarParameters(sql), pg);
-    const int columns = r.size() > 0 ? r.columns() : 0;
-    for (int i = 0; i < r.size(); ++i) {
-      SqlRow row;
-      for (int c = 0; c < columns; ++c) row.push_back(r.isNull(i, c) ? std::nullopt : std::optional(r.text(i, c)));
-      rows.push_back(std::move(row));
-    }
-    if (changed) *changed = r.changed();
-    return rows;
+  each(
+      sql, params, [&](const SqlRowView& view) { rows.push_back(copied(view)); }, changed);
+  return rows;
+}
+
+std::vector<std::vector<SqlRow>> HostSql::runAll(const std::vector<SqlStatement>& statements) {
+  std::vector<std::vector<SqlRow>> out;
+  if (!postgres_) {
+    for (const auto& [sql, params] : statements) out.push_back(run(sql, params));
+    return out;
   }
+  std::vector<PgStatement> pg;
+  for (const auto& [sql, params] : statements) pg.push_back({dollarParameters(sql), pgParams(params)});
+  for (const PgRows& r : static_cast<PgEngine&>(engine_).hostQueries(pg)) {
+    std::vector<SqlRow>& rows = out.emplace_back();
+    eachRow(r, [&](const SqlRowView& view) { rows.push_back(copied(view)); });
+  }
+  return out;
+}
+
+void HostSql::runAtCommit(const std::string& sql, const std::vector<SqlParam>& params) {
+  if (postgres_)
+    static_cast<PgEngine&>(engine_).hostAtCommit({dollarParameters(sql), pgParams(params)});
+  else
+    run(sql, params);
+}
+
+void HostSql::each(const std::string& sql, const std::vector<SqlParam>& params,
+                   const std::function<void(const SqlRowView&)>& row, long long* changed) {
+  if (postgres_) {
+    PgRows r = static_cast<PgEngine&>(engine_).hostQuery(dollarParameters(sql), pgParams(params));
+    eachRow(r, row);
+    if (changed) *changed = r.changed();
+    return;
+  }
+  SqlRowView view;
   auto& sqlite = static_cast<SqliteEngine&>(engine_);
   Statement& s = sqlite.hostStatement(sql);
   Query q(s);
@@ -62,12 +108,11 @@ std::vector<SqlRow> HostSql::run(const std::string& sql, const std::vector<SqlPa
   }
   const int columns = sqlite3_column_count(s.get());
   while (q.step()) {
-    SqlRow row;
-    for (int c = 0; c < columns; ++c) row.push_back(q.isNull(c) ? std::nullopt : std::optional(q.text(c)));
-    rows.push_back(std::move(row));
+    view.clear();
+    for (int c = 0; c < columns; ++c) view.push_back(q.isNull(c) ? std::nullopt : std::optional(q.view(c)));
+    row(view);
   }
   if (changed) *changed = sqlite3_changes64(sqlite.handle());
-  return rows;
 }
 
 std::string HostSql::instantParam(int n) const {

@@ -5,9 +5,11 @@
 // come back as texts (NULL as nothing).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "rodo/runtime/clock.h"
@@ -29,6 +31,10 @@ struct SqlParam {
   std::string text;
 };
 using SqlRow = std::vector<std::optional<std::string>>;
+// A statement with its parameters.
+using SqlStatement = std::pair<std::string, std::vector<SqlParam>>;
+// A row as the engine holds it: good only while the call that gave it runs.
+using SqlRowView = std::vector<std::optional<std::string_view>>;
 
 class HostSql {
  public:
@@ -40,6 +46,17 @@ class HostSql {
   // INSERT, UPDATE or DELETE changed.
   std::vector<SqlRow> run(const std::string& sql, const std::vector<SqlParam>& params = {},
                           long long* changed = nullptr);
+  // The same, each row handed to `row` as it is read, without a copy: for
+  // walking many rows.
+  void each(const std::string& sql, const std::vector<SqlParam>& params,
+            const std::function<void(const SqlRowView&)>& row, long long* changed = nullptr);
+  // Statements run one after another, each seeing what the ones before did
+  // (PostgreSQL: in one round trip); the rows of each.
+  std::vector<std::vector<SqlRow>> runAll(const std::vector<SqlStatement>& statements);
+  // A statement answering nothing, for the session's open transaction: on
+  // PostgreSQL sent with its COMMIT (in that round trip, a failure failing
+  // the commit), on SQLite run now.
+  void runAtCommit(const std::string& sql, const std::vector<SqlParam>& params);
 
   // Parameter n as a moment (bound as seconds since 1970 UTC), as a date
   // (bound as its ISO text) and as a logical (bound as 0 or 1).

@@ -109,6 +109,13 @@ PgRows PgEngine::query(const std::string& sql, const std::vector<PgParam>& param
   return retrying([&] { return send(sql, params); });
 }
 
+std::vector<PgRows> PgEngine::hostQueries(const std::vector<PgStatement>& statements) {
+  return retrying([&] {
+    live();
+    return flush(statements);
+  });
+}
+
 PgRows PgEngine::send(const std::string& sql, const std::vector<PgParam>& params) {
   if (waiting_.empty()) return live().run(sql, params);
   return std::move(flush({PgStatement{sql, params}}).front());
@@ -170,6 +177,8 @@ void PgEngine::begin() {
 }
 
 void PgEngine::commit() {
+  std::vector<PgStatement> statements = std::move(atCommit_);
+  atCommit_.clear();
   if (conn_->lost()) {
     depth_ = 0;
     waiting_.clear();
@@ -179,11 +188,12 @@ void PgEngine::commit() {
   // The locks let go inside the transaction are given back behind its
   // COMMIT, in the same round trip: nobody takes one of them and reads the
   // record before what this transaction wrote there is committed.
-  std::vector<PgStatement> statements{{"COMMIT", {}}};
+  const std::size_t commitAt = statements.size();
+  statements.push_back({"COMMIT", {}});
   if (!pending_.empty()) statements.push_back(unlocking(pending_));
   std::string tag;
   try {
-    tag = flush(std::move(statements)).front().status();
+    tag = flush(std::move(statements)).at(commitAt).status();
   } catch (const Error&) {
     depth_ = 0;
     finds_.clear();
@@ -210,6 +220,7 @@ void PgEngine::commit() {
 }
 
 void PgEngine::rollback() {
+  atCommit_.clear();
   if (depth_ == 0) return;
   depth_ = 0;
   kept_.clear();
@@ -224,7 +235,15 @@ void PgEngine::rollback() {
   if (!pending_.empty()) statements.push_back(unlocking(std::move(pending_)));
   pending_.clear();
   std::size_t done = 0;
-  conn_->runAll(statements, done);
+  try {
+    conn_->runAll(statements, done);
+  } catch (const Error&) {
+    // A failed transaction takes no statement but its end, not even the
+    // preparing of the unlocking one: the ROLLBACK first, then the locks.
+    if (conn_->lost() || done > 0) throw;
+    conn_->exec("ROLLBACK");
+    if (statements.size() > 1) conn_->run(statements[1].sql, statements[1].params);
+  }
 }
 
 void PgEngine::savepoint(int level) {

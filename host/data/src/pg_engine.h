@@ -79,6 +79,12 @@ class PgEngine final : public Engine {
   // A statement on the host's own tables (host_sql.h), in this session's
   // transaction behind the writes waiting to be sent.
   PgRows hostQuery(const std::string& sql, const std::vector<PgParam>& params) { return query(sql, params); }
+  // Several such statements in one round trip, each run after the one
+  // before (and so seeing, in READ COMMITTED, what was committed until then).
+  std::vector<PgRows> hostQueries(const std::vector<PgStatement>& statements);
+  // A statement that goes to the server with this transaction's COMMIT, in
+  // its round trip and in front of it; its failure fails the commit.
+  void hostAtCommit(PgStatement statement) { atCommit_.push_back(std::move(statement)); }
 
   // The server process of this session (what pg_terminate_backend takes).
   int backendPid() const { return conn_->backendPid(); }
@@ -196,6 +202,7 @@ class PgEngine final : public Engine {
     std::map<std::size_t, PgParam> fields;
   };
   std::vector<Waiting> waiting_;
+  std::vector<PgStatement> atCommit_;  // hostAtCommit's, sent with the COMMIT
 };
 
 }  // namespace rodo::data

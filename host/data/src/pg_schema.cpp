@@ -4,6 +4,7 @@
 
 #include "catalog.h"
 #include "deadlines_schema.h"
+#include "history_schema.h"
 #include "rodo/runtime/value.h"
 #include "view_sql.h"
 
@@ -283,7 +284,7 @@ int recordedVersion(PgConnection& conn) {
 
 }  // namespace
 
-int latestPgSchemaVersion() { return 5; }
+int latestPgSchemaVersion() { return 6; }
 
 void applyPgSchemaStep(PgConnection& conn, int step) {
   switch (step) {
@@ -301,6 +302,9 @@ void applyPgSchemaStep(PgConnection& conn, int step) {
       break;
     case 5:  // the handling of breaches and the controller's data
       applyPgDeadlinesStep(conn);
+      break;
+    case 6:  // the history of changes
+      conn.exec(std::string(pgHistoryStep()));
       break;
     default:
       throw Error("Nieznany krok aktualizacji bazy danych: " + std::to_string(step) + ".");

@@ -4,6 +4,7 @@
 
 #include "catalog.h"
 #include "deadlines_schema.h"
+#include "history_schema.h"
 #include "rodo/runtime/text.h"
 #include "rodo/runtime/value.h"
 #include "view_sql.h"
@@ -204,7 +205,7 @@ std::string step3() {
 
 }  // namespace
 
-int latestSchemaVersion() { return 4; }
+int latestSchemaVersion() { return 5; }
 
 void applySchemaStep(sqlite3* db, int step) {
   switch (step) {
@@ -219,6 +220,9 @@ void applySchemaStep(sqlite3* db, int step) {
       break;
     case 4:  // the handling of breaches and the controller's data
       applySqliteDeadlinesStep(db);
+      break;
+    case 5:  // the history of changes
+      exec(db, std::string(sqliteHistoryStep()));
       break;
     default:
       throw Error("Nieznany krok aktualizacji bazy danych: " + std::to_string(step) + ".");

@@ -7,6 +7,7 @@
 #include "catalog.h"
 #include "engine.h"
 #include "field_values.h"
+#include "history_log.h"
 #include "rodo/data/database.h"
 #include "view_sql.h"
 
@@ -283,6 +284,11 @@ void WorkArea::setField(std::string_view name, const Value& value) {
   if (recno_ == 0) throw Error("Brak bieżącego rekordu w tabeli „" + table_ + "”: nie ma czego zapisać.");
   if (!db_.holdsLock(table_, recno_)) throw Error("Zapis pola „" + std::string(f.name) + "” wymaga blokady rekordu.");
   const Value stored = toStored(f, value);
+  // A write outside a transaction is one of its own, so that its history
+  // entry goes with it.
+  HistoryLog* history = db_.historyLog();
+  std::optional<Database::Transaction> own;
+  if (history && !db_.inTransaction()) own.emplace(db_);
   // Writing a sort field its own value again (a form writes every field)
   // keeps the known orders.
   const Cache& c = fresh(false);
@@ -293,9 +299,13 @@ void WorkArea::setField(std::string_view name, const Value& value) {
   };
   const bool placing = among(def_->sortFields) || among(def_->findFields) || f.kind == tables::Kind::Date;
   const bool reorders = placing && !(c.rowValid && c.row[*i] == stored);
+  if (history) history->beforeWrite(*def_, recno_, c.rowValid ? &c.row : nullptr);
   if (!db_.engine_->write(*def_, *i, recno_, stored))
     throw Error("Rekord nr " + std::to_string(recno_) + " tabeli „" + table_ +
                 "” już nie istnieje (usunął go inny użytkownik).");
+  if (history) history->wrote(*def_, recno_, *i, stored);
+  // A write of its own is done when committed (PostgreSQL sends it then).
+  if (own) own->commit();
   ++db_.writes_;
   const bool known = c.rowValid;
   db_.touched(tableSlot(*def_), reorders);
@@ -308,7 +318,12 @@ void WorkArea::setField(std::string_view name, const Value& value) {
 }
 
 long long WorkArea::append() {
+  HistoryLog* history = db_.historyLog();
+  std::optional<Database::Transaction> own;
+  if (history && !db_.inTransaction()) own.emplace(db_);
   const long long recno = db_.engine_->append(*def_);
+  if (history) history->appended(*def_, recno);
+  if (own) own->commit();
   db_.touched(tableSlot(*def_), true);
   place(recno);
   return recno;
@@ -323,8 +338,17 @@ void WorkArea::deleteCurrent() {
     throw Error(
         "Rekord jest używany przez innego użytkownika i nie może być teraz usunięty. Spróbuj ponownie później.");
   try {
+    HistoryLog* history = db_.historyLog();
+    std::optional<Database::Transaction> own;
+    if (history && !db_.inTransaction()) own.emplace(db_);
     auto next = db_.engine_->scan(*def_, view_, true, recno, 0, 1);
+    if (history) {
+      // The last values, as stored under the lock.
+      std::vector<Value> last;
+      if (db_.engine_->readCurrent(*def_, recno, last)) history->deleting(*def_, recno, last);
+    }
     db_.engine_->remove(*def_, recno);
+    if (own) own->commit();
     db_.touched(tableSlot(*def_), true);
     db_.unlock(table_, recno);
     place(next && !next->empty() ? next->front() : 0);

@@ -19,6 +19,7 @@
 #include "edit_dialog.h"
 #include "host_class.h"
 #include "rodo/data/database.h"
+#include "rodo/data/history.h"
 #include "rodo/runtime/protocol.h"
 #include "rodo/tables/tables.h"
 #include "rodo/ui/area.h"
@@ -225,6 +226,7 @@ long long saveInTransaction(const Value& self, EditFrameState& s) {
       target = area.append();
       // Nobody else sees it before the commit: nothing to read again.
       if (!db.tryLock(area.table(), target)) return 0;
+      if (s.clone) rodo::data::history::markClone(db, area.table(), target, s.record);
     } else {
       if (area.atEnd()) throw Error(kDeleted);
       target = s.record;

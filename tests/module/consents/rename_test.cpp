@@ -8,6 +8,7 @@
 #include "consent_fixture.h"
 #include "lock_holder.h"
 #include "param_name.h"
+#include "rodo/data/history.h"
 
 namespace rodo::test {
 namespace {
@@ -73,6 +74,32 @@ TEST_F(Rename, RenamedSourceFollowsInTheSourceAndNotInTheWithdrawalSource) {
   expectConsents(consents);  // the withdrawal sources of 2 and 4 keep "Telefon"
   EXPECT_EQ(storedColumn("ZRODLO", "ZRODLO"), (std::vector<std::string>{"Infolinia", "Poczta"}));
   EXPECT_EQ(xql.count("XQL"), 4);  // one query per consent and one that finds none
+}
+
+// Each consent the rename rewrote is in its history as rewritten by the
+// rename, from the old name to the new, with its kind's wording; a consent
+// it did not touch has no such entry.
+TEST_F(Rename, EachRewrittenConsentIsInItsHistoryAsRenamed) {
+  addSource("Telefon");
+  addKind("Marketing", "Zgoda na marketing telefoniczny");
+  const long long named = addConsent({"Nowak", "Anna", "Telefon", "Marketing"});
+  const long long other = addConsent({"Kowalski", "Jan", "Poczta", "Marketing", kWithdrawn, "Telefon", "Rezygnacja"});
+  const std::size_t namedBefore = data::history::ofRecord(db(), "RZP", named).size();
+  const std::size_t otherBefore = data::history::ofRecord(db(), "RZP", other).size();
+  rename("POLEZRODLA", QStringLiteral("Telefon"), QStringLiteral("Infolinia"));
+  const auto h = data::history::ofRecord(db(), "RZP", named);
+  ASSERT_EQ(h.size(), namedBefore + 1);
+  EXPECT_EQ(h[0].kind, data::history::Kind::Rename);
+  ASSERT_EQ(h[0].changes.size(), 1u);
+  EXPECT_EQ(h[0].changes[0].field, "ZRODLO");
+  EXPECT_EQ(h[0].changes[0].before, std::optional<Value>(Value("Telefon")));
+  EXPECT_EQ(h[0].changes[0].after, std::optional<Value>(Value("Infolinia")));
+  EXPECT_EQ(h[0].wording, "Zgoda na marketing telefoniczny");
+  EXPECT_EQ(data::history::ofRecord(db(), "RZP", other).size(), otherBefore);
+  const auto source = data::history::ofRecord(db(), "ZRODLO", 1);
+  ASSERT_FALSE(source.empty());
+  EXPECT_EQ(source[0].kind, data::history::Kind::Save);
+  EXPECT_TRUE(data::history::verify(db()).whole);
 }
 
 TEST_F(Rename, RenamedKindFollowsInItsConsentsAndOtherKindsAreUntouched) {

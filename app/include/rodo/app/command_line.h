@@ -18,6 +18,7 @@ struct Options {
     PrintRecord,  // --print-record CODE NUMBER --pdf FILE
     Export,       // --export CODE (--xlsx|--ods|--csv) FILE
     Import,       // --import CODE FILE [--yes] [--add-missing]
+    Verify,       // --verify: the check of the history's chain
   };
   Mode mode = Mode::Window;
   std::optional<std::string> database;        // --db FILE

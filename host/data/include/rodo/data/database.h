@@ -26,6 +26,7 @@ namespace rodo::data {
 
 class Engine;
 class Database;
+class HistoryLog;
 
 // An open table with a current record (or none: at its end) and an order.
 // Positions and orders never load the table into memory.
@@ -145,6 +146,9 @@ struct OpenOptions {
   // written (no journal mode change, no upgrade, no lock file); a write or a
   // record lock is refused. For the printout, which only reads.
   bool readOnly = false;
+  // Every change is recorded in the history (rodo/data/history.h) in its own
+  // transaction. Off only for the benchmark that measures what it costs.
+  bool recordHistory = true;
 };
 
 // One session on a database. Used from one thread; another thread or
@@ -198,6 +202,7 @@ class Database {
     int level_;  // 1 for the outermost; nested ones are savepoints
     bool done_ = false;
     std::vector<std::pair<int, long long>> heldBefore_;  // record locks at the start
+    std::size_t historyMark_ = 0;                        // the history's log at the start
   };
 
   // Number of field writes done so far; the edit-form frame compares it before
@@ -277,6 +282,10 @@ class Database {
 
   const OpenOptions& options() const { return options_; }
   Engine& engine() { return *engine_; }
+  // What the open transaction will record in the history at its commit;
+  // null when this session records nothing (read only, or switched off).
+  HistoryLog* historyLog() { return history_.get(); }
+  bool inTransaction() const { return transactionDepth_ > 0; }
 
  private:
   struct Key {
@@ -321,6 +330,7 @@ class Database {
   std::array<long long, tables::kSlots> orderVersions_{};
   std::vector<std::pair<int, long long>> locks_;  // (table slot, record) held
   std::unique_ptr<QueryState> query_;
+  std::unique_ptr<HistoryLog> history_;
   std::shared_ptr<Database*> alive_;  // field accessor blocks hold it weakly
 };
 
