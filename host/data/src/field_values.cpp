@@ -1,6 +1,5 @@
 #include "field_values.h"
 
-#include <algorithm>
 #include <string>
 
 #include "catalog.h"
@@ -86,30 +85,12 @@ void storeRead(Value& field, bool logical) {
   if (!field.isLogical() || field.asLogical() != logical) field = Value(logical);
 }
 
-const Value* RecentTexts::find(std::string_view text) const {
-  for (std::size_t i = 0; i < size_; ++i)
-    if (views_[i] == text) return &texts_[i];
-  return nullptr;
-}
-
-void RecentTexts::add(const Value& text) {
-  texts_[next_] = text;
-  views_[next_] = texts_[next_].asText();
-  next_ = (next_ + 1) % kKept;
-  size_ = std::min(size_ + 1, kKept);
-}
-
-void storeRead(Value& field, std::string_view text, RecentTexts* recent) {
-  if (field.isText() && field.asText() == text) {
-    if (recent && !recent->find(text)) recent->add(field);
-    return;
-  }
-  if (const Value* seen = recent ? recent->find(text) : nullptr) {
-    field = *seen;
-    return;
-  }
-  field = Value(text);
-  if (recent) recent->add(field);
+void storeRead(Value& field, std::string_view text, const Value* previous) {
+  if (field.isText() && field.asText() == text) return;
+  if (previous && previous->isText() && previous->asText() == text)
+    field = *previous;
+  else
+    field = Value(text);
 }
 
 }  // namespace rodo::data

@@ -3,10 +3,6 @@
 // Polish rodo::Error naming the field.
 #pragma once
 
-#include <array>
-#include <cstddef>
-#include <string_view>
-
 #include "rodo/runtime/value.h"
 #include "rodo/tables/tables.h"
 
@@ -25,29 +21,13 @@ Value toStored(const tables::Field& field, const Value& value);
 // must fit the field's (nothing stands for the field's empty value).
 Value toSearched(const tables::Field& field, const Value& value);
 
-// The last few distinct texts a walk read into one field, lent to the rows
-// that hold the same text again (the sort field of a sorted walk, empty
-// fields, sources, kinds of consent, first names): a screen of rows costs a
-// copy per distinct text rather than one per field.
-class RecentTexts {
- public:
-  const Value* find(std::string_view text) const;
-  void add(const Value& text);
-
- private:
-  static constexpr std::size_t kKept = 8;
-  std::array<Value, kKept> texts_;
-  std::array<std::string_view, kKept> views_;  // of texts_, compared without a look at their kinds
-  std::size_t size_ = 0, next_ = 0;
-};
-
 // A field read from the database, set over what `field` held (the same
 // record read again, as a browser does on every screen): a value equal to it
-// is left as it is, without a new copy. A text the walk read into the same
-// field of another row shares that copy (`recent`: the walk's texts of this
-// field, or nothing).
+// is left as it is, without a new copy. A text equal to `previous` (the row
+// before's: the sort field of a sorted walk, empty fields, a few sources)
+// shares that copy.
 void storeRead(Value& field, const Date& date);
 void storeRead(Value& field, bool logical);
-void storeRead(Value& field, std::string_view text, RecentTexts* recent);
+void storeRead(Value& field, std::string_view text, const Value* previous);
 
 }  // namespace rodo::data

@@ -319,7 +319,7 @@ std::string PgEngine::columns(const tables::Table& table) const {
 }
 
 void PgEngine::decode(const tables::Table& table, const PgRows& r, int row, int first, std::vector<Value>& fields,
-                      std::vector<RecentTexts>* recent) const {
+                      const std::vector<Value>* previous) const {
   const std::size_t n = table.fields.size();
   if (fields.size() != n) fields.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -334,7 +334,7 @@ void PgEngine::decode(const tables::Table& table, const PgRows& r, int row, int 
         storeRead(fields[i], r.view(row, c) == "t");
         break;
       default:
-        storeRead(fields[i], r.view(row, c), recent ? &(*recent)[i] : nullptr);
+        storeRead(fields[i], r.view(row, c), previous && i < previous->size() ? &(*previous)[i] : nullptr);
         break;
     }
   }
@@ -352,14 +352,15 @@ std::vector<long long> PgEngine::keep(const tables::Table& table, const PgRows& 
   const int slot = tableSlot(table);
   std::vector<long long> out;
   out.reserve(static_cast<std::size_t>(r.size()));
-  std::vector<RecentTexts> recent(table.fields.size());
+  const std::vector<Value>* previous = nullptr;
   for (int i = 0; i < r.size(); ++i) {
     if (r.isNull(i, first)) continue;  // an outer join that found nothing
     const long long recno = r.integer(i, first);
     out.push_back(recno);
     Kept& k = kept_[{slot, recno}];
     k.version = version_;
-    decode(table, r, i, first + 1, k.fields, &recent);
+    decode(table, r, i, first + 1, k.fields, previous);
+    previous = &k.fields;
   }
   return out;
 }

@@ -34,8 +34,6 @@
 
 namespace rodo::data {
 
-class RecentTexts;
-
 // A value already converted to the field's kind, as a text parameter: a
 // date as its ISO text (the empty date as NULL), a logical as true or false.
 PgParam pgParam(const tables::Field& field, const Value& value);
@@ -133,10 +131,9 @@ class PgEngine final : public Engine {
   // Keeps the rows of a result (record number, then the table's fields) for
   // read(); answers their record numbers.
   std::vector<long long> keep(const tables::Table& table, const PgRows& r, int first = 0);
-  // `recent` (one per field), the texts of the rows decoded before, lend
-  // their copies to equal ones.
+  // `previous`, the row decoded just before, lends its texts to equal ones.
   void decode(const tables::Table& table, const PgRows& r, int row, int first, std::vector<Value>& fields,
-              std::vector<RecentTexts>* recent = nullptr) const;
+              const std::vector<Value>* previous = nullptr) const;
   std::string columns(const tables::Table& table) const;
   // What find() compares a field with, as one text: equal texts for values
   // that match the same records.

@@ -154,13 +154,13 @@ void SqliteEngine::exec(const std::string& sql) { Query(statement(sql)).run(); }
 void SqliteEngine::begin() { exec("BEGIN IMMEDIATE"); }
 void SqliteEngine::commit() { exec("COMMIT"); }
 void SqliteEngine::rollback() {
-  forgetKept();
+  kept_.clear();
   if (!sqlite3_get_autocommit(db_)) exec("ROLLBACK");
 }
 void SqliteEngine::savepoint(int level) { exec("SAVEPOINT s" + std::to_string(level)); }
 void SqliteEngine::release(int level) { exec("RELEASE s" + std::to_string(level)); }
 void SqliteEngine::rollbackTo(int level) {
-  forgetKept();
+  kept_.clear();
   exec("ROLLBACK TO s" + std::to_string(level));
   exec("RELEASE s" + std::to_string(level));
 }
@@ -319,7 +319,7 @@ std::string SqliteEngine::columns(const tables::Table& table) {
 }
 
 void SqliteEngine::decode(const tables::Table& table, Query& q, int first, std::vector<Value>& fields,
-                          std::vector<RecentTexts>* recent) {
+                          const std::vector<Value>* previous) {
   const std::size_t n = table.fields.size();
   if (fields.size() != n) fields.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -334,43 +334,33 @@ void SqliteEngine::decode(const tables::Table& table, Query& q, int first, std::
         storeRead(fields[i], q.integer(c) != 0);
         break;
       default:
-        storeRead(fields[i], q.view(c), recent ? &(*recent)[i] : nullptr);
+        storeRead(fields[i], q.view(c), previous && i < previous->size() ? &(*previous)[i] : nullptr);
         break;
     }
   }
-}
-
-void SqliteEngine::forgetKept() {
-  while (!kept_.empty() && spareKept_.size() < kSpareKept) spareKept_.push_back(kept_.extract(kept_.begin()));
-  kept_.clear();
 }
 
 std::vector<long long> SqliteEngine::keep(const tables::Table& table, Query& q) {
   const long long version = seenVersion_;
   const int slot = tableSlot(table);
   std::vector<long long> out;
-  std::vector<RecentTexts> recent(table.fields.size());
+  const std::vector<Value>* previous = nullptr;
   while (q.step()) {
-    if (kept_.size() >= kMaxKept) forgetKept();
+    if (kept_.size() >= kMaxKept) {
+      kept_.clear();
+      previous = nullptr;
+    }
     const long long recno = q.integer(0);
     out.push_back(recno);
-    auto it = kept_.find({slot, recno});
-    const bool added = it == kept_.end();
-    if (added && !spareKept_.empty()) {
-      auto node = std::move(spareKept_.back());
-      spareKept_.pop_back();
-      node.key() = {slot, recno};
-      it = kept_.insert(std::move(node)).position;
-    } else if (added) {
-      it = kept_.try_emplace({slot, recno}).first;
-    }
+    auto [it, added] = kept_.try_emplace({slot, recno});
     Kept& k = it->second;
     // A row kept since no other session committed is what is stored (this
     // session's changes drop what they change), as read() trusts it.
     if (added || k.version != version) {
       k.version = version;
-      decode(table, q, 1, k.fields, &recent);
+      decode(table, q, 1, k.fields, previous);
     }
+    previous = &k.fields;
   }
   return out;
 }

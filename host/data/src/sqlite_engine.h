@@ -22,8 +22,6 @@
 
 namespace rodo::data {
 
-class RecentTexts;
-
 // Binds a value already converted to the field's kind: a date as its ISO
 // text (the empty date as NULL), a logical as 0 or 1, a text as it is.
 void bindField(Query& q, int index, const tables::Field& field, const Value& value);
@@ -85,10 +83,9 @@ class SqliteEngine final : public Engine {
   SqlValue sortKey(const tables::Table& table, int order, long long recno);
   // RECNO and the table's fields, the columns of a walk.
   static std::string columns(const tables::Table& table);
-  // `recent` (one per field), the texts of the rows decoded before, lend
-  // their copies to equal ones.
+  // `previous`, the row decoded just before, lends its texts to equal ones.
   static void decode(const tables::Table& table, Query& q, int first, std::vector<Value>& fields,
-                     std::vector<RecentTexts>* recent = nullptr);
+                     const std::vector<Value>* previous = nullptr);
   // sortExpression of an order, made once per table and order.
   const std::string& orderKey(const tables::Table& table, int order);
   // Keeps the rows of a walk (record number, then the fields) for read();
@@ -107,11 +104,6 @@ class SqliteEngine final : public Engine {
   };
   static constexpr std::size_t kMaxKept = 8192;
   std::map<std::pair<int, long long>, Kept> kept_;
-  // Rows forgotten keep their storage (a node of kept_ and its fields) for
-  // the next walk: a first screen then allocates only for texts not seen.
-  static constexpr std::size_t kSpareKept = 512;
-  std::vector<decltype(kept_)::node_type> spareKept_;
-  void forgetKept();
   long long seenVersion_ = -1;                // what externalVersion() last answered
   std::optional<WalIndexHeader> seenHeader_;  // the WAL index's header before that look
   std::map<std::pair<int, int>, std::string> orderKeys_;
