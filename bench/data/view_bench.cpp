@@ -8,6 +8,10 @@
 // and the Polish order index) from a connection of its own, by both plans:
 // along the order's index, and the matches first, then sorted.
 //
+// And changing the order while a record in the middle of the table stays
+// highlighted (the browser finds its row and shows the screen around it),
+// beside the plain keyset seek of the same 30 rows on the new order's index.
+//
 // Run: build/bin/rodo_view_bench
 // With RODO_BENCH_PG="host=... user=..." (a role that may create databases)
 // every figure runs on that PostgreSQL server too (NAME/pg beside
@@ -157,11 +161,15 @@ void BM_PlainFindMatchesFirstScreen(benchmark::State& state, Engine engine) {
   state.counters["rows"] = static_cast<double>(rows);
 }
 
-// Clicking the surname header of a register shown in date order.
+// Clicking the surname header of a register shown in date order: the
+// second argument 1 for the first click (the session holds none of the
+// screen's rows: a transaction given up forgets every row it kept), 0 for
+// clicking back to a screen read before.
 void BM_ResortFirstScreen(benchmark::State& state, Engine engine) {
   Fixture& f = fixture(engine);
   for (auto _ : state) {
     state.PauseTiming();
+    if (state.range(1) != 0) rodo::data::Database::Transaction forget(*f.db);
     f.area->setView(View{2, false, "", {}});
     paintFirstScreen(*f.area);
     state.ResumeTiming();
@@ -178,21 +186,79 @@ void BM_PlainSortedFirstScreen(benchmark::State& state, Engine engine) {
   for (auto _ : state) benchmark::DoNotOptimize(f.plain->run(sql));
 }
 
+// The record highlighted when the order changes: in the middle of the
+// table, dated (so that the date order puts it among the dated records).
+constexpr long long kHighlighted = kConsents / 2 + 1;
+
+void paintAround(rodo::data::WorkArea& a, long long row) {
+  const long long first = std::max<long long>(0, row - kScreen / 2);
+  for (long long r = first; r < first + kScreen; ++r) {
+    a.goTo(a.recnoAt(r));
+    benchmark::DoNotOptimize(a.record());
+  }
+}
+
+// From the surname order to the date order (and back, untimed) with the
+// record in the middle highlighted: what the browser does on a header
+// click, its row found and the screen around it read.
+void BM_ResortAroundRecord(benchmark::State& state, Engine engine) {
+  Fixture& f = fixture(engine);
+  long long row = -1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    f.area->setView(View{1, false, "", {}});
+    f.area->goTo(kHighlighted);
+    state.ResumeTiming();
+    f.area->setView(View{2, false, "", {}});
+    row = f.area->rowOf(kHighlighted);
+    paintAround(*f.area, row);
+  }
+  state.counters["row"] = static_cast<double>(row);
+}
+
+// The same screen by two keyset seeks on the date order's index: the 15
+// records before the highlighted one and it with the 14 after it (its date
+// shared by all of them, as the data are made), the records of one date
+// walked in record order along the index.
+void BM_PlainKeysetAroundRecord(benchmark::State& state, Engine engine) {
+  Fixture& f = fixture(engine);
+  const bool sqlite = f.dialect == rodo::data::Dialect::Sqlite;
+  const std::string key = sqlite ? "ifnull(DATA, '')" : "DATA";
+  const std::string date = sqlite ? "$1" : "$1::date";
+  const std::string half = std::to_string(kScreen / 2);
+  const std::string before = "SELECT " + kColumns + " FROM RZP WHERE " + key + " = " + date +
+                             " AND RECNO < $2 ORDER BY RECNO DESC LIMIT " + half;
+  const std::string after =
+      "SELECT " + kColumns + " FROM RZP WHERE " + key + " = " + date + " AND RECNO >= $2 ORDER BY RECNO LIMIT " + half;
+  const std::vector<rodo::bench::Param> params{"2023-03-14", std::to_string(kHighlighted)};
+  long long rows = 0;
+  for (auto _ : state) rows = f.plain->run(before, params) + f.plain->run(after, params);
+  state.counters["rows"] = static_cast<double>(rows);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const auto figures = [](benchmark::internal::Benchmark* b) {
-    b->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+    b->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
     b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
     b->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
   };
+  // The search figures by the word searched, the sort figures by direction
+  // (and for the click, whether its rows were read before).
+  const auto byArg = [&](benchmark::internal::Benchmark* b) { figures(b->Arg(0)->Arg(1)); };
   for (const auto& [name, run] : {std::pair{"BM_FindFirstScreen", &BM_FindFirstScreen},
                                   std::pair{"BM_PlainFindFirstScreen", &BM_PlainFindFirstScreen},
                                   std::pair{"BM_PlainFindMatchesFirstScreen", &BM_PlainFindMatchesFirstScreen},
-                                  std::pair{"BM_ResortFirstScreen", &BM_ResortFirstScreen},
                                   std::pair{"BM_PlainSortedFirstScreen", &BM_PlainSortedFirstScreen}})
+    rodo::bench::registerPerEngine(name, run, byArg);
+  for (const auto& [name, run] : {std::pair{"BM_ResortAroundRecord", &BM_ResortAroundRecord},
+                                  std::pair{"BM_PlainKeysetAroundRecord", &BM_PlainKeysetAroundRecord}})
     rodo::bench::registerPerEngine(name, run, figures);
+  rodo::bench::registerPerEngine("BM_ResortFirstScreen", &BM_ResortFirstScreen, [&](benchmark::internal::Benchmark* b) {
+    figures(b->ArgsProduct({{0, 1}, {0, 1}}));
+  });
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

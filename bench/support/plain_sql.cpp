@@ -49,6 +49,22 @@ class SqlitePlain final : public PlainSql {
     sqlite3_reset(s);
     return n;
   }
+  std::vector<std::vector<std::string>> rows(const std::string& sql, const std::vector<Param>& params) override {
+    sqlite3_stmt* s = bound(sql, params);
+    std::vector<std::vector<std::string>> out;
+    const int columns = sqlite3_column_count(s);
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+      auto& row = out.emplace_back();
+      for (int c = 0; c < columns; ++c) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+        row.emplace_back(p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s, c))) : std::string());
+      }
+    }
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) throw std::runtime_error(std::string(sqlite3_errmsg(db_)) + " in " + sql.substr(0, 120));
+    return out;
+  }
   std::string seriesInsert(const std::string& into, const std::string& select, long long n) const override {
     return "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < " + std::to_string(n) + ") " +
            into + " SELECT " + select + " FROM s";
@@ -107,6 +123,16 @@ class PgPlain final : public PlainSql {
     const long long n = PQntuples(r) > 0 ? std::strtoll(PQgetvalue(r, 0, 0), nullptr, 10) : -1;
     PQclear(r);
     return n;
+  }
+  std::vector<std::vector<std::string>> rows(const std::string& sql, const std::vector<Param>& params) override {
+    PGresult* r = execute(sql, params);
+    std::vector<std::vector<std::string>> out(static_cast<std::size_t>(PQntuples(r)));
+    for (int i = 0; i < PQntuples(r); ++i)
+      for (int c = 0; c < PQnfields(r); ++c)
+        out[static_cast<std::size_t>(i)].emplace_back(PQgetvalue(r, i, c),
+                                                      static_cast<std::size_t>(PQgetlength(r, i, c)));
+    PQclear(r);
+    return out;
   }
   std::string seriesInsert(const std::string& into, const std::string& select, long long n) const override {
     return into + " SELECT " + select + " FROM generate_series(1, " + std::to_string(n) + ") AS s(i)";

@@ -23,6 +23,9 @@ class PlainSql {
   virtual long long run(const std::string& sql, const std::vector<Param>& params = {}) = 0;
   // Runs a query and answers the first column of its first row as a number.
   virtual long long number(const std::string& sql, const std::vector<Param>& params = {}) = 0;
+  // Runs a query and answers its rows, each value as text ("" for NULL), as a
+  // program of its own would fetch what it shows.
+  virtual std::vector<std::vector<std::string>> rows(const std::string& sql, const std::vector<Param>& params = {}) = 0;
 
   // "INSERT INTO t (...) SELECT <select> FROM <the numbers 1..n as i>", in
   // this engine's words: one statement filling a table on the server side.

@@ -2,9 +2,10 @@
 // 1,000,000 records and paints its first screen. Reports the time per open,
 // the peak memory of the process while the benchmark ran, how many records
 // the browser read from the database (on opening, and while the highlight
-// goes to the last row and back), and the time of the plain SQL a program of
-// its own would need for that screen (one SELECT of the first page in the
-// register's order) on the same database in the same run.
+// goes to the last row and back), and beside it, interleaved in the same
+// run, what a program of its own would need for that screen: the plain SQL
+// (one SELECT of the first page in the register's order, on its index), and
+// a bare window of the same size with a QTableView painted from that SELECT.
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bin/rodo_browser_bench
 // With RODO_BENCH_PG="host=... user=..." (a role that may create databases)
@@ -15,6 +16,8 @@
 #include <dlfcn.h>
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
 #include <chrono>
@@ -26,6 +29,7 @@
 #include "rodo/data/database.h"
 #include "rodo/runtime/functions.h"
 #include "rodo/ui/ui.h"
+#include "view_sql.h"
 
 namespace {
 
@@ -81,13 +85,39 @@ void closeRegister(const rodo::Value& reg) {
   QApplication::processEvents();
 }
 
-// The first page of the register in its order (by name), all its fields, as
-// a program of its own would read it.
-double plainFirstPage(rodo::bench::PlainSql& sql) {
+// The first page of the register in its order (by name, in Polish order, on
+// the order's index), every field it shows, as a program of its own would
+// read it.
+std::string firstPageSql(Engine engine) {
+  const std::string byName =
+      engine == Engine::Sqlite ? rodo::data::sqlitePolishKey("NAZWA") : std::string("NAZWA COLLATE rodo_pl");
+  return "SELECT RECNO, NAZWA, CEL, PRZE_OD, PRZE_DO, KAT_OSOB, KAT_DANYCH, ZRODLO, P_USUN, WSP_ADM, POD_PRZ, KAT_ODB, "
+         "SYSTEM, OPIS_T, DPIA FROM RCP ORDER BY " +
+         byName + ", RECNO LIMIT 64";
+}
+
+double plainFirstPage(rodo::bench::PlainSql& sql, const std::string& page) {
   const auto start = Clock::now();
-  sql.run(
-      "SELECT RECNO, NAZWA, CEL, PRZE_OD, PRZE_DO, KAT_OSOB, KAT_DANYCH, ZRODLO, P_USUN, WSP_ADM, POD_PRZ, KAT_ODB, "
-      "SYSTEM, OPIS_T, DPIA FROM RCP ORDER BY NAZWA, RECNO LIMIT 64");
+  sql.run(page);
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A bare window of the register window's size, a QTableView filling it,
+// painted from one SELECT of the same rows.
+double tableViewFirstPage(rodo::bench::PlainSql& sql, const std::string& page, QSize size) {
+  const auto start = Clock::now();
+  const auto rows = sql.rows(page);
+  QStandardItemModel model(static_cast<int>(rows.size()), rows.empty() ? 0 : static_cast<int>(rows.front().size()));
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    for (std::size_t c = 0; c < rows[r].size(); ++c)
+      model.setItem(static_cast<int>(r), static_cast<int>(c), new QStandardItem(QString::fromStdString(rows[r][c])));
+  QWidget window;
+  auto* layout = new QHBoxLayout(&window);
+  auto* table = new QTableView(&window);
+  layout->addWidget(table);
+  table->setModel(&model);
+  window.resize(size);
+  window.grab();
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
@@ -96,8 +126,9 @@ void BM_OpenRegister(benchmark::State& state, Engine engine) {
   rodo::bench::resetPeakMemory();
   Host host(database);
   auto plain = database.plain();
+  const std::string page = firstPageSql(engine);
   long long readsOnOpen = 0;
-  double openSeconds = 0, plainSeconds = 0;
+  double openSeconds = 0, plainSeconds = 0, tableViewSeconds = 0;
   for (auto _ : state) {
     const long long before = host.db->readCount();
     const auto start = Clock::now();
@@ -105,8 +136,11 @@ void BM_OpenRegister(benchmark::State& state, Engine engine) {
     openSeconds += std::chrono::duration<double>(Clock::now() - start).count();
     readsOnOpen = host.db->readCount() - before;
     state.PauseTiming();
+    const QSize size = rodo::ui::windowOf(reg)->size();
     closeRegister(reg);
-    plainSeconds += plainFirstPage(*plain);
+    plainSeconds += plainFirstPage(*plain, page);
+    tableViewSeconds += tableViewFirstPage(*plain, page, size);
+    QApplication::processEvents();
     state.ResumeTiming();
   }
   // The highlight to the last row and back to the first.
@@ -127,6 +161,8 @@ void BM_OpenRegister(benchmark::State& state, Engine engine) {
   state.counters["open_ms"] = openSeconds / n * 1e3;
   state.counters["plain_page_ms"] = plainSeconds / n * 1e3;
   state.counters["ratio_to_plain"] = plainSeconds > 0 ? openSeconds / plainSeconds : 0;
+  state.counters["table_view_ms"] = tableViewSeconds / n * 1e3;
+  state.counters["ratio_to_table_view"] = tableViewSeconds > 0 ? openSeconds / tableViewSeconds : 0;
 }
 
 }  // namespace

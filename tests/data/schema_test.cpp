@@ -149,31 +149,6 @@ TEST(SqliteSchemaUpgrade, OlderFileIsUpgradedAndKeepsItsRecords) {
   EXPECT_EQ(raw.number("SELECT n FROM rodo_row_counts WHERE tbl = 'RZP'"), 2);
 }
 
-// The sqlite3 shell (another program, a process of its own) running SQL on
-// the file; answers what it printed, fails the test when it failed.
-std::string shell(const std::filesystem::path& file, const std::string& sql) {
-  int out[2];
-  if (::pipe(out) != 0) return "pipe";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], 1);
-    ::dup2(out[1], 2);
-    ::close(out[0]);
-    ::close(out[1]);
-    ::execlp("sqlite3", "sqlite3", "-bail", file.c_str(), sql.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  std::string printed;
-  char buf[512];
-  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) printed.append(buf, static_cast<std::size_t>(n));
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "sqlite3 " << sql << ": " << printed;
-  return printed;
-}
-
 // The records a find shows, by surname, in the order shown.
 std::vector<std::string> found(WorkArea& a, const std::string& words) { return foundTexts(a, words, "NAZWISKO"); }
 
@@ -194,16 +169,16 @@ TEST_F(SqliteSchemaTest, TheSqliteShellsWritesKeepTheSearchRight) {
   WorkArea& a = db().open("RZP");
   for (const char* name : {"Łódź", "Kowalska", "Nowak", "Żak"}) appendText(db(), a, "NAZWISKO", name);
   EXPECT_EQ(found(a, "lodz"), std::vector<std::string>{"Łódź"});
-  EXPECT_EQ(shell(file(),
-                  "SELECT NAZWISKO FROM RZP WHERE RECNO IN (SELECT rowid FROM RZP_FIND WHERE RZP_FIND MATCH "
-                  "'\"alsk\"') ORDER BY NAZWISKO;"),
+  EXPECT_EQ(sqliteShell(file(),
+                        "SELECT NAZWISKO FROM RZP WHERE RECNO IN (SELECT rowid FROM RZP_FIND WHERE RZP_FIND MATCH "
+                        "'\"alsk\"') ORDER BY NAZWISKO;"),
             "Kowalska\n");
-  shell(file(),
-        "INSERT INTO RZP (NAZWISKO, IMIE) VALUES ('Źdźbło', 'Gżegżółka'), ('Ćma', 'Ala');"
-        "UPDATE RZP SET NAZWISKO = 'Wróbel' WHERE NAZWISKO = 'Łódź';"
-        "UPDATE RZP SET IMIE = 'Łucja' WHERE NAZWISKO = 'Nowak';"
-        "UPDATE RZP SET RECNO = 100 WHERE NAZWISKO = 'Żak';"
-        "DELETE FROM RZP WHERE NAZWISKO = 'Kowalska';");
+  sqliteShell(file(),
+              "INSERT INTO RZP (NAZWISKO, IMIE) VALUES ('Źdźbło', 'Gżegżółka'), ('Ćma', 'Ala');"
+              "UPDATE RZP SET NAZWISKO = 'Wróbel' WHERE NAZWISKO = 'Łódź';"
+              "UPDATE RZP SET IMIE = 'Łucja' WHERE NAZWISKO = 'Nowak';"
+              "UPDATE RZP SET RECNO = 100 WHERE NAZWISKO = 'Żak';"
+              "DELETE FROM RZP WHERE NAZWISKO = 'Kowalska';");
   a.refresh();
   EXPECT_EQ(found(a, "lodz"), std::vector<std::string>{});
   EXPECT_EQ(found(a, "WROBEL"), std::vector<std::string>{"Wróbel"});
@@ -289,7 +264,7 @@ TEST(SqliteSchemaUpgrade, VersionThreeFileGainsTheHandlingOfBreaches) {
   }
   EXPECT_EQ(RawDb(file).number("PRAGMA user_version"), latestSchemaVersion());
   EXPECT_EQ(RawDb(file).number("SELECT count(*) FROM rodo_obsluga_naruszen"), 1);
-  shell(file, "DELETE FROM RNP WHERE RECNO = 1;");
+  sqliteShell(file, "DELETE FROM RNP WHERE RECNO = 1;");
   EXPECT_EQ(RawDb(file).number("SELECT count(*) FROM rodo_obsluga_naruszen"), 0);
   EXPECT_EQ(RawDb(file).number("SELECT count(*) FROM RNP"), 1);
   expectIntact(file);

@@ -125,15 +125,17 @@ void fillSources(Database& db, long long n) {
   db.close(a.number());
 }
 
-std::string asAnotherUser(const std::function<std::string()>& attempt) {
-  if (::geteuid() != 0) return attempt();
+namespace {
+
+// Runs `child` in a process of its own, handing it the writing end of a pipe;
+// answers what it wrote there, and its wait status.
+std::string fromChild(const std::function<void(int)>& child, int& status) {
   int fds[2];
   if (::pipe(fds) != 0) return "pipe";
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
-    std::string r = (::setgid(65534) == 0 && ::setuid(65534) == 0) ? attempt() : "setuid";
-    [[maybe_unused]] auto n = ::write(fds[1], r.data(), r.size());
+    child(fds[1]);
     ::_exit(0);
   }
   ::close(fds[1]);
@@ -141,8 +143,36 @@ std::string asAnotherUser(const std::function<std::string()>& attempt) {
   char buf[512];
   for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
   ::close(fds[0]);
-  ::waitpid(pid, nullptr, 0);
+  ::waitpid(pid, &status, 0);
   return out;
+}
+
+}  // namespace
+
+std::string sqliteShell(const std::filesystem::path& file, const std::string& sql) {
+  int status = 0;
+  const std::string printed = fromChild(
+      [&](int out) {
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        ::close(out);
+        ::execlp("sqlite3", "sqlite3", "-bail", file.c_str(), sql.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+      },
+      status);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "sqlite3 " << sql << ": " << printed;
+  return printed;
+}
+
+std::string asAnotherUser(const std::function<std::string()>& attempt) {
+  if (::geteuid() != 0) return attempt();
+  int status = 0;
+  return fromChild(
+      [&](int out) {
+        std::string r = (::setgid(65534) == 0 && ::setuid(65534) == 0) ? attempt() : "setuid";
+        [[maybe_unused]] auto n = ::write(out, r.data(), r.size());
+      },
+      status);
 }
 
 std::string printable(const std::string& s) {

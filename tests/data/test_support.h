@@ -96,6 +96,10 @@ void expectNewRegistersFindTheirRows(Database& db);
 // appending (so that order 1 differs from order 0), in one transaction.
 void fillSources(Database& db, long long n);
 
+// The sqlite3 shell (another program, a process of its own) running SQL on
+// the file; answers what it printed, fails the test when it failed.
+std::string sqliteShell(const std::filesystem::path& file, const std::string& sql);
+
 // Runs `attempt` as a user who may not read or write what the test made: in
 // a child process as "nobody" when the tests run as root (root may do
 // anything), else here; answers what it answered.

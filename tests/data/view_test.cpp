@@ -445,5 +445,45 @@ TEST_F(ViewTest, FewMatchesOverSeveralPagesInEveryOrder) {
   EXPECT_EQ(a.recnoAt(0), added);
 }
 
+// A record found by its row in an area that holds no page of the view (a
+// header click with a record highlighted): its row, and the rows around it
+// as the walk from the top reads them, in every order and direction, with
+// equal keys (and empty dates) across page boundaries, at the first and last
+// rows of pages and of the view.
+TEST_F(ViewTest, RowsAroundARecordFoundByItsRowAreTheWalksRows) {
+  constexpr int kRecords = 300;
+  const char* const names[] = {"Żak", "Zając", "Ćwik", "Cygan", "Łęcka"};
+  const Date day = Date::fromYmd(2024, 3, 14);
+  WorkArea& a = db().open("RZP");
+  {
+    Database::Transaction t(db());
+    for (int i = 0; i < kRecords; ++i)
+      add(db(), a,
+          {{"NAZWISKO", Value(names[(i * 7) % 5])},
+           {"DATA", i % 4 == 0 ? Value(Date()) : Value(Date::fromDays(day.days() + (i * 11) % 3))},
+           {"DATA_W", i % 9 == 0 ? Value(Date::fromDays(day.days() + i % 2)) : Value(Date())}});
+    t.commit();
+  }
+  WorkArea& b = db().open("RZP");
+  const long long n = kRecords;
+  const long long targets[] = {1, 31, 32, 33, 63, 64, 95, 150, 191, 223, 250, n - 33, n - 32, n - 2};
+  for (const int order : {0, 1, 2, 3})
+    for (const bool descending : {false, true}) {
+      SCOPED_TRACE(std::to_string(order) + (descending ? " descending" : ""));
+      const View view{order, descending, "", {}};
+      a.setView(view);
+      const std::vector<long long> want = rows(a);
+      ASSERT_EQ(static_cast<long long>(want.size()), n);
+      b.setView(view);
+      for (const long long p : targets) {
+        SCOPED_TRACE("row " + std::to_string(p));
+        b.refresh();  // no page of the view known
+        ASSERT_EQ(b.rowOf(want[static_cast<std::size_t>(p)]), p);
+        for (long long r = std::max<long long>(0, p - 40); r < std::min(n, p + 40); ++r)
+          ASSERT_EQ(b.recnoAt(r), want[static_cast<std::size_t>(r)]) << "row " << r;
+      }
+    }
+}
+
 }  // namespace
 }  // namespace rodo::data::testing

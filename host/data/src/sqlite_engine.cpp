@@ -173,8 +173,15 @@ void SqliteEngine::rollbackTo(int level) {
 }
 
 long long SqliteEngine::externalVersion() {
+  // A read transaction (locks on the -shm file, a look at the file's size)
+  // costs as much as a screen's decoding: while the WAL index's header stands
+  // as at the last look, nobody committed and the answer stands too.
+  const std::optional<WalIndexHeader> header = walIndexHeader(db_);
+  if (header && seenHeader_ == header && seenVersion_ >= 0) return seenVersion_;
   Query q(statement("PRAGMA data_version"));
   seenVersion_ = q.step() ? q.integer(0) : 0;
+  // Taken before the look: a commit in between shows at the next one.
+  seenHeader_ = header;
   return seenVersion_;
 }
 
@@ -352,9 +359,14 @@ std::vector<long long> SqliteEngine::keep(const tables::Table& table, Query& q) 
     }
     const long long recno = q.integer(0);
     out.push_back(recno);
-    Kept& k = kept_[{slot, recno}];
-    k.version = version;
-    decode(table, q, 1, k.fields, previous);
+    auto [it, added] = kept_.try_emplace({slot, recno});
+    Kept& k = it->second;
+    // A row kept since no other session committed is what is stored (this
+    // session's changes drop what they change), as read() trusts it.
+    if (added || k.version != version) {
+      k.version = version;
+      decode(table, q, 1, k.fields, previous);
+    }
     previous = &k.fields;
   }
   return out;

@@ -17,6 +17,7 @@
 #include "engine.h"
 #include "file_locks.h"
 #include "sqlite_statement.h"
+#include "sqlite_vfs.h"
 #include "sqlite_wait.h"
 
 namespace rodo::data {
@@ -110,7 +111,8 @@ class SqliteEngine final : public Engine {
   };
   static constexpr std::size_t kMaxKept = 8192;
   std::map<std::pair<int, long long>, Kept> kept_;
-  long long seenVersion_ = -1;  // what externalVersion() last answered
+  long long seenVersion_ = -1;                // what externalVersion() last answered
+  std::optional<WalIndexHeader> seenHeader_;  // the WAL index's header before that look
   std::map<std::pair<int, int>, std::string> orderKeys_;
 };
 

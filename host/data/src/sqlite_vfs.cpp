@@ -378,6 +378,21 @@ int xOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFl
 
 }  // namespace
 
+std::optional<WalIndexHeader> walIndexHeader(sqlite3* db) {
+  sqlite3_file* f = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || f->pMethods != &kMethods)
+    return std::nullopt;
+  const Shm* shm = self(f).shm;
+  if (!shm || shm->regions.empty()) return std::nullopt;
+  // Another process may be writing it: read once, word by word; a torn
+  // header differs from the one last seen and only costs a real check.
+  std::atomic_thread_fence(std::memory_order_acquire);
+  const volatile auto* words = reinterpret_cast<const volatile std::uint32_t*>(shm->regions.front());
+  WalIndexHeader header;
+  for (std::size_t i = 0; i < header.size(); ++i) header[i] = words[i];
+  return header;
+}
+
 const char* lockKeepingVfs() {
   static const char* const name = [] {
     static sqlite3_vfs vfs;

@@ -173,14 +173,39 @@ const std::vector<long long>& WorkArea::page(long long index) {
   }
   std::vector<long long> rows = got ? std::move(*got) : std::vector<long long>{};
   if (!forward) std::reverse(rows.begin(), rows.end());
+  return keepPage(index, std::move(rows));
+}
 
+const std::vector<long long>& WorkArea::keepPage(long long index, std::vector<long long> rows) {
+  Cache& c = *cache_;
   if (c.pages.size() >= kMaxPages) {
     auto farthest = std::max_element(c.pages.begin(), c.pages.end(), [&](const auto& a, const auto& b) {
       return std::llabs(a.first - index) < std::llabs(b.first - index);
     });
     c.pages.erase(farthest);
   }
-  return c.pages.emplace(index, std::move(rows)).first->second;
+  return c.pages.insert_or_assign(index, std::move(rows)).first->second;
+}
+
+void WorkArea::keepPageAround(long long recno, long long row) {
+  const long long index = row / kPage;
+  if (cache_->pages.contains(index)) return;
+  const long long start = index * kPage;
+  const long long end = std::min(start + kPage, knownCount());
+  if (row >= end) return;  // counted before another session's commit: walked to when asked for
+  // The records before and after it in the order, sought from its own key:
+  // the screen around a record costs its page, not the records in front.
+  const long long before = row - start, after = end - row - 1;
+  auto back = db_.engine_->scan(*def_, view_, false, recno, 0, before);
+  auto ahead = db_.engine_->scan(*def_, view_, true, recno, 0, after);
+  // Fewer of them: another session changed the table since the count.
+  if (!back || !ahead || static_cast<long long>(back->size()) != before ||
+      static_cast<long long>(ahead->size()) != after)
+    return;
+  std::vector<long long> rows(back->rbegin(), back->rend());
+  rows.push_back(recno);
+  rows.insert(rows.end(), ahead->begin(), ahead->end());
+  keepPage(index, std::move(rows));
 }
 
 long long WorkArea::recnoAt(long long row) {
@@ -210,7 +235,10 @@ long long WorkArea::rowOf(long long recno) {
     page(0);
     if (const long long row = known(); row >= 0) return row;
   }
-  return db_.engine_->position(*def_, view_, recno).value_or(-1);
+  const std::optional<long long> row = db_.engine_->position(*def_, view_, recno);
+  if (!row) return -1;
+  keepPageAround(recno, *row);
+  return *row;
 }
 
 Value WorkArea::field(std::string_view name) {

@@ -124,6 +124,11 @@ class WorkArea {
   // Both read the cache as it stands: the caller made it fresh.
   long long knownCount();
   const std::vector<long long>& page(long long index);
+  // Keeps a page of rows, the farthest from it forgotten beyond a bound.
+  const std::vector<long long>& keepPage(long long index, std::vector<long long> rows);
+  // Keeps the page holding the record at that row, read from the record
+  // itself in both directions (not walked to from an end).
+  void keepPageAround(long long recno, long long row);
 
   Database& db_;
   int number_;
