@@ -315,7 +315,7 @@ TEST(SqliteSchemaUpgrade, FileBeforeTheNewRegistersGainsThemAndTheActivitysLegal
     EXPECT_EQ(db->open("RZO").count(), 0);
   }
   EXPECT_EQ(RawDb(file).number("PRAGMA user_version"), latestSchemaVersion());
-  shell(file,
+  sqliteShell(file,
         "UPDATE RCP SET PRZ_ZABEZ = 'Wiążące reguły korporacyjne' WHERE RECNO = 2;"
         "INSERT INTO RZO (DATA, OSOBA, RODZAJ) VALUES ('2025-01-31', 'Żaneta Kęsik', 'dostęp');"
         "INSERT INTO RKP (ADMIN, KATEGORIE) VALUES ('Żuraw sp. z o.o.', 'Księgowość');");
