@@ -7,8 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
+#include <QLabel>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -19,6 +19,8 @@
 
 #include "painter_canvas.h"
 #include "pdf_canvas.h"
+#include "pdf_output.h"
+#include "preview_dialog.h"
 #include "rodo/data/database.h"
 #include "rodo/print/parameters.h"
 #include "rodo/print/print.h"
@@ -107,6 +109,21 @@ class PdfTest : public testing::Test {
                  {"RODZAJ", "Naruszenie nr " + std::to_string(i)},
                  {"OB_NAD", i % 2 == 0},
                  {"OPIS", "Opis " + std::to_string(i)}});
+    t.commit();
+  }
+
+  // Activities of which every tenth has a purpose of some 3,000 characters,
+  // longer than a page, so that rows go on over pages.
+  void fillActivities(data::WorkArea& rcp, int rows) {
+    QString purpose;
+    while (purpose.size() < 3000)
+      purpose += QStringLiteral("Prowadzenie ksiąg rachunkowych i rozliczeń z urzędem skarbowym. ");
+    data::Database::Transaction t(*db_);
+    for (int i = 1; i <= rows; ++i)
+      add(rcp, {{"NAZWA", "Czynność nr " + std::to_string(i)},
+                {"CEL", i % 10 == 0 ? purpose.toStdString() : "Cel czynności nr " + std::to_string(i)},
+                {"KAT_DANYCH", "Imię, nazwisko, adres zamieszkania, numer rachunku bankowego"},
+                {"PRZE_OD", Date::fromYmd(2024, 1 + i % 12, 1 + i % 28)}});
     t.commit();
   }
 
@@ -604,20 +621,55 @@ TEST_F(PdfTest, RedirectWritesThePdfInsteadOfShowingThePreview) {
   EXPECT_NE(failing.error().find("nie istnieje"), std::string::npos) << failing.error();
 }
 
-TEST_F(PdfTest, PreviewShowsEveryPageAndClosesOnRequest) {
+// The text of a page of a PDF (from 1; all pages for 0) in drawing order.
+QString textOf(const std::string& file, int page = 0) {
+  QStringList args{"-raw"};
+  if (page > 0) args << "-f" << QString::number(page) << "-l" << QString::number(page);
+  args << QString::fromStdString(file) << "-";
+  return run("pdftotext", args).value_or(QString());
+}
+
+// What a page shows, whichever PDF writer drew it: Qt's writes the texts of
+// a page by font and places each glyph, so that pdftotext orders and spaces
+// its words otherwise. Its characters (without white space) in order of
+// their codes, and the names of the rows on it.
+struct PageContent {
+  QString characters;
+  QStringList rows;
+  bool operator==(const PageContent&) const = default;
+};
+PageContent contentOf(const std::string& file, int page) {
+  QString text = textOf(file, page);
+  text.remove(QRegularExpression(QStringLiteral("\\s+")));
+  PageContent c;
+  for (const auto& m : QRegularExpression(QStringLiteral("Czynnośćnr\\d+(?=Cel|Prowadzenie)")).globalMatch(text))
+    c.rows << m.captured();
+  c.rows.sort();
+  std::sort(text.begin(), text.end());
+  c.characters = text;
+  return c;
+}
+void PrintTo(const PageContent& c, std::ostream* os) {
+  *os << c.characters.size() << " characters, rows " << c.rows.join(' ').toStdString();
+}
+
+TEST_F(PdfTest, PreviewShowsEveryPageCountedAndClosesOnRequest) {
   data::WorkArea& rnp = table("RNP");
   fillBreaches(rnp, 300);
   printed(job(rnp, breachColumns()));
   const int expected = info().pages;
   int shown = -1;
+  QString label;
   bool sawDialog = false;
   QTimer poll;
-  poll.setInterval(50);
+  poll.setInterval(20);
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
-    if (!dialog) return;
+    auto* dialog = qobject_cast<PreviewDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->counted()) return;
     sawDialog = true;
-    if (auto* widget = dialog->findChild<QPrintPreviewWidget*>()) shown = widget->pageCount();
+    shown = dialog->pageCount();
+    for (QLabel* l : dialog->findChildren<QLabel*>())
+      if (l->text().startsWith(QStringLiteral("z "))) label = l->text();
     dialog->reject();
   });
   poll.start();
@@ -625,6 +677,119 @@ TEST_F(PdfTest, PreviewShowsEveryPageAndClosesOnRequest) {
   poll.stop();
   EXPECT_TRUE(sawDialog);
   EXPECT_EQ(shown, expected);
+  EXPECT_EQ(label, QStringLiteral("z %1").arg(expected));
+}
+
+// The preview draws its pages as the PDF has them: the first, one in the
+// middle and the last, of a printout whose rows go on over pages.
+TEST_F(PdfTest, PreviewPagesAreThePdfsPages) {
+  data::WorkArea& rcp = table("RCP");
+  fillActivities(rcp, 60);
+  const PrintJob j = job(rcp, activityColumns(), activityParameters());
+  printed(j, "whole.pdf");
+  const int pages = info("whole.pdf").pages;
+  ASSERT_GE(pages, 5);
+  PreviewDialog dialog(j, settingsFrom(j.parameters), nullptr);
+  ASSERT_TRUE(dialog.finishCounting());
+  ASSERT_EQ(dialog.pageCount(), pages);
+  for (const int page : {1, pages / 2, pages}) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const std::string file = path("preview.pdf");
+    {
+      QPdfWriter pdf(QString::fromStdString(file));
+      pdf.setPageLayout(pageLayout(settingsFrom(j.parameters)));
+      pdf.setResolution(300);
+      dialog.renderPage(page, pdf);
+    }
+    EXPECT_TRUE(textOf(file).contains(QStringLiteral("Strona %1 z %2").arg(page).arg(pages)));
+    const PageContent shown = contentOf(file, 1);
+    EXPECT_GT(shown.characters.size(), 500);
+    EXPECT_EQ(shown, contentOf(path("whole.pdf"), page));
+  }
+}
+
+// Printing or saving from the preview: the pages asked for and no others,
+// each as the whole printout has it.
+TEST_F(PdfTest, PreviewPrintsAndSavesOnlyTheRangeAsked) {
+  data::WorkArea& rcp = table("RCP");
+  fillActivities(rcp, 60);
+  const PrintJob j = job(rcp, activityColumns(), activityParameters());
+  printed(j, "whole.pdf");
+  const int pages = info("whole.pdf").pages;
+  ASSERT_GE(pages, 6);
+  PreviewDialog dialog(j, settingsFrom(j.parameters), nullptr);
+  const struct {
+    const char* how;
+    int from, to;
+  } cases[] = {{"printer", 3, 5}, {"pdf", 2, 4}, {"pdf", pages, pages}, {"printer", 1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.how) + " " + std::to_string(c.from) + "-" + std::to_string(c.to));
+    const std::string file = path("range.pdf");
+    QFile::remove(QString::fromStdString(file));
+    if (std::string(c.how) == "printer") {
+      QPrinter printer(QPrinter::HighResolution);
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(QString::fromStdString(file));
+      printer.setPageLayout(pageLayout(settingsFrom(j.parameters)));
+      ASSERT_TRUE(dialog.printTo(printer, c.from, c.to));
+    } else {
+      std::string error;
+      ASSERT_TRUE(dialog.savePdf(file, c.from, c.to, &error)) << error;
+      struct stat st {};
+      ASSERT_EQ(::stat(file.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    ASSERT_EQ(info("range.pdf").pages, c.to - c.from + 1);
+    for (int page = c.from; page <= c.to; ++page)
+      EXPECT_EQ(contentOf(file, page - c.from + 1), contentOf(path("whole.pdf"), page)) << "page " << page;
+  }
+}
+
+// The preview opens on its first page before the rest are counted; their
+// numbers say how many pages there are once that is known. Only the pages
+// in sight are drawn, and a bounded number of them kept.
+TEST_F(PdfTest, PreviewShowsTheFirstPageBeforeCountingAndDrawsOnlyWhatIsInSight) {
+  data::WorkArea& rcp = table("RCP");
+  fillActivities(rcp, 1500);
+  const PrintJob j = job(rcp, activityColumns(), activityParameters());
+  PreviewDialog dialog(j, settingsFrom(j.parameters), nullptr);
+  EXPECT_FALSE(dialog.counted());
+  EXPECT_GE(dialog.pageCount(), 1);
+  const std::string file = path("first.pdf");
+  auto firstPage = [&] {
+    {
+      QPdfWriter pdf(QString::fromStdString(file));
+      pdf.setPageLayout(pageLayout(settingsFrom(j.parameters)));
+      dialog.renderPage(1, pdf);
+    }
+    return textOf(file);
+  };
+  EXPECT_TRUE(firstPage().contains(QStringLiteral("Strona 1")));
+  EXPECT_FALSE(firstPage().contains(QRegularExpression(QStringLiteral("Strona 1\\s+z"))));
+
+  dialog.resize(800, 900);
+  dialog.show();
+  QApplication::processEvents();
+  ASSERT_TRUE(dialog.finishCounting());
+  const int pages = dialog.pageCount();
+  ASSERT_GT(pages, 3 * kCachedPages);
+  EXPECT_TRUE(firstPage().contains(QStringLiteral("Strona 1 z %1").arg(pages)));
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  const long long drawnAtFirst = dialog.pagesDrawn();
+  EXPECT_GE(drawnAtFirst, 1);
+  EXPECT_LE(drawnAtFirst, 4) << "pages drawn that are not in sight";
+
+  for (int page = 1; page <= pages; page += 7) {
+    dialog.showPage(page);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.currentPage(), page);
+    EXPECT_LE(dialog.cachedPages(), kCachedPages);
+  }
+  dialog.showPage(pages);
+  QApplication::processEvents();
+  EXPECT_EQ(dialog.currentPage(), pages);
+  EXPECT_LT(dialog.pagesDrawn(), 4LL * (pages / 7 + 2)) << "of " << pages << " pages";
+  dialog.reject();
 }
 
 }  // namespace

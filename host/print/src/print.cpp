@@ -9,7 +9,6 @@
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QProgressDialog>
 #include <QSaveFile>
 #include <functional>
 
@@ -17,6 +16,7 @@
 #include "painter_canvas.h"
 #include "pdf_canvas.h"
 #include "pdf_output.h"
+#include "preview_dialog.h"
 #include "record_printer.h"
 #include "rodo/print/parameters.h"
 #include "rodo/runtime/functions.h"
@@ -27,11 +27,6 @@ namespace rodo::print {
 namespace {
 
 PdfRedirect* activeRedirect = nullptr;
-
-QPageLayout pageLayout(const PageSettings& s) {
-  return QPageLayout(QPageSize(QPageSize::A4), s.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                     QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
-}
 
 // A file named in a message, with the platform's separators.
 std::string quotedFile(const QString& path) { return quote(QDir::toNativeSeparators(path).toStdString()); }
@@ -46,9 +41,12 @@ std::string cannotWrite(const QString& path) {
   return "Nie można zapisać pliku PDF " + quotedFile(path) + ": brak uprawnień do zapisu albo nośnik tylko do odczytu";
 }
 
-const QString kCreator = QStringLiteral("Rejestry RODO");
-
 }  // namespace
+
+QPageLayout pageLayout(const PageSettings& s) {
+  return QPageLayout(QPageSize(QPageSize::A4), s.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                     QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+}
 
 bool writePdf(QIODevice& out, const PrintJob& job, const PageSettings& settings, PdfWriter writer) {
   const QString title = QString::fromStdString(job.title);
@@ -67,12 +65,7 @@ bool writePdf(QIODevice& out, const PrintJob& job, const PageSettings& settings,
   return true;
 }
 
-namespace {
-
-// Writes a PDF through `write` (the direct writer first; when it gives up,
-// through Qt), beside the target and renamed at the end: a failed print
-// leaves an existing file of that name as it was.
-bool savePdf(const std::string& file, std::string* error, const std::function<bool(QIODevice&, PdfWriter)>& write) {
+bool savePdfFile(const std::string& file, std::string* error, const std::function<bool(QIODevice&, PdfWriter)>& write) {
   auto fail = [error](std::string message) {
     if (error) *error = std::move(message);
     return false;
@@ -104,8 +97,6 @@ bool savePdf(const std::string& file, std::string* error, const std::function<bo
   return true;
 }
 
-}  // namespace
-
 bool printPdf(const PrintJob& job, const std::string& file, std::string* error) {
   PageSettings settings;
   try {
@@ -114,12 +105,13 @@ bool printPdf(const PrintJob& job, const std::string& file, std::string* error) 
     if (error) *error = e.what();
     return false;
   }
-  return savePdf(file, error, [&](QIODevice& out, PdfWriter writer) { return writePdf(out, job, settings, writer); });
+  return savePdfFile(file, error,
+                     [&](QIODevice& out, PdfWriter writer) { return writePdf(out, job, settings, writer); });
 }
 
 bool printRecordPdf(const RecordJob& job, const std::string& file, std::string* error) {
   const PageSettings portrait;
-  return savePdf(file, error, [&](QIODevice& out, PdfWriter writer) {
+  return savePdfFile(file, error, [&](QIODevice& out, PdfWriter writer) {
     const QString title = QString::fromStdString(job.title);
     if (writer == PdfWriter::Direct) {
       PdfCanvas canvas(out, pageLayout(portrait), title, kCreator);
@@ -176,7 +168,6 @@ void preview(const PrintJob& job, QWidget* parent) {
     r.ok_ = printPdf(job, r.file_, &r.error_);
     return;
   }
-  const QString title = QString::fromStdString(job.title);
   PageSettings settings;
   try {
     settings = settingsFrom(job.parameters);
@@ -184,34 +175,14 @@ void preview(const PrintJob& job, QWidget* parent) {
     QMessageBox::warning(parent, QStringLiteral("Wydruk"), QString::fromUtf8(e.what()));
     return;
   }
-
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setPageLayout(pageLayout(settings));
-  printer.setDocName(title);
-  printer.setCreator(kCreator);
-  QPrintPreviewDialog dialog(&printer, parent);
-  dialog.setWindowTitle(QStringLiteral("Podgląd wydruku – %1").arg(title));
   QString fault;
-  QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
-    QProgressDialog progress(QStringLiteral("Przygotowanie wydruku…"), QStringLiteral("Anuluj"), 0, 100,
-                             parent ? parent : &dialog);
-    progress.setWindowTitle(QStringLiteral("Wydruk"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(300);
-    try {
-      PainterCanvas canvas(*target);
-      TablePrinter(job, settings).print(canvas, [&progress](long long done, long long total) {
-        progress.setMaximum(static_cast<int>(std::min<long long>(total, 1 << 30)));
-        progress.setValue(static_cast<int>(std::min<long long>(done, 1 << 30)));
-        return !progress.wasCanceled();
-      });
-    } catch (const std::exception& e) {
-      // A half-made preview is of no use: close it and say why.
-      fault = QString::fromUtf8(e.what());
-      QMetaObject::invokeMethod(&dialog, &QDialog::reject, Qt::QueuedConnection);
-    }
-  });
-  dialog.exec();
+  try {
+    PreviewDialog dialog(job, settings, parent);
+    dialog.exec();
+    fault = dialog.fault();
+  } catch (const std::exception& e) {
+    fault = QString::fromUtf8(e.what());
+  }
   if (!fault.isEmpty())
     QMessageBox::warning(parent, QStringLiteral("Wydruk"),
                          QStringLiteral("Nie udało się przygotować wydruku: %1").arg(fault));

@@ -1,10 +1,9 @@
 // The register of processing activities as a person uses it: adding with F2,
 // cloning with F3, editing four ways, deleting with F8 and "Usuń", printing
 // with F5; and what the register hands to the host's browser and Plan.
-#include <QElapsedTimer>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
+#include <QLabel>
 #include <QProcess>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -225,34 +224,37 @@ TEST_F(Activities, F5PrintsTheRegisterInLandscapeWithItsValues) {
   EXPECT_EQ(db().currentNumber(), reg.get("WorkSpace").asInt());
 }
 
-TEST_F(Activities, F5ShowsProgressWhilePreparingThePreviewOfALargeRegister) {
+// The preview of a large register opens on its first page and counts the
+// rest while shown, with a bar of its own; no dialog stands in front of it.
+TEST_F(Activities, F5OpensThePreviewOfALargeRegisterAtOnceAndCountsItsPages) {
   {
     data::Database::Transaction t(db());
     for (int i = 1; i <= 3000; ++i) addActivity(sampleActivity("Czynność nr " + std::to_string(i)));
     t.commit();
   }
   openRegister();
-  bool sawProgress = false;
+  bool sawProgressDialog = false, sawCounting = false;
   int previewPages = 0;
   QTimer poll;
-  poll.setInterval(20);
+  poll.setInterval(5);
   QObject::connect(&poll, &QTimer::timeout, [&] {
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* p = qobject_cast<QProgressDialog*>(w); p && p->isVisible()) {
-        sawProgress = true;
-        EXPECT_EQ(p->labelText(), QStringLiteral("Przygotowanie wydruku…"));
+      if (auto* p = qobject_cast<QProgressDialog*>(w); p && p->isVisible()) sawProgressDialog = true;
+    QWidget* preview = QApplication::activeModalWidget();
+    if (!preview || !preview->inherits("rodo::print::PreviewDialog")) return;
+    for (QProgressBar* bar : preview->findChildren<QProgressBar*>())
+      if (bar->isVisible()) sawCounting = true;
+    for (QLabel* label : preview->findChildren<QLabel*>())
+      if (const auto m = QRegularExpression(QStringLiteral("^z (\\d+)$")).match(label->text()); m.hasMatch()) {
+        previewPages = m.captured(1).toInt();
+        preview->close();
       }
-    if (auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
-      if (auto* widget = preview->findChild<QPrintPreviewWidget*>()) previewPages = widget->pageCount();
-      preview->reject();
-    }
   });
   poll.start();
-  QElapsedTimer clock;
-  clock.start();
   press(Qt::Key_F5, nullptr);
   poll.stop();
-  EXPECT_TRUE(sawProgress) << "preview prepared in " << clock.elapsed() << " ms without a progress dialog";
+  EXPECT_FALSE(sawProgressDialog);
+  EXPECT_TRUE(sawCounting) << "the pages were counted before the preview was shown";
   EXPECT_GT(previewPages, 10);
 }
 
