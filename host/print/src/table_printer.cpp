@@ -213,7 +213,8 @@ struct Position {
 struct TablePrinter::State {
   Geometry g;
   std::optional<PageWriter> writer;
-  std::vector<long long> records;
+  std::size_t rows = 0;              // in the area when the printout began
+  std::vector<long long> records;    // of the rows counted so far, in order
   std::vector<Position> starts{Position{}};
   std::size_t measured = 0;                // rows counted
   double y = 0;                            // where the next row would go on the last page counted
@@ -320,18 +321,19 @@ void TablePrinter::begin(QSizeF area, double dotsPerMm) {
   g.maxRowLines = std::max(1, static_cast<int>((g.bodyBottom - g.bodyTop - 2 * g.padY) / g.tablePitch));
   s_->y = g.bodyTop;
 
-  const CursorScope scope(s_->cursor, *job_.area, job_.columns);
-  s_->records = s_->cursor->records();
+  // The records are read as the pages are counted, so that the first page
+  // of a million rows does not wait for the last record's number.
+  s_->rows = static_cast<std::size_t>(std::max(0LL, job_.area->count()));
 }
 
-bool TablePrinter::paginated() const { return s_ && s_->measured == s_->records.size(); }
+bool TablePrinter::paginated() const { return s_ && s_->measured == s_->rows; }
 
 int TablePrinter::pageCount() const {
   if (!s_) return 0;
   return static_cast<int>(s_->starts.size()) - (paginated() ? 0 : 1);
 }
 
-long long TablePrinter::rowCount() const { return s_ ? static_cast<long long>(s_->records.size()) : 0; }
+long long TablePrinter::rowCount() const { return s_ ? static_cast<long long>(s_->rows) : 0; }
 
 long long TablePrinter::rowsMeasured() const { return s_ ? static_cast<long long>(s_->measured) : 0; }
 
@@ -372,8 +374,14 @@ bool TablePrinter::paginate(long long rows) {
   // A row goes where it fits whole, else on the next page; a row taller than
   // a page fills the rest of the page it starts on and goes on over the next
   // ones, so that no line of it is left out.
-  for (; s.measured < s.records.size() && rows > 0; ++s.measured, --rows) {
+  for (; s.measured < s.rows && rows > 0; ++s.measured, --rows) {
     const std::size_t r = s.measured;
+    const long long record = job_.area->recnoAt(static_cast<long long>(r));
+    if (record <= 0) {  // fewer rows than counted at the start: the printout ends here
+      s.rows = r;
+      break;
+    }
+    s.records.push_back(record);
     for (int first = 0, rest = measure(r); rest > 0;) {
       int count = rest;
       if (s.y + rest * g.tablePitch + 2 * g.padY > g.bodyBottom) {
@@ -408,7 +416,7 @@ void TablePrinter::drawPage(Canvas& canvas, int page) {
     top += g.tablePitch + 2 * g.padY;
   }
   const Position from = s.starts[at];
-  const Position end = at + 1 < s.starts.size() ? s.starts[at + 1] : Position{s.records.size(), 0};
+  const Position end = at + 1 < s.starts.size() ? s.starts[at + 1] : Position{s.rows, 0};
   for (std::size_t r = from.row; r < s.records.size() && (r < end.row || (r == end.row && end.first > 0)); ++r) {
     load(r);
     const int lines = s.writer->layoutRow(s.cells);
