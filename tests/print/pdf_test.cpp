@@ -127,6 +127,23 @@ class PdfTest : public testing::Test {
     t.commit();
   }
 
+  // Sixty of those activities, printed whole to "whole.pdf".
+  PrintJob wholeActivities() {
+    data::WorkArea& rcp = table("RCP");
+    fillActivities(rcp, 60);
+    PrintJob j = job(rcp, activityColumns(), activityParameters());
+    printed(j, "whole.pdf");
+    return j;
+  }
+
+  // A page of the preview drawn as its view draws it, on a PDF file.
+  static void renderToPdf(PreviewDialog& dialog, int page, const PrintJob& j, const std::string& file) {
+    QPdfWriter pdf(QString::fromStdString(file));
+    pdf.setPageLayout(pageLayout(settingsFrom(j.parameters)));
+    pdf.setResolution(300);
+    dialog.renderPage(page, pdf);
+  }
+
   // The fourteen columns of the register of processing activities.
   std::vector<Column> activityColumns() {
     return {column("NAZWA", 25, "Nazwa czynności\rprzetwarzania"),
@@ -683,10 +700,7 @@ TEST_F(PdfTest, PreviewShowsEveryPageCountedAndClosesOnRequest) {
 // The preview draws its pages as the PDF has them: the first, one in the
 // middle and the last, of a printout whose rows go on over pages.
 TEST_F(PdfTest, PreviewPagesAreThePdfsPages) {
-  data::WorkArea& rcp = table("RCP");
-  fillActivities(rcp, 60);
-  const PrintJob j = job(rcp, activityColumns(), activityParameters());
-  printed(j, "whole.pdf");
+  const PrintJob j = wholeActivities();
   const int pages = info("whole.pdf").pages;
   ASSERT_GE(pages, 5);
   PreviewDialog dialog(j, settingsFrom(j.parameters), nullptr);
@@ -695,12 +709,7 @@ TEST_F(PdfTest, PreviewPagesAreThePdfsPages) {
   for (const int page : {1, pages / 2, pages}) {
     SCOPED_TRACE("page " + std::to_string(page));
     const std::string file = path("preview.pdf");
-    {
-      QPdfWriter pdf(QString::fromStdString(file));
-      pdf.setPageLayout(pageLayout(settingsFrom(j.parameters)));
-      pdf.setResolution(300);
-      dialog.renderPage(page, pdf);
-    }
+    renderToPdf(dialog, page, j, file);
     EXPECT_TRUE(textOf(file).contains(QStringLiteral("Strona %1 z %2").arg(page).arg(pages)));
     const PageContent shown = contentOf(file, 1);
     EXPECT_GT(shown.characters.size(), 500);
@@ -711,10 +720,7 @@ TEST_F(PdfTest, PreviewPagesAreThePdfsPages) {
 // Printing or saving from the preview: the pages asked for and no others,
 // each as the whole printout has it.
 TEST_F(PdfTest, PreviewPrintsAndSavesOnlyTheRangeAsked) {
-  data::WorkArea& rcp = table("RCP");
-  fillActivities(rcp, 60);
-  const PrintJob j = job(rcp, activityColumns(), activityParameters());
-  printed(j, "whole.pdf");
+  const PrintJob j = wholeActivities();
   const int pages = info("whole.pdf").pages;
   ASSERT_GE(pages, 6);
   PreviewDialog dialog(j, settingsFrom(j.parameters), nullptr);
@@ -757,11 +763,7 @@ TEST_F(PdfTest, PreviewShowsTheFirstPageBeforeCountingAndDrawsOnlyWhatIsInSight)
   EXPECT_GE(dialog.pageCount(), 1);
   const std::string file = path("first.pdf");
   auto firstPage = [&] {
-    {
-      QPdfWriter pdf(QString::fromStdString(file));
-      pdf.setPageLayout(pageLayout(settingsFrom(j.parameters)));
-      dialog.renderPage(1, pdf);
-    }
+    renderToPdf(dialog, 1, j, file);
     return textOf(file);
   };
   EXPECT_TRUE(firstPage().contains(QStringLiteral("Strona 1")));
