@@ -12,8 +12,10 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <optional>
 
@@ -790,6 +792,22 @@ TEST_F(PdfTest, PreviewShowsTheFirstPageBeforeCountingAndDrawsOnlyWhatIsInSight)
   dialog.showPage(pages);
   QApplication::processEvents();
   EXPECT_EQ(dialog.currentPage(), pages);
+
+  // A page typed into the page field, Enter: that page, and no print dialog.
+  auto* field = dialog.findChild<QSpinBox*>();
+  ASSERT_NE(field, nullptr);
+  QWidget* opened = nullptr;
+  QTimer::singleShot(200, [&] {
+    opened = QApplication::activeModalWidget() != &dialog ? QApplication::activeModalWidget() : nullptr;
+    if (opened) opened->close();
+  });
+  field->setFocus();
+  field->selectAll();
+  QTest::keyClicks(field, QString::number(pages / 2));
+  QTest::keyClick(field, Qt::Key_Return);
+  QTest::qWait(300);
+  EXPECT_EQ(dialog.currentPage(), pages / 2);
+  EXPECT_EQ(opened, nullptr) << "Enter pressed a button";
   EXPECT_LT(dialog.pagesDrawn(), 4LL * (pages / 7 + 2)) << "of " << pages << " pages";
   dialog.reject();
 }

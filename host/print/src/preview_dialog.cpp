@@ -186,6 +186,8 @@ PreviewDialog::PreviewDialog(const PrintJob& job, const PageSettings& settings, 
   auto* print = new QPushButton(QStringLiteral("&Drukuj…"), this);
   auto* save = new QPushButton(QStringLiteral("&Zapisz PDF…"), this);
   auto* close = new QPushButton(QStringLiteral("Zamknij"), this);
+  // Enter in the page field goes to the page; it presses no button.
+  for (QPushButton* b : {print, save, close}) b->setAutoDefault(false);
   print->setToolTip(QStringLiteral("Drukuje wszystkie strony albo wybrane (Ctrl+P)"));
   save->setToolTip(QStringLiteral("Zapisuje wydruk do pliku PDF (Ctrl+S)"));
   pageBox_ = new QSpinBox(this);
