@@ -21,8 +21,8 @@
 //  - BM_PrintPdf: the printout of the register as a PDF file, each
 //    repetition a process of its own: rodo --print RZP --pdf, and beside it
 //    LibreOffice Calc converting the same rows (rodo --export RZP --csv,
-//    made once) from CSV to PDF (soffice --headless --convert-to pdf, with a
-//    profile made beforehand); time and the peak memory of the child
+//    made once) from CSV to PDF (soffice --headless --convert-to pdf, told
+//    the file's separator and encoding, with a profile made beforehand); time and the peak memory of the child
 //    (wait4's ru_maxrss). SQLite only: LibreOffice reads the file.
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bin/rodo_consents_bench
@@ -404,8 +404,11 @@ struct PrintCommands {
       if (runChild(exportCsv).status != 0) return;
     }
     const std::string profile = "-env:UserInstallation=file://" + (dir / "lo-profile").string();
-    libreOffice = {"soffice", profile,    "--headless",          "--convert-to",
-                   "pdf",     "--outdir", (dir / "lo").string(), csv.string()};
+    // The file as rodo writes it: fields separated by ";" (59), quoted by
+    // '"' (34), UTF-8 (76), from the first line.
+    libreOffice = {"soffice",      profile, "--headless", "--infilter=CSV:59,34,76,1",
+                   "--convert-to", "pdf",   "--outdir",   (dir / "lo").string(),
+                   csv.string()};
     const fs::path small = dir / "small.csv";
     std::FILE* f = std::fopen(small.c_str(), "w");
     if (!f) return;
