@@ -812,5 +812,39 @@ TEST_F(PdfTest, PreviewShowsTheFirstPageBeforeCountingAndDrawsOnlyWhatIsInSight)
   dialog.reject();
 }
 
+// Another program (the sqlite3 shell) changes and deletes records while the
+// preview is open: a page drawn afterwards shows the records as they are
+// now, and a deleted one is left out rather than drawn empty.
+TEST_F(PdfTest, PreviewPagesShowWhatAnotherProgramChangedSinceTheyWereCounted) {
+  if (QStandardPaths::findExecutable("sqlite3").isEmpty()) GTEST_SKIP() << "the sqlite3 shell is needed";
+  data::WorkArea& rcp = table("RCP");
+  fillActivities(rcp, 60);
+  const PrintJob j = job(rcp, activityColumns(), activityParameters());
+  PreviewDialog dialog(j, settingsFrom(j.parameters), nullptr);
+  ASSERT_TRUE(dialog.finishCounting());
+  const std::string before = path("before.pdf"), after = path("after.pdf");
+  renderToPdf(dialog, 1, j, before);
+  ASSERT_TRUE(textOf(before).contains(QStringLiteral("Czynność nr 2 ")));
+
+  QProcess shell;
+  shell.start("sqlite3", {QString::fromStdString(path("rodo.sqlite")),
+                          "UPDATE RCP SET NAZWA = 'Zmieniona przez innego' WHERE NAZWA = 'Czynność nr 1';"
+                          "DELETE FROM RCP WHERE NAZWA = 'Czynność nr 2';"});
+  ASSERT_TRUE(shell.waitForFinished(10000));
+  ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+  rcp.count();  // as the browser under the preview does when it paints
+
+  ASSERT_NO_THROW(renderToPdf(dialog, 1, j, after));
+  const QString text = textOf(after);
+  EXPECT_TRUE(QString(text)
+                  .remove(QRegularExpression(QStringLiteral("\\s+")))
+                  .contains(QStringLiteral("Zmienionaprzezinnego")))  // over two lines of its column
+      << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("Czynność nr 2 "))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Czynność nr 3 ")));
+  // The changed one no longer has a numbered name, the deleted one no row.
+  EXPECT_EQ(contentOf(after, 1).rows.size(), contentOf(before, 1).rows.size() - 2);
+}
+
 }  // namespace
 }  // namespace rodo::print

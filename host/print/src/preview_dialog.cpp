@@ -177,7 +177,9 @@ PreviewDialog::PreviewDialog(const PrintJob& job, const PageSettings& settings, 
       settings_(settings),
       layout_(pageLayout(settings)),
       area_(layout_.paintRectPoints().size()),
-      printer_(job, settings) {
+      // Each page drawn reads its records again (none are kept from the
+      // count): the preview shows them as they are when it draws.
+      printer_(job, settings, 0) {
   setWindowTitle(QStringLiteral("Podgląd wydruku – %1").arg(QString::fromStdString(job.title)));
   printer_.begin(area_, kPointsPerMm);
   // The first page is shown at once; the rest are counted while it is.

@@ -213,8 +213,8 @@ struct Position {
 struct TablePrinter::State {
   Geometry g;
   std::optional<PageWriter> writer;
-  std::size_t rows = 0;              // in the area when the printout began
-  std::vector<long long> records;    // of the rows counted so far, in order
+  std::size_t rows = 0;            // in the area when the printout began
+  std::vector<long long> records;  // of the rows counted so far, in order
   std::vector<Position> starts{Position{}};
   std::size_t measured = 0;                // rows counted
   double y = 0;                            // where the next row would go on the last page counted
@@ -337,16 +337,19 @@ long long TablePrinter::rowCount() const { return s_ ? static_cast<long long>(s_
 
 long long TablePrinter::rowsMeasured() const { return s_ ? static_cast<long long>(s_->measured) : 0; }
 
-void TablePrinter::load(std::size_t row) {
+bool TablePrinter::load(std::size_t row) {
   State& s = *s_;
-  if (s.cellsRow == row) return;
+  if (s.cellsRow == row) return true;
   if (row < s.kept.size()) {
     s.cells = s.kept[row];
   } else {
     job_.area->goTo(s.records[row]);
+    // Deleted by another session since the pages were counted.
+    if (job_.area->atEnd()) return false;
     s.cursor->read(s.cells);
   }
   s.cellsRow = row;
+  return true;
 }
 
 // The lines a row takes: always one when values are cut, so that counting
@@ -356,7 +359,7 @@ void TablePrinter::load(std::size_t row) {
 int TablePrinter::measure(std::size_t row) {
   State& s = *s_;
   if (!settings_.wrap) return 1;
-  load(row);
+  if (!load(row)) return 0;
   if (s.keeping && row == s.kept.size()) {
     for (const QString& cell : s.cells) s.keptSize += cell.size() + kCellOverhead;
     s.keeping = s.keptSize <= keptCharacters_;
@@ -418,7 +421,7 @@ void TablePrinter::drawPage(Canvas& canvas, int page) {
   const Position from = s.starts[at];
   const Position end = at + 1 < s.starts.size() ? s.starts[at + 1] : Position{s.rows, 0};
   for (std::size_t r = from.row; r < s.records.size() && (r < end.row || (r == end.row && end.first > 0)); ++r) {
-    load(r);
+    if (!load(r)) continue;  // left out, not drawn empty
     const int lines = s.writer->layoutRow(s.cells);
     const int first = r == from.row ? from.first : 0;
     const bool continues = r == end.row;  // on the next page

@@ -69,7 +69,8 @@ class TablePrinter {
  private:
   struct State;
   int measure(std::size_t row);
-  void load(std::size_t row);
+  // The cells of a row; false when its record is gone.
+  bool load(std::size_t row);
 
   const PrintJob& job_;
   PageSettings settings_;
