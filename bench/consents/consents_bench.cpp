@@ -16,6 +16,17 @@
 //  - BM_CountLeft: what a stopped rename pays once to tell the user how many
 //    consents still carry the old name (XQLCOUNT walks the table through
 //    the engine interface), next to an SQL count on the search index.
+//  - BM_PreviewFirstPage: F5 in the register window (its "Drukuj"): the
+//    time until the print preview has drawn its first page; as counters the
+//    time until every page is counted, the time to show page 20,000 once
+//    they are (drawn and painted), the pages, and the peak memory of the
+//    process from the press to the preview's closing.
+//  - BM_PrintPdf: the printout of the register as a PDF file, each
+//    repetition a process of its own: rodo --print RZP --pdf, and beside it
+//    LibreOffice Calc converting the same rows (rodo --export RZP --csv,
+//    made once) from CSV to PDF (soffice --headless --convert-to pdf, told
+//    the file's separator and encoding, with a profile made beforehand); time and the peak memory of the child
+//    (wait4's ru_maxrss). SQLite only: LibreOffice reads the file.
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bin/rodo_consents_bench
 // With RODO_BENCH_PG="host=... user=..." (a role that may create databases)
@@ -25,6 +36,9 @@
 // later runs.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -33,9 +47,12 @@
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "bench_database.h"
+#include "peak_memory.h"
+#include "preview_dialog.h"
 #include "rodo/data/database.h"
 #include "rodo/print/print.h"
 #include "rodo/runtime/functions.h"
@@ -305,6 +322,152 @@ void BM_CountLeftByIndex(benchmark::State& state, Engine engine) {
   state.counters["counted"] = static_cast<double>(counted);
 }
 
+// The process's own memory now (RssAnon), in MB.
+double anonymousMegabytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("RssAnon:", 0) == 0) return std::stod(line.substr(8)) / 1024.0;
+  return 0;
+}
+
+void BM_PreviewFirstPage(benchmark::State& state, Engine engine) {
+  Host& host = sharedHost(engine);
+  OpenRegister screen(host);
+  constexpr int kFarPage = 20000;  // or the last, of fewer pages
+  double counted = 0, far = -1, farPage = 0, pages = 0, peak = 0, peakAnon = 0;
+  for (auto _ : state) {
+    rodo::bench::resetPeakMemory();
+    // The peak above counts the pages of the database file that SQLite maps
+    // (up to 256 MB) as they are read; the memory of the process's own is
+    // sampled beside it.
+    QTimer sample;
+    sample.setInterval(10);
+    QObject::connect(&sample, &QTimer::timeout, [&] { peakAnon = std::max(peakAnon, anonymousMegabytes()); });
+    sample.start();
+    const auto start = Clock::now();
+    double first = -1;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* preview = qobject_cast<rodo::print::PreviewDialog*>(QApplication::activeModalWidget());
+      if (!preview) return;
+      if (first < 0 && preview->pagesDrawn() >= 1) first = std::chrono::duration<double>(Clock::now() - start).count();
+      if (first < 0 || !preview->counted()) return;
+      poll.stop();
+      counted = std::chrono::duration<double>(Clock::now() - start).count();
+      pages = preview->pageCount();
+      const auto scroll = Clock::now();
+      farPage = std::min<double>(kFarPage, pages);
+      preview->showPage(static_cast<int>(farPage));
+      preview->grab();
+      far = preview->currentPage() == static_cast<int>(farPage)
+                ? std::chrono::duration<double>(Clock::now() - scroll).count()
+                : -1;
+      preview->reject();
+    });
+    poll.start();
+    screen.reg.send("Drukuj");
+    peak = rodo::bench::peakMegabytes();
+    state.SetIterationTime(first);
+  }
+  state.counters["count_all_s"] = counted;
+  state.counters["far_page"] = farPage;
+  state.counters["far_page_ms"] = far * 1000;
+  state.counters["pages"] = pages;
+  state.counters["peak_rss_MB"] = peak;
+  state.counters["peak_anon_MB"] = peakAnon;
+}
+
+// A child process run to its end: its time and peak memory.
+struct ChildRun {
+  double seconds = -1;
+  double peakMegabytes = 0;
+  int status = -1;
+};
+
+ChildRun runChild(const std::vector<std::string>& argv) {
+  ChildRun run;
+  const auto start = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) _exit(126);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  if (pid < 0) return run;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return run;
+  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// The register's rows as CSV, written once by rodo itself, and a LibreOffice
+// profile of its own made by converting a small file.
+struct PrintCommands {
+  fs::path dir = fs::temp_directory_path() / "rodo-bench" / "print-rzp";
+  fs::path csv = dir / "rzp.csv";
+  std::vector<std::string> rodo, libreOffice;
+  bool ready = false;
+
+  PrintCommands() {
+    fs::create_directories(dir);
+    const BenchDatabase database = consentsDatabase(Engine::Sqlite);
+    database.open();  // the host's schema steps, once
+    const fs::path exe = fs::read_symlink("/proc/self/exe").parent_path() / "rodo";
+    std::vector<std::string> base{exe.string()};
+    for (const std::string& a : database.commandLine()) base.push_back(a);
+    rodo = base;
+    for (const char* a : {"--print", "RZP", "--pdf"}) rodo.push_back(a);
+    rodo.push_back((dir / "rodo.pdf").string());
+    if (!fs::exists(csv)) {
+      std::vector<std::string> exportCsv = base;
+      for (const char* a : {"--export", "RZP", "--csv"}) exportCsv.push_back(a);
+      exportCsv.push_back(csv.string());
+      if (runChild(exportCsv).status != 0) return;
+    }
+    const std::string profile = "-env:UserInstallation=file://" + (dir / "lo-profile").string();
+    // The file as rodo writes it: fields separated by ";" (59), quoted by
+    // '"' (34), UTF-8 (76), from the first line.
+    libreOffice = {"soffice",      profile, "--headless", "--infilter=CSV:59,34,76,1",
+                   "--convert-to", "pdf",   "--outdir",   (dir / "lo").string(),
+                   csv.string()};
+    const fs::path small = dir / "small.csv";
+    std::FILE* f = std::fopen(small.c_str(), "w");
+    if (!f) return;
+    std::fputs("a;b\n1;2\n", f);
+    std::fclose(f);
+    std::vector<std::string> warm = libreOffice;
+    warm.back() = small.string();
+    ready = runChild(warm).status == 0;
+  }
+};
+
+void BM_PrintPdf(benchmark::State& state) {
+  static PrintCommands commands;
+  if (!commands.ready) {
+    state.SkipWithError("the CSV or the LibreOffice profile could not be made");
+    return;
+  }
+  const bool office = state.range(0) == 1;
+  ChildRun run;
+  for (auto _ : state) {
+    run = runChild(office ? commands.libreOffice : commands.rodo);
+    if (run.status != 0) {
+      state.SkipWithError("the command failed");
+      break;
+    }
+    state.SetIterationTime(run.seconds);
+  }
+  state.counters["peak_rss_MB"] = run.peakMegabytes;
+  state.SetLabel(office ? "LibreOffice Calc, CSV to PDF" : "rodo --print");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -336,7 +499,18 @@ int main(int argc, char** argv) {
         ->Iterations(3);
     benchmark::RegisterBenchmark(("BM_CountLeftByIndex" + on).c_str(), bind(BM_CountLeftByIndex))
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_PreviewFirstPage" + on).c_str(), bind(BM_PreviewFirstPage))
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
   }
+  benchmark::RegisterBenchmark("BM_PrintPdf", BM_PrintPdf)
+      ->ArgName("libreoffice")
+      ->Arg(0)
+      ->Arg(1)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
   benchmark::RunSpecifiedBenchmarks();
   gHost.reset();
   benchmark::Shutdown();

@@ -7,19 +7,23 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
+#include <QLabel>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <optional>
 
 #include "painter_canvas.h"
 #include "pdf_canvas.h"
+#include "pdf_output.h"
+#include "preview_dialog.h"
 #include "rodo/data/database.h"
 #include "rodo/print/parameters.h"
 #include "rodo/print/print.h"
@@ -109,6 +113,38 @@ class PdfTest : public testing::Test {
                  {"OB_NAD", i % 2 == 0},
                  {"OPIS", "Opis " + std::to_string(i)}});
     t.commit();
+  }
+
+  // Activities of which every tenth has a purpose of some 3,000 characters,
+  // longer than a page, so that rows go on over pages.
+  void fillActivities(data::WorkArea& rcp, int rows) {
+    QString purpose;
+    while (purpose.size() < 3000)
+      purpose += QStringLiteral("Prowadzenie ksiąg rachunkowych i rozliczeń z urzędem skarbowym. ");
+    data::Database::Transaction t(*db_);
+    for (int i = 1; i <= rows; ++i)
+      add(rcp, {{"NAZWA", "Czynność nr " + std::to_string(i)},
+                {"CEL", i % 10 == 0 ? purpose.toStdString() : "Cel czynności nr " + std::to_string(i)},
+                {"KAT_DANYCH", "Imię, nazwisko, adres zamieszkania, numer rachunku bankowego"},
+                {"PRZE_OD", Date::fromYmd(2024, 1 + i % 12, 1 + i % 28)}});
+    t.commit();
+  }
+
+  // Sixty of those activities, printed whole to "whole.pdf".
+  PrintJob wholeActivities() {
+    data::WorkArea& rcp = table("RCP");
+    fillActivities(rcp, 60);
+    PrintJob j = job(rcp, activityColumns(), activityParameters());
+    printed(j, "whole.pdf");
+    return j;
+  }
+
+  // A page of the preview drawn as its view draws it, on a PDF file.
+  static void renderToPdf(PreviewDialog& dialog, int page, const PrintJob& j, const std::string& file) {
+    QPdfWriter pdf(QString::fromStdString(file));
+    pdf.setPageLayout(pageLayout(settingsFrom(j.parameters)));
+    pdf.setResolution(300);
+    dialog.renderPage(page, pdf);
   }
 
   // The fourteen columns of the register of processing activities.
@@ -571,24 +607,19 @@ void makeReadableByOthers(const std::string& file) {
                                  QFileDevice::ReadGroup));
 }
 
-// What the preview's PDF button does once a name is chosen: the dialog's
-// printer told to write that file, the preview printed to it.
+// What the preview's "Zapisz PDF…" (and its printer dialog's "print to
+// file") does once a name is chosen: the open preview writes the file.
 bool saveFromPreview(const PrintJob& printJob, const std::string& file) {
   bool saved = false;
   QTimer poll;
   poll.setInterval(50);
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+    auto* dialog = qobject_cast<PreviewDialog*>(QApplication::activeModalWidget());
     if (!dialog) return;
     poll.stop();
-    QPrinter* printer = dialog->printer();
-    printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setOutputFileName(QString::fromStdString(file));
-    if (auto* widget = dialog->findChild<QPrintPreviewWidget*>()) {
-      widget->print();
-      saved = true;
-    }
-    printer->setOutputFileName(QString());
+    std::string error;
+    saved = dialog->finishCounting() && dialog->savePdf(file, 1, dialog->pageCount(), &error);
+    EXPECT_TRUE(error.empty()) << error;
     dialog->reject();
   });
   poll.start();
@@ -644,20 +675,55 @@ TEST_F(PdfTest, RedirectWritesThePdfInsteadOfShowingThePreview) {
   EXPECT_NE(failing.error().find("nie istnieje"), std::string::npos) << failing.error();
 }
 
-TEST_F(PdfTest, PreviewShowsEveryPageAndClosesOnRequest) {
+// The text of a page of a PDF (from 1; all pages for 0) in drawing order.
+QString textOf(const std::string& file, int page = 0) {
+  QStringList args{"-raw"};
+  if (page > 0) args << "-f" << QString::number(page) << "-l" << QString::number(page);
+  args << QString::fromStdString(file) << "-";
+  return run("pdftotext", args).value_or(QString());
+}
+
+// What a page shows, whichever PDF writer drew it: Qt's writes the texts of
+// a page by font and places each glyph, so that pdftotext orders and spaces
+// its words otherwise. Its characters (without white space) in order of
+// their codes, and the names of the rows on it.
+struct PageContent {
+  QString characters;
+  QStringList rows;
+  bool operator==(const PageContent&) const = default;
+};
+PageContent contentOf(const std::string& file, int page) {
+  QString text = textOf(file, page);
+  text.remove(QRegularExpression(QStringLiteral("\\s+")));
+  PageContent c;
+  for (const auto& m : QRegularExpression(QStringLiteral("Czynnośćnr\\d+(?=Cel|Prowadzenie)")).globalMatch(text))
+    c.rows << m.captured();
+  c.rows.sort();
+  std::sort(text.begin(), text.end());
+  c.characters = text;
+  return c;
+}
+void PrintTo(const PageContent& c, std::ostream* os) {
+  *os << c.characters.size() << " characters, rows " << c.rows.join(' ').toStdString();
+}
+
+TEST_F(PdfTest, PreviewShowsEveryPageCountedAndClosesOnRequest) {
   data::WorkArea& rnp = table("RNP");
   fillBreaches(rnp, 300);
   printed(job(rnp, breachColumns()));
   const int expected = info().pages;
   int shown = -1;
+  QString label;
   bool sawDialog = false;
   QTimer poll;
-  poll.setInterval(50);
+  poll.setInterval(20);
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
-    if (!dialog) return;
+    auto* dialog = qobject_cast<PreviewDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->counted()) return;
     sawDialog = true;
-    if (auto* widget = dialog->findChild<QPrintPreviewWidget*>()) shown = widget->pageCount();
+    shown = dialog->pageCount();
+    for (QLabel* l : dialog->findChildren<QLabel*>())
+      if (l->text().startsWith(QStringLiteral("z "))) label = l->text();
     dialog->reject();
   });
   poll.start();
@@ -665,6 +731,154 @@ TEST_F(PdfTest, PreviewShowsEveryPageAndClosesOnRequest) {
   poll.stop();
   EXPECT_TRUE(sawDialog);
   EXPECT_EQ(shown, expected);
+  EXPECT_EQ(label, QStringLiteral("z %1").arg(expected));
+}
+
+// The preview draws its pages as the PDF has them: the first, one in the
+// middle and the last, of a printout whose rows go on over pages.
+TEST_F(PdfTest, PreviewPagesAreThePdfsPages) {
+  const PrintJob j = wholeActivities();
+  const int pages = info("whole.pdf").pages;
+  ASSERT_GE(pages, 5);
+  PreviewDialog dialog(j, settingsFrom(j.parameters), nullptr);
+  ASSERT_TRUE(dialog.finishCounting());
+  ASSERT_EQ(dialog.pageCount(), pages);
+  for (const int page : {1, pages / 2, pages}) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const std::string file = path("preview.pdf");
+    renderToPdf(dialog, page, j, file);
+    EXPECT_TRUE(textOf(file).contains(QStringLiteral("Strona %1 z %2").arg(page).arg(pages)));
+    const PageContent shown = contentOf(file, 1);
+    EXPECT_GT(shown.characters.size(), 500);
+    EXPECT_EQ(shown, contentOf(path("whole.pdf"), page));
+  }
+}
+
+// Printing or saving from the preview: the pages asked for and no others,
+// each as the whole printout has it.
+TEST_F(PdfTest, PreviewPrintsAndSavesOnlyTheRangeAsked) {
+  const PrintJob j = wholeActivities();
+  const int pages = info("whole.pdf").pages;
+  ASSERT_GE(pages, 6);
+  PreviewDialog dialog(j, settingsFrom(j.parameters), nullptr);
+  const struct {
+    const char* how;
+    int from, to;
+  } cases[] = {{"printer", 3, 5}, {"pdf", 2, 4}, {"pdf", pages, pages}, {"printer", 1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.how) + " " + std::to_string(c.from) + "-" + std::to_string(c.to));
+    const std::string file = path("range.pdf");
+    QFile::remove(QString::fromStdString(file));
+    if (std::string(c.how) == "printer") {
+      QPrinter printer(QPrinter::HighResolution);
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(QString::fromStdString(file));
+      printer.setPageLayout(pageLayout(settingsFrom(j.parameters)));
+      ASSERT_TRUE(dialog.printTo(printer, c.from, c.to));
+    } else {
+      std::string error;
+      ASSERT_TRUE(dialog.savePdf(file, c.from, c.to, &error)) << error;
+      struct stat st {};
+      ASSERT_EQ(::stat(file.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    ASSERT_EQ(info("range.pdf").pages, c.to - c.from + 1);
+    for (int page = c.from; page <= c.to; ++page)
+      EXPECT_EQ(contentOf(file, page - c.from + 1), contentOf(path("whole.pdf"), page)) << "page " << page;
+  }
+}
+
+// The preview opens on its first page before the rest are counted; their
+// numbers say how many pages there are once that is known. Only the pages
+// in sight are drawn, and a bounded number of them kept.
+TEST_F(PdfTest, PreviewShowsTheFirstPageBeforeCountingAndDrawsOnlyWhatIsInSight) {
+  data::WorkArea& rcp = table("RCP");
+  fillActivities(rcp, 1500);
+  const PrintJob j = job(rcp, activityColumns(), activityParameters());
+  PreviewDialog dialog(j, settingsFrom(j.parameters), nullptr);
+  EXPECT_FALSE(dialog.counted());
+  EXPECT_GE(dialog.pageCount(), 1);
+  const std::string file = path("first.pdf");
+  auto firstPage = [&] {
+    renderToPdf(dialog, 1, j, file);
+    return textOf(file);
+  };
+  EXPECT_TRUE(firstPage().contains(QStringLiteral("Strona 1")));
+  EXPECT_FALSE(firstPage().contains(QRegularExpression(QStringLiteral("Strona 1\\s+z"))));
+
+  dialog.resize(800, 900);
+  dialog.show();
+  QApplication::processEvents();
+  ASSERT_TRUE(dialog.finishCounting());
+  const int pages = dialog.pageCount();
+  ASSERT_GT(pages, 3 * kCachedPages);
+  EXPECT_TRUE(firstPage().contains(QStringLiteral("Strona 1 z %1").arg(pages)));
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  const long long drawnAtFirst = dialog.pagesDrawn();
+  EXPECT_GE(drawnAtFirst, 1);
+  EXPECT_LE(drawnAtFirst, 4) << "pages drawn that are not in sight";
+
+  for (int page = 1; page <= pages; page += 7) {
+    dialog.showPage(page);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.currentPage(), page);
+    EXPECT_LE(dialog.cachedPages(), kCachedPages);
+  }
+  dialog.showPage(pages);
+  QApplication::processEvents();
+  EXPECT_EQ(dialog.currentPage(), pages);
+
+  // A page typed into the page field, Enter: that page, and no print dialog.
+  auto* field = dialog.findChild<QSpinBox*>();
+  ASSERT_NE(field, nullptr);
+  QWidget* opened = nullptr;
+  QTimer::singleShot(200, [&] {
+    opened = QApplication::activeModalWidget() != &dialog ? QApplication::activeModalWidget() : nullptr;
+    if (opened) opened->close();
+  });
+  field->setFocus();
+  field->selectAll();
+  QTest::keyClicks(field, QString::number(pages / 2));
+  QTest::keyClick(field, Qt::Key_Return);
+  QTest::qWait(300);
+  EXPECT_EQ(dialog.currentPage(), pages / 2);
+  EXPECT_EQ(opened, nullptr) << "Enter pressed a button";
+  EXPECT_LT(dialog.pagesDrawn(), 4LL * (pages / 7 + 2)) << "of " << pages << " pages";
+  dialog.reject();
+}
+
+// Another program (the sqlite3 shell) changes and deletes records while the
+// preview is open: a page drawn afterwards shows the records as they are
+// now, and a deleted one is left out rather than drawn empty.
+TEST_F(PdfTest, PreviewPagesShowWhatAnotherProgramChangedSinceTheyWereCounted) {
+  if (QStandardPaths::findExecutable("sqlite3").isEmpty()) GTEST_SKIP() << "the sqlite3 shell is needed";
+  data::WorkArea& rcp = table("RCP");
+  fillActivities(rcp, 60);
+  const PrintJob j = job(rcp, activityColumns(), activityParameters());
+  PreviewDialog dialog(j, settingsFrom(j.parameters), nullptr);
+  ASSERT_TRUE(dialog.finishCounting());
+  const std::string before = path("before.pdf"), after = path("after.pdf");
+  renderToPdf(dialog, 1, j, before);
+  ASSERT_TRUE(textOf(before).contains(QStringLiteral("Czynność nr 2 ")));
+
+  QProcess shell;
+  shell.start("sqlite3", {QString::fromStdString(path("rodo.sqlite")),
+                          "UPDATE RCP SET NAZWA = 'Zmieniona przez innego' WHERE NAZWA = 'Czynność nr 1';"
+                          "DELETE FROM RCP WHERE NAZWA = 'Czynność nr 2';"});
+  ASSERT_TRUE(shell.waitForFinished(10000));
+  ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+  rcp.count();  // as the browser under the preview does when it paints
+
+  ASSERT_NO_THROW(renderToPdf(dialog, 1, j, after));
+  const QString text = textOf(after);
+  EXPECT_TRUE(QString(text)
+                  .remove(QRegularExpression(QStringLiteral("\\s+")))
+                  .contains(QStringLiteral("Zmienionaprzezinnego")))  // over two lines of its column
+      << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("Czynność nr 2 "))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Czynność nr 3 ")));
+  // The changed one no longer has a numbered name, the deleted one no row.
+  EXPECT_EQ(contentOf(after, 1).rows.size(), contentOf(before, 1).rows.size() - 2);
 }
 
 }  // namespace

@@ -29,16 +29,6 @@ AreaCursor::~AreaCursor() {
   }
 }
 
-std::vector<long long> AreaCursor::records() {
-  // Positional reads come in pages, far cheaper than a step per record.
-  const long long n = area_.count();
-  std::vector<long long> out;
-  out.reserve(static_cast<std::size_t>(n));
-  for (long long row = 0; row < n; ++row)
-    if (const long long r = area_.recnoAt(row); r > 0) out.push_back(r);
-  return out;
-}
-
 void AreaCursor::read(std::vector<QString>& cells) {
   cells.resize(columns_.size());
   for (std::size_t i = 0; i < columns_.size(); ++i) {

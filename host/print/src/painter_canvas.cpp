@@ -6,13 +6,21 @@
 
 namespace rodo::print {
 
-PainterCanvas::PainterCanvas(QPagedPaintDevice& device) : device_(device) {
+PainterCanvas::PainterCanvas(QPagedPaintDevice& device)
+    : PainterCanvas(device, QSizeF(device.width(), device.height()), device.logicalDpiY() / 25.4) {}
+
+PainterCanvas::PainterCanvas(QPaintDevice& device, QSizeF area, double dotsPerMm)
+    : device_(device), paged_(dynamic_cast<QPagedPaintDevice*>(&device)), area_(area), dotsPerMm_(dotsPerMm) {
   if (!painter_.begin(&device_)) throw Error("Nie można rozpocząć wydruku");
+  if (area_.width() > 0 && device_.width() != area_.width()) {
+    const double scale = device_.width() / area_.width();
+    painter_.scale(scale, scale);
+  }
 }
 
-QSizeF PainterCanvas::size() const { return QSizeF(device_.width(), device_.height()); }
+QSizeF PainterCanvas::size() const { return area_; }
 
-double PainterCanvas::dotsPerMm() const { return device_.logicalDpiY() / 25.4; }
+double PainterCanvas::dotsPerMm() const { return dotsPerMm_; }
 
 void PainterCanvas::flush() {
   painter_.setPen(Qt::black);
@@ -22,7 +30,7 @@ void PainterCanvas::flush() {
 
 void PainterCanvas::newPage() {
   flush();
-  if (!device_.newPage()) throw Error("Nie można dodać strony wydruku");
+  if (!paged_ || !paged_->newPage()) throw Error("Nie można dodać strony wydruku");
 }
 
 void PainterCanvas::text(GlyphFont& font, QPointF origin, QStringView text) {

@@ -5,6 +5,10 @@
 #pragma once
 
 #include <QIODevice>
+#include <QPageLayout>
+#include <QString>
+#include <functional>
+#include <string>
 
 #include "rodo/print/parameters.h"
 #include "rodo/print/print.h"
@@ -18,5 +22,18 @@ enum class PdfWriter { Direct, Qt };
 // of no use, and the printout is to be written through Qt. A fault is an
 // Error.
 bool writePdf(QIODevice& out, const PrintJob& job, const PageSettings& settings, PdfWriter writer);
+
+// Writes a PDF file through `write`: the direct writer first and, when that
+// answers false, Qt's. The file is written beside its target, 0600, and
+// renamed into place only when complete, so that a failed print leaves an
+// existing file of that name as it was. False with a Polish `error` (when
+// given) on failure.
+bool savePdfFile(const std::string& file, std::string* error, const std::function<bool(QIODevice&, PdfWriter)>& write);
+
+// The page layout of a printout of these settings: A4, 10 mm margins.
+QPageLayout pageLayout(const PageSettings& settings);
+
+// The maker named in a printout's document information.
+inline const QString kCreator = QStringLiteral("Rejestry RODO");
 
 }  // namespace rodo::print

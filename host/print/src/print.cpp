@@ -9,7 +9,6 @@
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QProgressDialog>
 #include <QSaveFile>
 #include <functional>
 
@@ -17,6 +16,7 @@
 #include "painter_canvas.h"
 #include "pdf_canvas.h"
 #include "pdf_output.h"
+#include "preview_dialog.h"
 #include "record_printer.h"
 #include "rodo/data/private_file.h"
 #include "rodo/print/parameters.h"
@@ -29,11 +29,6 @@ namespace rodo::print {
 namespace {
 
 PdfRedirect* activeRedirect = nullptr;
-
-QPageLayout pageLayout(const PageSettings& s) {
-  return QPageLayout(QPageSize(QPageSize::A4), s.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                     QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
-}
 
 // A file named in a message, with the platform's separators.
 std::string quotedFile(const QString& path) { return quote(QDir::toNativeSeparators(path).toStdString()); }
@@ -48,8 +43,6 @@ std::string cannotWrite(const QString& path) {
   return "Nie można zapisać pliku PDF " + quotedFile(path) + ": brak uprawnień do zapisu albo nośnik tylko do odczytu";
 }
 
-const QString kCreator = QStringLiteral("Rejestry RODO");
-
 // The preview's "save as PDF" writes the file Qt's engine opened by name
 // when painting began: made private before a page is written.
 void keepPrivate(QPrinter& target) {
@@ -58,6 +51,11 @@ void keepPrivate(QPrinter& target) {
 }
 
 }  // namespace
+
+QPageLayout pageLayout(const PageSettings& s) {
+  return QPageLayout(QPageSize(QPageSize::A4), s.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                     QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+}
 
 bool writePdf(QIODevice& out, const PrintJob& job, const PageSettings& settings, PdfWriter writer) {
   const QString title = QString::fromStdString(job.title);
@@ -76,12 +74,7 @@ bool writePdf(QIODevice& out, const PrintJob& job, const PageSettings& settings,
   return true;
 }
 
-namespace {
-
-// Writes a PDF through `write` (the direct writer first; when it gives up,
-// through Qt), beside the target and renamed at the end: a failed print
-// leaves an existing file of that name as it was.
-bool savePdf(const std::string& file, std::string* error, const std::function<bool(QIODevice&, PdfWriter)>& write) {
+bool savePdfFile(const std::string& file, std::string* error, const std::function<bool(QIODevice&, PdfWriter)>& write) {
   auto fail = [error](std::string message) {
     if (error) *error = std::move(message);
     return false;
@@ -113,8 +106,6 @@ bool savePdf(const std::string& file, std::string* error, const std::function<bo
   return true;
 }
 
-}  // namespace
-
 bool printPdf(const PrintJob& job, const std::string& file, std::string* error) {
   PageSettings settings;
   try {
@@ -123,12 +114,13 @@ bool printPdf(const PrintJob& job, const std::string& file, std::string* error) 
     if (error) *error = e.what();
     return false;
   }
-  return savePdf(file, error, [&](QIODevice& out, PdfWriter writer) { return writePdf(out, job, settings, writer); });
+  return savePdfFile(file, error,
+                     [&](QIODevice& out, PdfWriter writer) { return writePdf(out, job, settings, writer); });
 }
 
 bool printRecordPdf(const RecordJob& job, const std::string& file, std::string* error) {
   const PageSettings portrait;
-  return savePdf(file, error, [&](QIODevice& out, PdfWriter writer) {
+  return savePdfFile(file, error, [&](QIODevice& out, PdfWriter writer) {
     const QString title = QString::fromStdString(job.title);
     if (writer == PdfWriter::Direct) {
       PdfCanvas canvas(out, pageLayout(portrait), title, kCreator);
@@ -187,7 +179,6 @@ void preview(const PrintJob& job, QWidget* parent) {
     r.ok_ = printPdf(job, r.file_, &r.error_);
     return;
   }
-  const QString title = QString::fromStdString(job.title);
   PageSettings settings;
   try {
     settings = settingsFrom(job.parameters);
@@ -195,36 +186,14 @@ void preview(const PrintJob& job, QWidget* parent) {
     QMessageBox::warning(parent, QStringLiteral("Wydruk"), QString::fromUtf8(e.what()));
     return;
   }
-
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setPageLayout(pageLayout(settings));
-  printer.setDocName(title);
-  printer.setCreator(kCreator);
-  QPrintPreviewDialog dialog(&printer, parent);
-  dialog.setWindowTitle(QStringLiteral("Podgląd wydruku – %1").arg(title));
-  dialog.setProperty(kHelpTopicProperty, QStringLiteral("PodgladWydruku"));
   QString fault;
-  QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
-    QProgressDialog progress(QStringLiteral("Przygotowanie wydruku…"), QStringLiteral("Anuluj"), 0, 100,
-                             parent ? parent : &dialog);
-    progress.setWindowTitle(QStringLiteral("Wydruk"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(300);
-    try {
-      PainterCanvas canvas(*target);
-      keepPrivate(*target);
-      TablePrinter(job, settings).print(canvas, [&progress](long long done, long long total) {
-        progress.setMaximum(static_cast<int>(std::min<long long>(total, 1 << 30)));
-        progress.setValue(static_cast<int>(std::min<long long>(done, 1 << 30)));
-        return !progress.wasCanceled();
-      });
-    } catch (const std::exception& e) {
-      // A half-made preview is of no use: close it and say why.
-      fault = QString::fromUtf8(e.what());
-      QMetaObject::invokeMethod(&dialog, &QDialog::reject, Qt::QueuedConnection);
-    }
-  });
-  dialog.exec();
+  try {
+    PreviewDialog dialog(job, settings, parent);
+    dialog.exec();
+    fault = dialog.fault();
+  } catch (const std::exception& e) {
+    fault = QString::fromUtf8(e.what());
+  }
   if (!fault.isEmpty())
     QMessageBox::warning(parent, QStringLiteral("Wydruk"),
                          QStringLiteral("Nie udało się przygotować wydruku: %1").arg(fault));

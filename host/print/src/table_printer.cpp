@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 #include "fonts.h"
 #include "glyph_font.h"
@@ -63,10 +65,8 @@ bool isLogical(const Column& c) { return c.logical || c.type == 'L'; }
 
 class PageWriter {
  public:
-  PageWriter(Canvas& canvas, const Geometry& g, const PrintJob& job, const PageSettings& s, double pixels,
-             double tablePixels)
-      : c_(canvas),
-        g_(g),
+  PageWriter(const Geometry& g, const PrintJob& job, const PageSettings& s, double pixels, double tablePixels)
+      : g_(g),
         job_(job),
         settings_(s),
         body_(printFont(12, false, true), tablePixels),
@@ -74,6 +74,8 @@ class PageWriter {
         title_(printFont(12, true), pixels * 1.3),
         footer_(printFont(12, false), pixels),
         date_(QString::fromStdString(rodo::today().display())) {}
+
+  void setCanvas(Canvas& canvas) { c_ = &canvas; }
 
   // The header lines of every column, once the widths are known: the header's
   // own lines, each broken between words where the column is too narrow.
@@ -98,29 +100,29 @@ class PageWriter {
   double beginPage(int page, int pages) {
     const double dateWidth = title_.width(date_);
     const double titleBase = title_.ascent();
-    c_.text(title_, QPointF(0, titleBase),
-            cutText(QString::fromStdString(job_.title), title_, g_.width - dateWidth - 4 * g_.padX));
-    c_.text(title_, QPointF(g_.width - dateWidth, titleBase), date_);
+    c_->text(title_, QPointF(0, titleBase),
+             cutText(QString::fromStdString(job_.title), title_, g_.width - dateWidth - 4 * g_.padX));
+    c_->text(title_, QPointF(g_.width - dateWidth, titleBase), date_);
     double headingBase = title_.height() + g_.dpmm + footer_.ascent();
     for (const std::string& line : job_.heading) {
-      c_.text(footer_, QPointF(0, headingBase), cutText(QString::fromStdString(line), footer_, g_.width));
+      c_->text(footer_, QPointF(0, headingBase), cutText(QString::fromStdString(line), footer_, g_.width));
       headingBase += g_.pitch;
     }
 
     const QString number =
         pages > 0 ? QStringLiteral("Strona %1 z %2").arg(page).arg(pages) : QStringLiteral("Strona %1").arg(page);
-    c_.text(footer_, QPointF(g_.width - footer_.width(number), g_.height - footer_.descent()), number);
+    c_->text(footer_, QPointF(g_.width - footer_.width(number), g_.height - footer_.descent()), number);
 
-    c_.fill(QRectF(0, g_.headerTop, g_.width, g_.headerHeight), QColor(232, 232, 232));
+    c_->fill(QRectF(0, g_.headerTop, g_.width, g_.headerHeight), QColor(232, 232, 232));
     for (std::size_t i = 0; i < headers_.size(); ++i) {
       double y = g_.headerTop + g_.padY;
       for (const QString& line : headers_[i]) {
-        c_.text(bold_, QPointF(g_.x[i] + g_.padX, y + baseline(bold_)), line);
+        c_->text(bold_, QPointF(g_.x[i] + g_.padX, y + baseline(bold_)), line);
         y += g_.tablePitch;
       }
     }
-    c_.line(QPointF(0, g_.headerTop), QPointF(g_.width, g_.headerTop), kGrid, g_.line);
-    c_.line(QPointF(0, g_.bodyTop), QPointF(g_.width, g_.bodyTop), kGrid, g_.line);
+    c_->line(QPointF(0, g_.headerTop), QPointF(g_.width, g_.headerTop), kGrid, g_.line);
+    c_->line(QPointF(0, g_.bodyTop), QPointF(g_.width, g_.bodyTop), kGrid, g_.line);
     return g_.bodyTop;
   }
 
@@ -149,7 +151,7 @@ class PageWriter {
       const double x = g_.x[i] + g_.padX;
       const double firstBaseline = top + g_.padY + baseline(body_);
       if (!settings_.wrap) {
-        c_.text(body_, QPointF(x, firstBaseline), cutText(cells[i], body_, inner(i)));
+        c_->text(body_, QPointF(x, firstBaseline), cutText(cells[i], body_, inner(i)));
         continue;
       }
       const QStringView text(cells[i]);
@@ -159,26 +161,26 @@ class PageWriter {
         const QStringView line = text.mid(spans[k].start, spans[k].length);
         const QPointF at(x, firstBaseline + static_cast<double>(k - static_cast<std::size_t>(first)) * g_.tablePitch);
         if (last && k + 1 == end && spans.size() > end)
-          c_.text(body_, at, lastLineCut(line, body_, inner(i)));
+          c_->text(body_, at, lastLineCut(line, body_, inner(i)));
         else
-          c_.text(body_, at, line);
+          c_->text(body_, at, line);
       }
     }
     const double bottom = top + count * g_.tablePitch + 2 * g_.padY;
-    c_.line(QPointF(0, bottom), QPointF(g_.width, bottom), kRule, g_.line);
+    c_->line(QPointF(0, bottom), QPointF(g_.width, bottom), kRule, g_.line);
     return bottom;
   }
 
   void note(const QString& text, double top) {
-    c_.text(body_, QPointF(g_.padX, top + g_.padY + baseline(body_)), text);
+    c_->text(body_, QPointF(g_.padX, top + g_.padY + baseline(body_)), text);
   }
 
   // The vertical grid of a page, from the headers down to `bottom`.
   void endPage(double bottom) {
-    c_.line(QPointF(0, g_.headerTop), QPointF(0, bottom), kGrid, g_.line);
+    c_->line(QPointF(0, g_.headerTop), QPointF(0, bottom), kGrid, g_.line);
     for (std::size_t i = 0; i < g_.x.size(); ++i)
       if (g_.w[i] > 0)
-        c_.line(QPointF(g_.x[i] + g_.w[i], g_.headerTop), QPointF(g_.x[i] + g_.w[i], bottom), kGrid, g_.line);
+        c_->line(QPointF(g_.x[i] + g_.w[i], g_.headerTop), QPointF(g_.x[i] + g_.w[i], bottom), kGrid, g_.line);
   }
 
  private:
@@ -187,7 +189,7 @@ class PageWriter {
   double baseline(const GlyphFont& f) const { return (g_.tablePitch - f.height()) / 2 + f.ascent(); }
   double inner(std::size_t column) const { return g_.w[column] - 2 * g_.padX; }
 
-  Canvas& c_;
+  Canvas* c_ = nullptr;
   const Geometry& g_;
   const PrintJob& job_;
   const PageSettings& settings_;
@@ -199,17 +201,71 @@ class PageWriter {
 
 }  // namespace
 
+// Where a page starts: the first row on it and the first of that row's lines
+// (not 0 when the row began on the page before).
+struct Position {
+  std::size_t row = 0;
+  int first = 0;
+};
+
+// What counting and drawing share: the page's geometry, its fonts, the
+// records in order, where each page starts, and the cells kept from counting.
+struct TablePrinter::State {
+  Geometry g;
+  std::optional<PageWriter> writer;
+  std::size_t rows = 0;            // in the area when the printout began
+  std::vector<long long> records;  // of the rows counted so far, in order
+  std::vector<Position> starts{Position{}};
+  std::size_t measured = 0;                // rows counted
+  double y = 0;                            // where the next row would go on the last page counted
+  std::vector<std::vector<QString>> kept;  // of the first rows
+  qsizetype keptSize = 0;
+  bool keeping = true;
+  std::vector<QString> cells;  // of the row read last
+  std::size_t cellsRow = SIZE_MAX;
+  AreaCursor* cursor = nullptr;  // while print() walks; otherwise one per call
+};
+
+namespace {
+
+// What a cell costs in memory beside its text, in characters.
+constexpr qsizetype kCellOverhead = 24;
+
+// The area's cursor for one call: print()'s own, or one made for the call so
+// that between calls (the preview's) the area is the browser's again.
+class CursorScope {
+ public:
+  CursorScope(AreaCursor*& shared, data::WorkArea& area, const std::vector<Column>& columns) : shared_(shared) {
+    if (!shared_) {
+      own_.emplace(area, columns);
+      shared_ = &*own_;
+    }
+  }
+  ~CursorScope() {
+    if (own_) shared_ = nullptr;
+  }
+  CursorScope(const CursorScope&) = delete;
+  CursorScope& operator=(const CursorScope&) = delete;
+
+ private:
+  AreaCursor*& shared_;
+  std::optional<AreaCursor> own_;
+};
+
+}  // namespace
+
 TablePrinter::TablePrinter(const PrintJob& job, const PageSettings& settings, qsizetype keptCharacters)
     : job_(job), settings_(settings), keptCharacters_(keptCharacters) {}
 
-bool TablePrinter::print(Canvas& canvas, const Progress& progress) {
-  if (!job_.area) throw Error("Brak danych do wydruku");
-  pages_ = 0;
+TablePrinter::~TablePrinter() = default;
 
-  Geometry g;
-  g.dpmm = canvas.dotsPerMm();
-  g.width = canvas.size().width();
-  g.height = canvas.size().height();
+void TablePrinter::begin(QSizeF area, double dotsPerMm) {
+  if (!job_.area) throw Error("Brak danych do wydruku");
+  s_ = std::make_unique<State>();
+  Geometry& g = s_->g;
+  g.dpmm = dotsPerMm;
+  g.width = area.width();
+  g.height = area.height();
   g.pitch = settings_.fontHeight / 10.0 * g.dpmm;
   g.padX = 0.8 * g.dpmm;
   g.padY = 0.4 * g.dpmm;
@@ -250,7 +306,7 @@ bool TablePrinter::print(Canvas& canvas, const Progress& progress) {
   for (std::size_t i = 0; i < n; ++i)
     if (content[i] > 0) minimum[i] = content[i] * scale_ + 2 * g.padX + g.line + kSlack;
 
-  PageWriter writer(canvas, g, job_, settings_, pixels, pixels * scale_);
+  PageWriter& writer = s_->writer.emplace(g, job_, settings_, pixels, pixels * scale_);
   g.w = fitWidths(job_.columns, g.width, minimum);
   double x = 0;
   for (double w : g.w) {
@@ -263,92 +319,140 @@ bool TablePrinter::print(Canvas& canvas, const Progress& progress) {
   g.bodyTop = g.headerTop + g.headerHeight;
   g.bodyBottom = g.height - g.footerBand;
   g.maxRowLines = std::max(1, static_cast<int>((g.bodyBottom - g.bodyTop - 2 * g.padY) / g.tablePitch));
+  s_->y = g.bodyTop;
 
-  AreaCursor cursor(*job_.area, job_.columns);
-  const long long total = 2 * job_.area->count();
-  long long done = 0;
-  auto tick = [&]() {
-    ++done;
-    return !progress || done % kProgressEvery != 0 || progress(done, total);
-  };
+  // The records are read as the pages are counted, so that the first page
+  // of a million rows does not wait for the last record's number.
+  s_->rows = static_cast<std::size_t>(std::max(0LL, job_.area->count()));
+}
 
-  // Pass 1: the records in order and the lines each takes (always one when
-  // values are cut, so their cells need not be read twice). The cells read
-  // are kept for pass 2 while they stay within keptCharacters_: a register
-  // of some thousand activities is read from the database once.
-  const std::vector<long long> records = cursor.records();
-  std::vector<int> lines;
-  lines.reserve(records.size());
-  std::vector<QString> cells;
-  std::vector<std::vector<QString>> kept;
-  qsizetype keptCharacters = 0;
-  for (long long record : records) {
-    if (settings_.wrap) {
-      job_.area->goTo(record);
-      cursor.read(cells);
-      for (const QString& cell : cells) keptCharacters += cell.size();
-      if (keptCharacters <= keptCharacters_) kept.push_back(cells);
-    }
-    lines.push_back(settings_.wrap ? writer.layoutRow(cells) : 1);
-    if (!tick()) return false;
+bool TablePrinter::paginated() const { return s_ && s_->measured == s_->rows; }
+
+int TablePrinter::pageCount() const {
+  if (!s_) return 0;
+  return static_cast<int>(s_->starts.size()) - (paginated() ? 0 : 1);
+}
+
+long long TablePrinter::rowCount() const { return s_ ? static_cast<long long>(s_->rows) : 0; }
+
+long long TablePrinter::rowsMeasured() const { return s_ ? static_cast<long long>(s_->measured) : 0; }
+
+bool TablePrinter::load(std::size_t row) {
+  State& s = *s_;
+  if (s.cellsRow == row) return true;
+  if (row < s.kept.size()) {
+    s.cells = s.kept[row];
+  } else {
+    job_.area->goTo(s.records[row]);
+    // Deleted by another session since the pages were counted.
+    if (job_.area->atEnd()) return false;
+    s.cursor->read(s.cells);
   }
+  s.cellsRow = row;
+  return true;
+}
 
-  // Page breaks. A row goes where it fits whole, else on the next page; a row
-  // taller than a page fills the rest of the page it starts on and goes on
-  // over the next ones, so that no line of it is left out.
-  struct Part {
-    std::size_t row;
-    int first, count;  // of the row's lines
-  };
-  std::vector<Part> parts;
-  std::vector<std::size_t> pageStart{0};  // the first part of each page
-  double y = g.bodyTop;
-  for (std::size_t r = 0; r < lines.size(); ++r)
-    for (int first = 0, rest = lines[r]; rest > 0;) {
+// The lines a row takes: always one when values are cut, so that counting
+// the pages reads nothing. While they stay within keptCharacters_, the cells
+// read are kept for drawing: a register of some thousand activities is read
+// from the database once.
+int TablePrinter::measure(std::size_t row) {
+  State& s = *s_;
+  if (!settings_.wrap) return 1;
+  if (!load(row)) return 0;
+  if (s.keeping && row == s.kept.size()) {
+    for (const QString& cell : s.cells) s.keptSize += cell.size() + kCellOverhead;
+    s.keeping = s.keptSize <= keptCharacters_;
+    if (s.keeping) s.kept.push_back(s.cells);
+  }
+  return s.writer->layoutRow(s.cells);
+}
+
+bool TablePrinter::paginate(long long rows) {
+  if (!s_) throw Error("Wydruk nie został rozpoczęty");
+  State& s = *s_;
+  const Geometry& g = s.g;
+  if (paginated()) return true;
+  const CursorScope scope(s.cursor, *job_.area, job_.columns);
+  // A row goes where it fits whole, else on the next page; a row taller than
+  // a page fills the rest of the page it starts on and goes on over the next
+  // ones, so that no line of it is left out.
+  for (; s.measured < s.rows && rows > 0; ++s.measured, --rows) {
+    const std::size_t r = s.measured;
+    const long long record = job_.area->recnoAt(static_cast<long long>(r));
+    if (record <= 0) {  // fewer rows than counted at the start: the printout ends here
+      s.rows = r;
+      break;
+    }
+    s.records.push_back(record);
+    for (int first = 0, rest = measure(r); rest > 0;) {
       int count = rest;
-      if (y + rest * g.tablePitch + 2 * g.padY > g.bodyBottom) {
-        const int fits = static_cast<int>((g.bodyBottom - y - 2 * g.padY) / g.tablePitch);
-        if (y > g.bodyTop && (rest <= g.maxRowLines || fits < 1)) {
-          pageStart.push_back(parts.size());
-          y = g.bodyTop;
+      if (s.y + rest * g.tablePitch + 2 * g.padY > g.bodyBottom) {
+        const int fits = static_cast<int>((g.bodyBottom - s.y - 2 * g.padY) / g.tablePitch);
+        if (s.y > g.bodyTop && (rest <= g.maxRowLines || fits < 1)) {
+          s.starts.push_back({r, first});
+          s.y = g.bodyTop;
           continue;
         }
         count = std::clamp(fits, 1, rest);
       }
-      parts.push_back({r, first, count});
-      y += count * g.tablePitch + 2 * g.padY;
+      s.y += count * g.tablePitch + 2 * g.padY;
       first += count;
       rest -= count;
     }
-  pages_ = static_cast<int>(pageStart.size());
+  }
+  return paginated();
+}
 
-  // Pass 2: the pages.
-  for (int page = 0; page < pages_; ++page) {
+void TablePrinter::drawPage(Canvas& canvas, int page) {
+  if (!s_ || page < 0 || page >= pageCount()) throw Error("Nie ma takiej strony wydruku");
+  State& s = *s_;
+  const Geometry& g = s.g;
+  PageWriter& writer = *s.writer;
+  writer.setCanvas(canvas);
+  const CursorScope scope(s.cursor, *job_.area, job_.columns);
+  s.cellsRow = SIZE_MAX;  // each page shows its records as they are now
+  const auto at = static_cast<std::size_t>(page);
+  double top = writer.beginPage(page + 1, paginated() ? pageCount() : 0);
+  if (s.records.empty()) {
+    writer.note(QStringLiteral("Brak pozycji do wydruku"), top);
+    top += g.tablePitch + 2 * g.padY;
+  }
+  const Position from = s.starts[at];
+  const Position end = at + 1 < s.starts.size() ? s.starts[at + 1] : Position{s.rows, 0};
+  for (std::size_t r = from.row; r < s.records.size() && (r < end.row || (r == end.row && end.first > 0)); ++r) {
+    if (!load(r)) continue;  // left out, not drawn empty
+    const int lines = s.writer->layoutRow(s.cells);
+    const int first = r == from.row ? from.first : 0;
+    const bool continues = r == end.row;  // on the next page
+    // A record grown since the pages were counted is cut where its page
+    // ends; its last line there ends in an ellipsis.
+    const int fits = std::max(1, static_cast<int>((g.bodyBottom - top - 2 * g.padY) / g.tablePitch));
+    const int count = std::min(continues ? end.first - first : std::max(1, lines - first), fits);
+    top = writer.rowPart(s.cells, first, count, !continues, top);
+  }
+  writer.endPage(top);
+}
+
+bool TablePrinter::print(Canvas& canvas, const Progress& progress) {
+  if (!job_.area) throw Error("Brak danych do wydruku");
+  // One cursor for the whole walk; the pages are drawn as they are counted
+  // only once all are known, for their numbers "Strona N z M".
+  std::optional<AreaCursor> cursor;
+  cursor.emplace(*job_.area, job_.columns);
+  AreaCursor* walking = &*cursor;
+  begin(canvas.size(), canvas.dotsPerMm());
+  s_->cursor = walking;
+  const long long total = 2 * rowCount();
+  while (!paginate(kProgressEvery))
+    if (progress && !progress(rowsMeasured(), total)) return false;
+  const int pages = pageCount();
+  for (int page = 0; page < pages; ++page) {
     if (page > 0) canvas.newPage();
-    double top = writer.beginPage(page + 1, pages_);
-    if (records.empty()) {
-      writer.note(QStringLiteral("Brak pozycji do wydruku"), top);
-      top += g.tablePitch + 2 * g.padY;
-    }
-    const auto at = static_cast<std::size_t>(page);
-    const std::size_t end = at + 1 < pageStart.size() ? pageStart[at + 1] : parts.size();
-    for (std::size_t p = pageStart[at]; p < end; ++p) {
-      const Part& part = parts[p];
-      if (part.first == 0) {
-        if (part.row < kept.size()) {
-          cells.swap(kept[part.row]);
-          std::vector<QString>().swap(kept[part.row]);
-        } else {
-          job_.area->goTo(records[part.row]);
-          cursor.read(cells);
-        }
-        writer.layoutRow(cells);
-      }
-      const bool last = part.first + part.count == lines[part.row];
-      top = writer.rowPart(cells, part.first, part.count, last, top);
-      if (last && !tick()) return false;
-    }
-    writer.endPage(top);
+    drawPage(canvas, page);
+    const auto next = static_cast<std::size_t>(page) + 1;
+    const long long drawn = next < s_->starts.size() ? static_cast<long long>(s_->starts[next].row) : rowCount();
+    if (progress && !progress(rowCount() + drawn, total)) return false;
   }
   canvas.finish();
   if (progress) progress(total, total);

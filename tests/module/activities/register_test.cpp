@@ -1,9 +1,7 @@
 // The register of processing activities as a person uses it: adding with F2,
 // cloning with F3, editing four ways, deleting with F8 and "Usuń", printing
 // with F5; and what the register hands to the host's browser and Plan.
-#include <QElapsedTimer>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
+#include <QLabel>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -226,34 +224,35 @@ TEST_F(Activities, F5PrintsTheRegisterInLandscapeWithItsValues) {
   EXPECT_EQ(db().currentNumber(), reg.get("WorkSpace").asInt());
 }
 
-TEST_F(Activities, F5ShowsProgressWhilePreparingThePreviewOfALargeRegister) {
+// The preview of a large register opens with no progress dialog in front of
+// it and tells its page count once it has counted them (that it shows the
+// first page before is shown by the print tests, on the dialog itself).
+TEST_F(Activities, F5OpensThePreviewOfALargeRegisterWithNoProgressDialogAndCountsItsPages) {
   {
     data::Database::Transaction t(db());
     for (int i = 1; i <= 3000; ++i) addActivity(sampleActivity("Czynność nr " + std::to_string(i)));
     t.commit();
   }
   openRegister();
-  bool sawProgress = false;
+  bool sawProgressDialog = false;
   int previewPages = 0;
   QTimer poll;
-  poll.setInterval(20);
+  poll.setInterval(5);
   QObject::connect(&poll, &QTimer::timeout, [&] {
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* p = qobject_cast<QProgressDialog*>(w); p && p->isVisible()) {
-        sawProgress = true;
-        EXPECT_EQ(p->labelText(), QStringLiteral("Przygotowanie wydruku…"));
+      if (auto* p = qobject_cast<QProgressDialog*>(w); p && p->isVisible()) sawProgressDialog = true;
+    QWidget* preview = QApplication::activeModalWidget();
+    if (!preview || !preview->inherits("rodo::print::PreviewDialog")) return;
+    for (QLabel* label : preview->findChildren<QLabel*>())
+      if (const auto m = QRegularExpression(QStringLiteral("^z (\\d+)$")).match(label->text()); m.hasMatch()) {
+        previewPages = m.captured(1).toInt();
+        preview->close();
       }
-    if (auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
-      if (auto* widget = preview->findChild<QPrintPreviewWidget*>()) previewPages = widget->pageCount();
-      preview->reject();
-    }
   });
   poll.start();
-  QElapsedTimer clock;
-  clock.start();
   press(Qt::Key_F5, nullptr);
   poll.stop();
-  EXPECT_TRUE(sawProgress) << "preview prepared in " << clock.elapsed() << " ms without a progress dialog";
+  EXPECT_FALSE(sawProgressDialog);
   EXPECT_GT(previewPages, 10);
 }
 

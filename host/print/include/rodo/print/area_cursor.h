@@ -24,8 +24,6 @@ class AreaCursor {
   AreaCursor(const AreaCursor&) = delete;
   AreaCursor& operator=(const AreaCursor&) = delete;
 
-  // The record numbers of every row, in the area's order.
-  std::vector<long long> records();
   // The texts of the current record's cells, one per column, as printed.
   void read(std::vector<QString>& cells);
   // The values of the current record's cells, one per column, as the
