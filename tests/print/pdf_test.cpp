@@ -806,13 +806,14 @@ TEST_F(PdfTest, PreviewShowsTheFirstPageBeforeCountingAndDrawsOnlyWhatIsInSight)
   EXPECT_TRUE(firstPage().contains(QStringLiteral("Strona 1")));
   EXPECT_FALSE(firstPage().contains(QRegularExpression(QStringLiteral("Strona 1\\s+z"))));
 
-  dialog.resize(800, 900);
-  dialog.show();
-  QApplication::processEvents();
+  // Counted before it is shown: the count becoming known redraws the pages
+  // in sight (their numbers change), which would count them twice here.
   ASSERT_TRUE(dialog.finishCounting());
   const int pages = dialog.pageCount();
   ASSERT_GT(pages, 3 * kCachedPages);
   EXPECT_TRUE(firstPage().contains(QStringLiteral("Strona 1 z %1").arg(pages)));
+  dialog.resize(800, 900);
+  dialog.show();
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
   const long long drawnAtFirst = dialog.pagesDrawn();
   EXPECT_GE(drawnAtFirst, 1);
@@ -843,7 +844,9 @@ TEST_F(PdfTest, PreviewShowsTheFirstPageBeforeCountingAndDrawsOnlyWhatIsInSight)
   QTest::qWait(300);
   EXPECT_EQ(dialog.currentPage(), pages / 2);
   EXPECT_EQ(opened, nullptr) << "Enter pressed a button";
-  EXPECT_LT(dialog.pagesDrawn(), 4LL * (pages / 7 + 2)) << "of " << pages << " pages";
+  // Each stop draws the pages in sight (two or three), the one ahead and at
+  // most one more half in sight: far fewer than every page passed.
+  EXPECT_LT(dialog.pagesDrawn() - drawnAtFirst, 5LL * (pages / 7 + 2)) << "of " << pages << " pages";
   dialog.reject();
 }
 
