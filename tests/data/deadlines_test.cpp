@@ -20,7 +20,7 @@ using namespace std::string_literals;
 
 using namespace std::chrono;
 
-Instant local(int y, int mo, int d, int h, int mi) { return *instantOf(Date::fromYmd(y, mo, d), h, mi); }
+using rodo::test::local;
 
 // Appends a record and writes the fields, under its lock.
 long long appendRecord(Database& db, const std::string& table, const std::map<std::string, Value>& fields) {

@@ -7,7 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "rodo/runtime/clock.h"
+
 namespace rodo::test {
+
+// A moment given by the local date and time (the zone in force, Warsaw's
+// under WarsawTime).
+inline Instant local(int y, int mo, int d, int h, int mi) { return *instantOf(Date::fromYmd(y, mo, d), h, mi); }
 
 class WarsawTime {
  public:

@@ -20,8 +20,6 @@
 namespace rodo::test {
 namespace {
 
-Instant local(int y, int mo, int d, int h, int mi) { return *instantOf(Date::fromYmd(y, mo, d), h, mi); }
-
 class AttentionTest : public RegisterTest {
  protected:
   void SetUp() override {

@@ -23,8 +23,6 @@ namespace {
 constexpr const char* kRegister = "REJESTRNARUSZENPRZETWARZANIADANYCHOSOBOWYCH";
 constexpr int kClockColumn = 4;
 
-Instant local(int y, int mo, int d, int h, int mi) { return *instantOf(Date::fromYmd(y, mo, d), h, mi); }
-
 QLineEdit* timeLine(QWidget* dialog, const char* name) { return child<QLineEdit>(child<QWidget>(dialog, name)); }
 QWidget* box(QWidget* dialog, const char* name) { return child<QWidget>(dialog, name); }
 QString clockOf(QWidget* dialog) { return child<QLabel>(dialog, QStringLiteral("zegar"))->text(); }

@@ -75,8 +75,6 @@ QStringList columnOf(QWidget* window, const QString& header) {
   return out;
 }
 
-Instant local(int y, int mo, int d, int h, int mi) { return *instantOf(Date::fromYmd(y, mo, d), h, mi); }
-
 QString pdfText(const QString& file) {
   if (QStandardPaths::findExecutable("pdftotext").isEmpty()) return {};
   QProcess text;

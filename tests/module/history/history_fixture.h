@@ -59,9 +59,6 @@ std::vector<QStringList> rowsOf(QWidget* window);
 // The rows' texts of one column, by its header.
 QStringList columnOf(QWidget* window, const QString& header);
 
-// Moments in the local time of Warsaw.
-Instant local(int y, int mo, int d, int h, int mi);
-
 // The text of a PDF file (pdftotext); empty, with the test skipped by the
 // caller, when pdftotext is missing.
 QString pdfText(const QString& file);
