@@ -7,8 +7,8 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include "breach_clock_fixture.h"
 #include "other_writer.h"
-#include "register_driver.h"
 #include "rodo/app/attention_panel.h"
 #include "rodo/app/controller_dialog.h"
 #include "rodo/app/main_window.h"
@@ -20,18 +20,11 @@
 namespace rodo::test {
 namespace {
 
-class AttentionTest : public RegisterTest {
+class AttentionTest : public BreachClockTest {
  protected:
-  void SetUp() override {
-    RegisterTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    breach::install(db());
-    setNow(local(2024, 6, 14, 12, 0));
-  }
   void TearDown() override {
     window_.reset();
-    breach::uninstall();
-    RegisterTest::TearDown();
+    BreachClockTest::TearDown();
   }
   app::MainWindow& main() {
     if (!window_) {

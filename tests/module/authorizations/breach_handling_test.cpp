@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "register_driver.h"
+#include "breach_clock_fixture.h"
 #include "rodo/breach/breach.h"
 #include "rodo/data/breach_handling.h"
 #include "rodo/data/database.h"
@@ -27,18 +27,8 @@ QLineEdit* timeLine(QWidget* dialog, const char* name) { return child<QLineEdit>
 QWidget* box(QWidget* dialog, const char* name) { return child<QWidget>(dialog, name); }
 QString clockOf(QWidget* dialog) { return child<QLabel>(dialog, QStringLiteral("zegar"))->text(); }
 
-class BreachHandlingTest : public RegisterTest {
+class BreachHandlingTest : public BreachClockTest {
  protected:
-  void SetUp() override {
-    RegisterTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    breach::install(db());
-    setNow(local(2024, 6, 14, 12, 0));
-  }
-  void TearDown() override {
-    breach::uninstall();
-    RegisterTest::TearDown();
-  }
   long long addBreach(bool notify = true, bool inform = false) {
     return add("RNP", {{"DATA", Value(Date::fromYmd(2024, 6, 13))},
                        {"RODZAJ", Value("Utrata laptopa")},
