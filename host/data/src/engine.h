@@ -37,6 +37,13 @@ class Engine {
   // the last call; lets work areas drop rows cached from before.
   virtual long long externalVersion() = 0;
 
+  // Reads between beginRead() and its endRead() (pairs nest) see one
+  // committed state, looked at for other sessions' commits once: a paint or
+  // a printout shows one moment. A write in between is never held back by
+  // it. An engine whose reads cost nothing to keep apart ignores them.
+  virtual void beginRead() {}
+  virtual void endRead() noexcept {}
+
   // What to call while a statement waits for another session's lock (see
   // Database::setWaitHook); an engine that cannot wait that way ignores it.
   virtual void setWaitHook(std::function<void(std::chrono::milliseconds, bool)>) {}

@@ -147,7 +147,7 @@ SqliteEngine::~SqliteEngine() {
   sqlite3_close_v2(db_);
 }
 
-Statement& SqliteEngine::statement(const std::string& sql) {
+Statement& SqliteEngine::prepared(const std::string& sql) {
   // The hook of a wait lets events run; nothing they do may reach this
   // connection, whose statement is still waiting.
   if (wait_.waiting()) throw Error("Baza danych jest zajęta przez inny program; poczekaj na zakończenie zapisu.");
@@ -158,10 +158,16 @@ Statement& SqliteEngine::statement(const std::string& sql) {
 
 void SqliteEngine::exec(const std::string& sql) { Query(statement(sql)).run(); }
 
-void SqliteEngine::begin() { exec("BEGIN IMMEDIATE"); }
+void SqliteEngine::begin() {
+  // A write starts from what is committed now, not from a snapshot's moment:
+  // SQLite would refuse to turn a read of an older state into a write.
+  closeRead();
+  Query(prepared("BEGIN IMMEDIATE")).run();
+}
 void SqliteEngine::commit() { exec("COMMIT"); }
 void SqliteEngine::rollback() {
   kept_.clear();
+  closeRead();
   if (!sqlite3_get_autocommit(db_)) exec("ROLLBACK");
 }
 void SqliteEngine::savepoint(int level) { exec("SAVEPOINT s" + std::to_string(level)); }
@@ -173,6 +179,10 @@ void SqliteEngine::rollbackTo(int level) {
 }
 
 long long SqliteEngine::externalVersion() {
+  // Inside a snapshot other sessions' commits are looked for once, at its
+  // start: nothing they commit later is read before it ends.
+  if (readDepth_ > 0 && sqlite3_get_autocommit(db_) && !readOpen_) openRead();
+  if (readOpen_) return seenVersion_;
   // A read transaction (locks on the -shm file, a look at the file's size)
   // costs as much as a screen's decoding: while the WAL index's header stands
   // as at the last look, nobody committed and the answer stands too.
@@ -383,11 +393,16 @@ bool SqliteEngine::read(const tables::Table& table, long long recno, std::vector
     }
     kept_.erase(it);
   }
-  return readCurrent(table, recno, fields);
+  return readStored(table, recno, fields);
 }
 
 bool SqliteEngine::readCurrent(const tables::Table& table, long long recno, std::vector<Value>& fields) {
   kept_.erase({tableSlot(table), recno});
+  closeRead();  // as committed now, not as at a snapshot's start
+  return readStored(table, recno, fields);
+}
+
+bool SqliteEngine::readStored(const tables::Table& table, long long recno, std::vector<Value>& fields) {
   Query q(statement("SELECT " + columns(table) + " FROM " + name(table.name) + " WHERE RECNO = ?1"));
   q.bind(1, recno);
   if (!q.step()) return false;

@@ -51,6 +51,8 @@ class SqliteEngine final : public Engine {
   void release(int level) override;
   void rollbackTo(int level) override;
   long long externalVersion() override;
+  void beginRead() override { ++readDepth_; }
+  void endRead() noexcept override;
   void setWaitHook(BusyWait::Hook hook) override { wait_.setHook(std::move(hook)); }
   long long count(const tables::Table& table, const View& view) override;
   std::optional<std::vector<long long>> scan(const tables::Table& table, const View& view, bool forward,
@@ -84,9 +86,19 @@ class SqliteEngine final : public Engine {
   SqliteEngine(Key, sqlite3* db, std::filesystem::path path, bool readOnly);
 
  private:
-  // A prepared statement, made once per text and kept for the connection.
+  // A prepared statement, made once per text and kept for the connection;
+  // inside a read snapshot a read opens the snapshot's transaction and a
+  // write ends it first (sqlite_read.cpp).
   Statement& statement(const std::string& sql);
+  // The same, as it stands: for the statements that begin and end
+  // transactions themselves.
+  Statement& prepared(const std::string& sql);
+  void openRead();
+  void closeRead() noexcept;
   void exec(const std::string& sql);
+  // The record as the connection reads it now (inside a snapshot: as at
+  // its start), never from the rows kept.
+  bool readStored(const tables::Table& table, long long recno, std::vector<Value>& fields);
   SqlValue sortKey(const tables::Table& table, int order, long long recno);
   // RECNO and the table's fields, the columns of a walk.
   static std::string columns(const tables::Table& table);
@@ -114,6 +126,8 @@ class SqliteEngine final : public Engine {
   long long seenVersion_ = -1;                // what externalVersion() last answered
   std::optional<WalIndexHeader> seenHeader_;  // the WAL index's header before that look
   std::map<std::pair<int, int>, std::string> orderKeys_;
+  int readDepth_ = 0;      // read snapshots open (beginRead less endRead)
+  bool readOpen_ = false;  // the snapshot's read transaction is under way
 };
 
 }  // namespace rodo::data

@@ -374,6 +374,7 @@ bool TablePrinter::paginate(long long rows) {
   const Geometry& g = s.g;
   if (paginated()) return true;
   const CursorScope scope(s.cursor, *job_.area, job_.columns);
+  const data::Database::ReadSnapshot snapshot(job_.area->database());
   // A row goes where it fits whole, else on the next page; a row taller than
   // a page fills the rest of the page it starts on and goes on over the next
   // ones, so that no line of it is left out.
@@ -411,6 +412,7 @@ void TablePrinter::drawPage(Canvas& canvas, int page) {
   PageWriter& writer = *s.writer;
   writer.setCanvas(canvas);
   const CursorScope scope(s.cursor, *job_.area, job_.columns);
+  const data::Database::ReadSnapshot snapshot(job_.area->database());
   s.cellsRow = SIZE_MAX;  // each page shows its records as they are now
   const auto at = static_cast<std::size_t>(page);
   double top = writer.beginPage(page + 1, paginated() ? pageCount() : 0);
@@ -436,6 +438,9 @@ void TablePrinter::drawPage(Canvas& canvas, int page) {
 
 bool TablePrinter::print(Canvas& canvas, const Progress& progress) {
   if (!job_.area) throw Error("Brak danych do wydruku");
+  // The whole printout reads one state of the database: what another program
+  // commits meanwhile is either all in it or not at all.
+  const data::Database::ReadSnapshot snapshot(job_.area->database());
   // One cursor for the whole walk; the pages are drawn as they are counted
   // only once all are known, for their numbers "Strona N z M".
   std::optional<AreaCursor> cursor;

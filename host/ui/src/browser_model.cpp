@@ -287,12 +287,19 @@ rodo::data::View BrowserModel::view() const {
 void BrowserModel::beginPaint() {
   painting_ = true;
   // While the database waits the rows read last are painted again.
-  if (!databaseWaiting()) forgetRows();
+  if (databaseWaiting()) return;
+  forgetRows();
+  try {
+    snapshot_.emplace(database());
+  } catch (const std::exception& e) {
+    qWarning() << "browser snapshot:" << e.what();
+  }
 }
 
 void BrowserModel::endPaint() {
   painting_ = false;
   restore();
+  snapshot_.reset();
 }
 
 }  // namespace rodo::ui::detail

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "rodo/data/database.h"
 #include "rodo/data/view.h"
 #include "rodo/runtime/value.h"
 
@@ -86,7 +87,8 @@ class BrowserModel : public QAbstractTableModel {
   rodo::data::View view() const;
 
   // Between these, rows are read without going back to the marked record
-  // after each; endPaint() goes back once.
+  // after each, all from one read snapshot of the database; endPaint() goes
+  // back once.
   void beginPaint();
   void endPaint();
 
@@ -115,6 +117,7 @@ class BrowserModel : public QAbstractTableModel {
   // window, and read afresh at every paint.
   mutable std::vector<std::optional<Row>> rows_;
   mutable bool painting_ = false;
+  std::optional<rodo::data::Database::ReadSnapshot> snapshot_;  // while painting
   mutable bool moved_ = false;  // the area was moved off the marked record
   mutable int savedArea_ = 0;   // the work area current before it was moved
 };

@@ -85,6 +85,7 @@ class WorkArea {
   // it).
   const std::vector<Value>& record();
   const tables::Table& definition() const { return *def_; }
+  Database& database() const { return db_; }
 
   // Takes the lock of the current record (at once, or waiting up to `wait`
   // for another user's) and, when this session did not hold it already,
@@ -203,6 +204,25 @@ class Database {
     bool done_ = false;
     std::vector<std::pair<int, long long>> heldBefore_;  // record locks at the start
     std::size_t historyMark_ = 0;                        // the history's log at the start
+  };
+
+  // One committed state read for a while: a browser's paint, a printout.
+  // Every read while it lives sees the database as at its start, where other
+  // sessions' commits are looked for once; the next one shows what they
+  // committed in between. Snapshots nest. A write of this session inside it
+  // (a save, a lock's read, a rename) ends the snapshot first and is never
+  // made to wait or fail by it; the reads after it see the write. It keeps
+  // nothing locked that another session's write waits for; only the log's
+  // restart waits for its end, so it is meant for one paint or one printout.
+  class ReadSnapshot {
+   public:
+    explicit ReadSnapshot(Database& db);
+    ~ReadSnapshot();
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+   private:
+    Database& db_;
   };
 
   // Number of field writes done so far; the edit-form frame compares it before
