@@ -117,9 +117,10 @@ class BrowserModel : public QAbstractTableModel {
   // window, and read afresh at every paint.
   mutable std::vector<std::optional<Row>> rows_;
   mutable bool painting_ = false;
-  std::optional<rodo::data::Database::ReadSnapshot> snapshot_;  // while painting
   mutable bool moved_ = false;  // the area was moved off the marked record
   mutable int savedArea_ = 0;   // the work area current before it was moved
+  // What the rows of one paint are read from.
+  std::optional<rodo::data::Database::ReadSnapshot> snapshot_;
 };
 
 }  // namespace rodo::ui::detail
