@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <numeric>
 #include <optional>
 
 #include "painter_canvas.h"
@@ -882,6 +883,54 @@ TEST_F(PdfTest, PreviewPagesShowWhatAnotherProgramChangedSinceTheyWereCounted) {
   EXPECT_TRUE(text.contains(QStringLiteral("Czynność nr 3 ")));
   // The changed one no longer has a numbered name, the deleted one no row.
   EXPECT_EQ(contentOf(after, 1).rows.size(), contentOf(before, 1).rows.size() - 2);
+}
+
+// Another program (the sqlite3 shell) changes every record, deletes some and
+// adds one while a long printout counts its pages: the printout shows the
+// register as it was when it began, every row of it, and nothing of the
+// change; the browser's next read shows the change. The rows are read again
+// to be drawn (none kept from counting), as in a printout of a large register.
+TEST_F(PdfTest, APrintoutShowsOneStateWhileAnotherProgramCommits) {
+  if (QStandardPaths::findExecutable("sqlite3").isEmpty()) GTEST_SKIP() << "the sqlite3 shell is needed";
+  constexpr int kRows = 300;
+  data::WorkArea& rnp = table("RNP");
+  fillBreaches(rnp, kRows);
+  const PrintJob j = job(rnp, breachColumns());
+  const std::string file = path("one-state.pdf");
+  QFile out(QString::fromStdString(file));
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  PdfCanvas canvas(out, pageLayout(settingsFrom(j.parameters)), QStringLiteral("Rejestr"), QStringLiteral("test"));
+  int shellRuns = 0;
+  const auto changeMeanwhile = [&](long long done, long long) {
+    if (done == 0 || shellRuns++ > 0) return true;
+    QProcess shell;
+    shell.start("sqlite3", {QString::fromStdString(path("rodo.sqlite")),
+                            "UPDATE RNP SET RODZAJ = 'Zmienione przez innego';"
+                            "DELETE FROM RNP WHERE RECNO % 10 = 0;"
+                            "INSERT INTO RNP (RODZAJ) VALUES ('Dopisane przez innego');"});
+    EXPECT_TRUE(shell.waitForFinished(10000));
+    EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+    return true;
+  };
+  ASSERT_TRUE(TablePrinter(j, settingsFrom(j.parameters), 0).print(canvas, changeMeanwhile));
+  out.close();
+  ASSERT_GT(shellRuns, 0);
+  const QString text = textOf(file);
+  EXPECT_FALSE(
+      QString(text).remove(QRegularExpression(QStringLiteral("\\s+"))).contains(QStringLiteral("przezinnego")));
+  // Every row, in order, each whole.
+  std::vector<int> rows;
+  auto found = QRegularExpression(QStringLiteral("Naruszenie\\s+nr\\s+(\\d+)\\s+(?:Tak|Nie)\\s+Opis\\s+(\\d+)"))
+                   .globalMatch(text);
+  while (found.hasNext()) {
+    const auto m = found.next();
+    EXPECT_EQ(m.captured(1), m.captured(2));
+    rows.push_back(m.captured(1).toInt());
+  }
+  std::vector<int> expected(kRows);
+  std::iota(expected.begin(), expected.end(), 1);
+  EXPECT_EQ(rows, expected);
+  EXPECT_EQ(rnp.count(), kRows - kRows / 10 + 1);
 }
 
 }  // namespace
