@@ -99,8 +99,9 @@ Fixture& fixture(Engine engine) {
 }
 
 // What a browser does: the count for its scrollbar, then each row of the
-// screen made current and its shown fields read.
+// screen made current and its shown fields read, in the paint's snapshot.
 void paintFirstScreen(rodo::data::WorkArea& a) {
+  const rodo::data::Database::ReadSnapshot paint(a.database());
   const long long n = std::min(a.count(), kScreen);
   for (long long row = 0; row < n; ++row) {
     a.goTo(a.recnoAt(row));
@@ -191,6 +192,7 @@ void BM_PlainSortedFirstScreen(benchmark::State& state, Engine engine) {
 constexpr long long kHighlighted = kConsents / 2 + 1;
 
 void paintAround(rodo::data::WorkArea& a, long long row) {
+  const rodo::data::Database::ReadSnapshot paint(a.database());
   const long long first = std::max<long long>(0, row - kScreen / 2);
   for (long long r = first; r < first + kScreen; ++r) {
     a.goTo(a.recnoAt(r));
