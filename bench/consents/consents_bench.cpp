@@ -337,9 +337,9 @@ void BM_PreviewFirstPage(benchmark::State& state, Engine engine) {
   double counted = 0, far = -1, farPage = 0, pages = 0, peak = 0, peakAnon = 0;
   for (auto _ : state) {
     rodo::bench::resetPeakMemory();
-    // The peak above counts the pages of the database file that SQLite maps
-    // (up to 256 MB) as they are read; the memory of the process's own is
-    // sampled beside it.
+    // The peak above counts the pages of the database file too, had SQLite
+    // mapped them (the engine reads through its page cache instead); the
+    // memory of the process's own is sampled beside it.
     QTimer sample;
     sample.setInterval(10);
     QObject::connect(&sample, &QTimer::timeout, [&] { peakAnon = std::max(peakAnon, anonymousMegabytes()); });

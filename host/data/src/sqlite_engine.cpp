@@ -124,9 +124,13 @@ std::unique_ptr<Engine> SqliteEngine::open(const fs::path& file, bool readOnly) 
     // deleting is a person's right to erasure.
     pragma(db.get(), file, "PRAGMA secure_delete = ON");
   }
-  // Large registers: keep the pages a browser walks in memory.
+  // Large registers: keep the pages a browser walks in memory. The file is
+  // read through that cache only, not mapped: a walk over a whole register
+  // (a printout, counting a preview's pages) would otherwise keep as much of
+  // the file resident as it read, up to the mapping's size, and mapping it
+  // made neither a screen, a sort nor a printout faster.
   pragma(db.get(), file, "PRAGMA cache_size = -32768");
-  pragma(db.get(), file, "PRAGMA mmap_size = 268435456");
+  pragma(db.get(), file, "PRAGMA mmap_size = 0");
   // A file of an older version is kept as it was before it is upgraded.
   if (!readOnly && version > 0 && version < latestSchemaVersion())
     automaticCopy(db.get(), file, CopyKind::BeforeUpgrade);

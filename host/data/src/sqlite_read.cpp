@@ -42,8 +42,11 @@ void SqliteEngine::closeRead() noexcept {
   readOpen_ = false;
   // Only read inside it: the end needs no lock and cannot wait.
   if (sqlite3_get_autocommit(db_)) return;
-  if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+  try {
+    Query(prepared("COMMIT")).run();
+  } catch (...) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
 }
 
 void SqliteEngine::endRead() noexcept {
