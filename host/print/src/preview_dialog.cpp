@@ -25,6 +25,7 @@
 #include "painter_canvas.h"
 #include "pdf_canvas.h"
 #include "pdf_output.h"
+#include "rodo/data/database.h"
 #include "rodo/runtime/help_topic.h"
 
 namespace rodo::print {
@@ -321,6 +322,9 @@ bool PreviewDialog::drawRange(Canvas& canvas, int from, int to) {
   progress.setWindowTitle(QStringLiteral("Wydruk"));
   progress.setWindowModality(Qt::WindowModal);
   progress.setMinimumDuration(500);
+  // The pages printed or saved show one state of the database, as a
+  // printout made without the preview does.
+  const data::Database::ReadSnapshot snapshot(job_.area->database());
   for (int page = from; page <= to; ++page) {
     if (page > from) canvas.newPage();
     printer_.drawPage(canvas, page - 1);
