@@ -21,16 +21,7 @@ class SqliteExternalChangeTest : public DataTest {
   }
   std::filesystem::path file() const { return *store_->file(); }
 
-  // What a browser does for a screen: the count, then every row made current
-  // and its field read; the texts one per line, in record order.
-  std::string paint(WorkArea& a) {
-    std::string out;
-    for (long long row = 0, n = a.count(); row < n; ++row) {
-      a.goTo(a.recnoAt(row));
-      out += a.field("ZRODLO").asText() + "\n";
-    }
-    return out;
-  }
+  std::string paint(WorkArea& a) { return screenTexts(a, "ZRODLO"); }
   // The same rows as the other program reads them.
   std::string stored() { return sqliteShell(file(), "SELECT ZRODLO FROM ZRODLO ORDER BY RECNO;"); }
 };

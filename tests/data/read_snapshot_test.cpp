@@ -17,16 +17,7 @@ namespace {
 
 constexpr long long kRows = 40;
 
-// What a browser does for a screen: the count, then every row made current
-// and its field read; the texts one per line, in record order.
-std::string paint(WorkArea& a) {
-  std::string out;
-  for (long long row = 0, n = a.count(); row < n; ++row) {
-    a.goTo(a.recnoAt(row));
-    out += a.field("ZRODLO").asText() + "\n";
-  }
-  return out;
-}
+std::string paint(WorkArea& a) { return screenTexts(a, "ZRODLO"); }
 
 class SqliteReadSnapshotTest : public DataTest {
  protected:

@@ -94,6 +94,15 @@ long long appendText(Database& db, WorkArea& area, const std::string& field, con
   return recno;
 }
 
+std::string screenTexts(WorkArea& area, const std::string& field) {
+  std::string out;
+  for (long long row = 0, n = area.count(); row < n; ++row) {
+    area.goTo(area.recnoAt(row));
+    out += area.field(field).asText() + "\n";
+  }
+  return out;
+}
+
 std::vector<std::string> foundTexts(WorkArea& area, const std::string& words, const std::string& field) {
   area.setView(View{1, false, words, {}});
   std::vector<std::string> out;

@@ -84,6 +84,10 @@ class DataTest : public ::testing::Test {
 // field, unlocks; answers its record number.
 long long appendText(Database& db, WorkArea& area, const std::string& field, const std::string& value);
 
+// What a browser does for a screen: the count, then every row made current
+// and its field read; the texts one per line, in the area's order.
+std::string screenTexts(WorkArea& area, const std::string& field);
+
 // The texts of `field` of the records the area's search finds for these
 // words, in the area's order (the view's order 1).
 std::vector<std::string> foundTexts(WorkArea& area, const std::string& words, const std::string& field);
