@@ -7,12 +7,14 @@
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <cstdio>
+#include <functional>
 #include <set>
 
 #include "param_name.h"
@@ -54,6 +56,7 @@ class Browser : public UiTest {
     browser_.send("addColumn", makeBlock([this, field](Args) -> Value {
                     ++reads_;
                     readRecords_.insert(rodo::host::recordNumber());
+                    if (duringRead_) duringRead_();
                     return rodo::host::field(field);
                   }),
                   20, "Nazwa\rpozycji", "C", Value(), 1);
@@ -100,6 +103,7 @@ class Browser : public UiTest {
   int area_ = 0;
   int reads_ = 0;
   std::set<long long> readRecords_;
+  std::function<void()> duringRead_;  // what else happens while a row is read
 };
 
 TEST_F(Browser, CreateOpensTheTableAndMakesItsWorkAreaCurrent) {
@@ -588,6 +592,46 @@ TEST_F(Browser, EmptyTableLeavesTheWorkAreaAtItsEnd) {
     QTest::keyClick(view_, key);
   EXPECT_TRUE(area().atEnd());
   EXPECT_EQ(shownHighlight(), QStringLiteral("<0 rows selected>"));
+}
+
+// Another program (the sqlite3 shell) commits in the middle of a paint that
+// reads more rows than one page of the area: every row of that paint shows
+// the register as the paint found it, also those read after the commit. The
+// paint leaves no read open (the shell checkpoints the whole log after it),
+// and the browser shows the change soon after, as it notices it.
+TEST_F(Browser, APaintShowsOneStateWhileAnotherProgramCommits) {
+  if (pg()) GTEST_SKIP() << "the sqlite3 shell works on SQLite files";
+  const auto shell = [&](const char* sql) {
+    QProcess p;
+    p.start("sqlite3", {QString::fromStdString(databaseFile().string()), QString::fromUtf8(sql)});
+    EXPECT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+  };
+  fillSources(db(), 200);
+  open("ZRODLO", "ZRODLO");
+  window_->resize(600, 2000);
+  paint();
+  const int lines = view_->model()->rowCount();
+  ASSERT_GT(lines, 40);
+  bool committed = false;
+  duringRead_ = [&] {
+    if (committed || reads_ < 3) return;
+    committed = true;
+    shell("UPDATE ZRODLO SET ZRODLO = 'Zmienione ' || RECNO;");
+  };
+  reads_ = 0;
+  view_->viewport()->grab();
+  duringRead_ = nullptr;
+  ASSERT_TRUE(committed);
+  for (int line = 0; line < lines; ++line) EXPECT_EQ(shownAt(line), sourceName(200 - line)) << line;
+  EXPECT_TRUE(shell("PRAGMA wal_checkpoint(TRUNCATE);").startsWith(QStringLiteral("0|0|0")));
+  for (int i = 0; i < 100 && !shownAt(0).startsWith(QStringLiteral("Zmienione")); ++i) {
+    QTest::qWait(50);
+    paint();
+  }
+  EXPECT_EQ(shownAt(0), QStringLiteral("Zmienione 1"));
+  EXPECT_EQ(shownAt(lines - 1), QStringLiteral("Zmienione %1").arg(lines));
 }
 
 }  // namespace
