@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "param_name.h"
@@ -56,8 +57,9 @@ class Browser : public UiTest {
     browser_.send("addColumn", makeBlock([this, field](Args) -> Value {
                     ++reads_;
                     readRecords_.insert(rodo::host::recordNumber());
-                    if (duringRead_) duringRead_();
-                    return rodo::host::field(field);
+                    const Value value = rodo::host::field(field);
+                    if (duringRead_) duringRead_(value);
+                    return value;
                   }),
                   20, "Nazwa\rpozycji", "C", Value(), 1);
     window_->show();
@@ -103,7 +105,7 @@ class Browser : public UiTest {
   int area_ = 0;
   int reads_ = 0;
   std::set<long long> readRecords_;
-  std::function<void()> duringRead_;  // what else happens while a row is read
+  std::function<void(const Value&)> duringRead_;  // told each value read
 };
 
 TEST_F(Browser, CreateOpensTheTableAndMakesItsWorkAreaCurrent) {
@@ -594,9 +596,9 @@ TEST_F(Browser, EmptyTableLeavesTheWorkAreaAtItsEnd) {
   EXPECT_EQ(shownHighlight(), QStringLiteral("<0 rows selected>"));
 }
 
-// Another program (the sqlite3 shell) commits in the middle of a paint that
-// reads more rows than one page of the area: every row of that paint shows
-// the register as the paint found it, also those read after the commit. The
+// Another program (the sqlite3 shell) commits in the middle of a paint of
+// more rows than one page of the area: every row of that paint shows the
+// register as the paint found it, also those read after the commit. The
 // paint leaves no read open (the shell checkpoints the whole log after it),
 // and the browser shows the change soon after, as it notices it.
 TEST_F(Browser, APaintShowsOneStateWhileAnotherProgramCommits) {
@@ -610,21 +612,25 @@ TEST_F(Browser, APaintShowsOneStateWhileAnotherProgramCommits) {
   };
   fillSources(db(), 200);
   open("ZRODLO", "ZRODLO");
-  window_->resize(600, 2000);
+  window_->resize(600, 2000);  // more rows than a page the area reads at once
   paint();
   const int lines = view_->model()->rowCount();
   ASSERT_GT(lines, 40);
-  bool committed = false;
-  duringRead_ = [&] {
-    if (committed || reads_ < 3) return;
-    committed = true;
-    shell("UPDATE ZRODLO SET ZRODLO = 'Zmienione ' || RECNO;");
+  // A commit before the paint and the browser told to look again, so that
+  // the paint reads every row afresh rather than from the rows kept; and a
+  // commit during the paint, after its third row.
+  shell("UPDATE ZRODLO SET ZRODLO = ZRODLO WHERE RECNO = 200;");
+  browser_.send("RefreshAll");
+  std::vector<std::string> painted;
+  duringRead_ = [&](const Value& value) {
+    painted.push_back(value.asText());
+    if (painted.size() == 3) shell("UPDATE ZRODLO SET ZRODLO = 'Zmienione ' || RECNO;");
   };
-  reads_ = 0;
-  view_->viewport()->grab();
+  view_->viewport()->grab();  // one paint, nothing else in between
   duringRead_ = nullptr;
-  ASSERT_TRUE(committed);
-  for (int line = 0; line < lines; ++line) EXPECT_EQ(shownAt(line), sourceName(200 - line)) << line;
+  ASSERT_EQ(painted.size(), static_cast<std::size_t>(lines));
+  for (int line = 0; line < lines; ++line)
+    EXPECT_EQ(QString::fromStdString(painted[static_cast<std::size_t>(line)]), sourceName(200 - line)) << line;
   EXPECT_TRUE(shell("PRAGMA wal_checkpoint(TRUNCATE);").startsWith(QStringLiteral("0|0|0")));
   for (int i = 0; i < 100 && !shownAt(0).startsWith(QStringLiteral("Zmienione")); ++i) {
     QTest::qWait(50);

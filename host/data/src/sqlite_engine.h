@@ -51,7 +51,7 @@ class SqliteEngine final : public Engine {
   void release(int level) override;
   void rollbackTo(int level) override;
   long long externalVersion() override;
-  void beginRead() override { ++readDepth_; }
+  void beginRead() override;
   void endRead() noexcept override;
   void setWaitHook(BusyWait::Hook hook) override { wait_.setHook(std::move(hook)); }
   long long count(const tables::Table& table, const View& view) override;

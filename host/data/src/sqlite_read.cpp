@@ -49,6 +49,19 @@ void SqliteEngine::closeRead() noexcept {
   }
 }
 
+// The snapshot's moment is its start: rows kept from before it are trusted
+// only when nobody committed since, and what is read later, also for the
+// first time, is of the same moment.
+void SqliteEngine::beginRead() {
+  if (readDepth_++ > 0 || wait_.waiting() || !sqlite3_get_autocommit(db_)) return;
+  try {
+    openRead();
+  } catch (...) {
+    --readDepth_;
+    throw;
+  }
+}
+
 void SqliteEngine::endRead() noexcept {
   if (readDepth_ > 0 && --readDepth_ == 0) closeRead();
 }
