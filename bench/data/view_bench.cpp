@@ -6,7 +6,9 @@
 // from the date order. Beside each, on the same database in the same run,
 // the plain SQL of the same 30 rows on the same indexes (the trigram index
 // and the Polish order index) from a connection of its own, by both plans:
-// along the order's index, and the matches first, then sorted.
+// along the order's index, and the matches first, then sorted. The sorted
+// screen's plain query is measured twice: its rows stepped through, and its
+// values read as text too (what showing them takes).
 //
 // And changing the order while a record in the middle of the table stays
 // highlighted (the browser finds its row and shows the screen around it),
@@ -179,12 +181,26 @@ void BM_ResortFirstScreen(benchmark::State& state, Engine engine) {
   }
 }
 
+std::string sortedFirstScreenSql(const Fixture& f, const benchmark::State& state) {
+  const std::string dir = state.range(0) != 0 ? " DESC" : "";
+  return "SELECT " + kColumns + " FROM RZP ORDER BY " + surnameOrder(f) + dir + ", RECNO" + dir + " LIMIT " +
+         std::to_string(kScreen);
+}
+
+// The rows stepped through only: SQLite then reads no value of them (a
+// PostgreSQL result holds its values anyway).
 void BM_PlainSortedFirstScreen(benchmark::State& state, Engine engine) {
   Fixture& f = fixture(engine);
-  const std::string dir = state.range(0) != 0 ? " DESC" : "";
-  const std::string sql = "SELECT " + kColumns + " FROM RZP ORDER BY " + surnameOrder(f) + dir + ", RECNO" + dir +
-                          " LIMIT " + std::to_string(kScreen);
+  const std::string sql = sortedFirstScreenSql(f, state);
   for (auto _ : state) benchmark::DoNotOptimize(f.plain->run(sql));
+}
+
+// The same query with each of its values read as text, as a program that
+// shows the rows must.
+void BM_PlainSortedFirstScreenValues(benchmark::State& state, Engine engine) {
+  Fixture& f = fixture(engine);
+  const std::string sql = sortedFirstScreenSql(f, state);
+  for (auto _ : state) benchmark::DoNotOptimize(f.plain->rows(sql, {}));
 }
 
 // The record highlighted when the order changes: in the middle of the
@@ -253,7 +269,8 @@ int main(int argc, char** argv) {
   for (const auto& [name, run] : {std::pair{"BM_FindFirstScreen", &BM_FindFirstScreen},
                                   std::pair{"BM_PlainFindFirstScreen", &BM_PlainFindFirstScreen},
                                   std::pair{"BM_PlainFindMatchesFirstScreen", &BM_PlainFindMatchesFirstScreen},
-                                  std::pair{"BM_PlainSortedFirstScreen", &BM_PlainSortedFirstScreen}})
+                                  std::pair{"BM_PlainSortedFirstScreen", &BM_PlainSortedFirstScreen},
+                                  std::pair{"BM_PlainSortedFirstScreenValues", &BM_PlainSortedFirstScreenValues}})
     rodo::bench::registerPerEngine(name, run, byArg);
   for (const auto& [name, run] : {std::pair{"BM_ResortAroundRecord", &BM_ResortAroundRecord},
                                   std::pair{"BM_PlainKeysetAroundRecord", &BM_PlainKeysetAroundRecord}})
