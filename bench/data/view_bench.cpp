@@ -16,10 +16,14 @@
 // With RODO_BENCH_PG="host=... user=..." (a role that may create databases)
 // every figure runs on that PostgreSQL server too (NAME/pg beside
 // NAME/sqlite). The database is made once ($TMPDIR/rodo-bench, or
-// rodo_bench_view_rzp_1000000) and kept for later runs.
+// rodo_bench_view_rzp_1000000_v7) and kept for later runs; its name holds
+// the schema version, so that a kept database of an older build is never
+// upgraded under it. RODO_BENCH_CONSENTS=10000000 measures on that many
+// consents instead of 1,000,000.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,7 +31,9 @@
 
 #include "bench_database.h"
 #include "rodo/data/database.h"
+#include "pg_schema.h"
 #include "rodo/data/polish_text.h"
+#include "sqlite_schema.h"
 #include "view_sql.h"
 
 namespace {
@@ -36,7 +42,12 @@ using rodo::bench::BenchDatabase;
 using rodo::bench::Engine;
 using rodo::data::View;
 
-constexpr long long kConsents = 1000000;
+long long consentCount() {
+  const char* n = std::getenv("RODO_BENCH_CONSENTS");
+  return n && *n ? std::atoll(n) : 1000000;
+}
+
+const long long kConsents = consentCount();
 constexpr long long kScreen = 30;
 
 // Surnames are a stem and an ending: 50 x 8 = 400 of them, spread over the
@@ -62,7 +73,10 @@ std::string choice(const std::string& index, const char* const* names, std::size
 }
 
 BenchDatabase consents(Engine engine) {
-  return BenchDatabase::prepare(engine, "view-rzp-" + std::to_string(kConsents), [](rodo::bench::PlainSql& sql) {
+  const int version =
+      engine == Engine::Sqlite ? rodo::data::latestSchemaVersion() : rodo::data::latestPgSchemaVersion();
+  const std::string name = "view-rzp-" + std::to_string(kConsents) + "-v" + std::to_string(version);
+  return BenchDatabase::prepare(engine, name, [](rodo::bench::PlainSql& sql) {
     const std::size_t stems = std::size(kStems), endings = std::size(kEndings), names = std::size(kFirstNames);
     const std::string scattered = "((CAST(i AS BIGINT) * 7919) % " + std::to_string(kConsents) + ")";
     sql.exec(
@@ -188,7 +202,7 @@ void BM_PlainSortedFirstScreen(benchmark::State& state, Engine engine) {
 
 // The record highlighted when the order changes: in the middle of the
 // table, dated (so that the date order puts it among the dated records).
-constexpr long long kHighlighted = kConsents / 2 + 1;
+const long long kHighlighted = kConsents / 2 + 1;
 
 void paintAround(rodo::data::WorkArea& a, long long row) {
   const long long first = std::max<long long>(0, row - kScreen / 2);
@@ -236,6 +250,28 @@ void BM_PlainKeysetAroundRecord(benchmark::State& state, Engine engine) {
   state.counters["rows"] = static_cast<double>(rows);
 }
 
+// The count of the records in front of the highlighted one in the date
+// order, as the engine counts them when it finds the record's row: the
+// statement alone, on the order's index.
+void BM_CountInFront(benchmark::State& state, Engine engine) {
+  Fixture& f = fixture(engine);
+  const rodo::tables::Table& rzp = *rodo::tables::find("RZP");
+  std::string sql;
+  std::vector<rodo::bench::Param> params{"2023-03-14", std::to_string(kHighlighted)};
+  if (f.dialect == rodo::data::Dialect::Sqlite) {
+    const std::string e = rodo::data::sortExpression(rzp, 2);
+    sql = "SELECT (SELECT count(*) FROM RZP WHERE " + e + " < $1) + (SELECT count(*) FROM RZP WHERE " + e +
+          " = $1 AND RECNO < $2)";
+  } else {
+    const std::string e = rodo::data::pgSortExpression(rzp, 2);
+    sql = "SELECT count(*) FROM RZP WHERE (" + e + ", RECNO) < ((SELECT " + e + " FROM RZP WHERE RECNO = $1), $1)";
+    params.erase(params.begin());
+  }
+  long long counted = 0;
+  for (auto _ : state) counted = f.plain->number(sql, params);
+  state.counters["in_front"] = static_cast<double>(counted);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -254,7 +290,8 @@ int main(int argc, char** argv) {
                                   std::pair{"BM_PlainSortedFirstScreen", &BM_PlainSortedFirstScreen}})
     rodo::bench::registerPerEngine(name, run, byArg);
   for (const auto& [name, run] : {std::pair{"BM_ResortAroundRecord", &BM_ResortAroundRecord},
-                                  std::pair{"BM_PlainKeysetAroundRecord", &BM_PlainKeysetAroundRecord}})
+                                  std::pair{"BM_PlainKeysetAroundRecord", &BM_PlainKeysetAroundRecord},
+                                  std::pair{"BM_CountInFront", &BM_CountInFront}})
     rodo::bench::registerPerEngine(name, run, figures);
   rodo::bench::registerPerEngine("BM_ResortFirstScreen", &BM_ResortFirstScreen, [&](benchmark::internal::Benchmark* b) {
     figures(b->ArgsProduct({{0, 1}, {0, 1}}));
