@@ -6,6 +6,7 @@
 #include "catalog.h"
 #include "field_values.h"
 #include "file_locks.h"
+#include "order_sql.h"
 #include "pg_schema.h"
 #include "view_sql.h"
 
@@ -370,12 +371,32 @@ std::optional<std::vector<long long>> PgEngine::scan(const tables::Table& table,
   if (limit <= 0) return std::vector<long long>{};
   const std::string t = name(table.name);
   const int order = view.order;
-  const std::string e = pgSortExpression(table, order);
+  const OrderKey key = orderKey(Dialect::Postgres, table, order);
+  const std::string& e = key.key;
   // A descending view walks its order the other way.
   const bool ascending = forward != view.descending;
-  const char* dir = ascending ? "" : " DESC";
   const char* after = ascending ? ">" : "<";
-  const std::string by = order == 0 ? " ORDER BY RECNO" + std::string(dir) : " ORDER BY " + e + dir + ", RECNO" + dir;
+  const std::string by = " ORDER BY " + orderBySql(Dialect::Postgres, key, ascending);
+  // The records of `from` past the anchor ($3) in the order: one row-value
+  // comparison on one range of the index; for a date, its empty ones by
+  // name too, each piece of the walk on its own range.
+  const auto past = [&](const std::string& from, const std::string& condition) {
+    const std::string anchorKey = "(SELECT " + e + " FROM " + t + " WHERE RECNO = $3)";
+    if (order == 0) return "SELECT " + columns(table) + " FROM " + from + " WHERE RECNO " + after + " $3" + condition;
+    const std::vector<KeysetPiece> walk = keysetPieces(Dialect::Postgres, key, ascending, anchorKey, "$3");
+    if (walk.size() == 1) return "SELECT " + columns(table) + " FROM " + from + " WHERE " + walk[0].where + condition;
+    std::string pieces;
+    int n = 0;
+    for (const KeysetPiece& piece : walk) {
+      if (n++ > 0) pieces += " UNION ALL ";
+      pieces += "(SELECT " + std::to_string(n) + " AS rodo_piece, " + columns(table) + " FROM " + from + " WHERE " +
+                guardedPiece(piece, anchorKey) + condition + by + " LIMIT $1::bigint + $2::bigint)";
+    }
+    return "SELECT " + columns(table) + " FROM (" + pieces + ") w";
+  };
+  // The pieces in their order, then each in the order.
+  const std::string pastBy =
+      key.nullable && order != 0 ? " ORDER BY rodo_piece, " + orderBySql(Dialect::Postgres, key, ascending) : by;
   if (fewMatches(table, view)) {
     // The matches first (the server takes them from the trigram index, the
     // only way to them once the order is out of reach), then the screen's
@@ -384,13 +405,9 @@ std::optional<std::vector<long long>> PgEngine::scan(const tables::Table& table,
     std::vector<PgParam> p{number(limit), number(offset)};
     if (anchor != 0) p.push_back(number(anchor));
     for (const std::string& v : c.params) p.push_back(v);
-    const std::string where = anchor == 0  ? ""
-                              : order == 0 ? " WHERE RECNO " + std::string(after) + " $3"
-                                           : " WHERE (" + e + ", RECNO) " + after + " ((SELECT " + e + " FROM " + t +
-                                                 " WHERE RECNO = $3), $3)";
-    auto out = keep(table, query("WITH m AS MATERIALIZED (SELECT * FROM " + t + " WHERE true" + c.sql + ") SELECT " +
-                                     columns(table) + " FROM m" + where + by + " LIMIT $1 OFFSET $2",
-                                 p));
+    const std::string matches = "WITH m AS MATERIALIZED (SELECT * FROM " + t + " WHERE true" + c.sql + ") ";
+    const std::string walked = anchor == 0 ? "SELECT " + columns(table) + " FROM m" + by : past("m", "") + pastBy;
+    auto out = keep(table, query(matches + walked + " LIMIT $1 OFFSET $2", p));
     if (anchor != 0 && out.empty() && query("SELECT 1 FROM " + t + " WHERE RECNO = $1", {number(anchor)}).size() == 0)
       return std::nullopt;
     return out;
@@ -401,14 +418,11 @@ std::optional<std::vector<long long>> PgEngine::scan(const tables::Table& table,
     for (const std::string& v : c.params) p.push_back(v);
     return walk(table, " WHERE true" + c.sql, by, p);
   }
-  // One index seek past the anchor's (key, record number).
+  // Index seeks past the anchor's (key, record number).
   const Condition c = viewCondition(Dialect::Postgres, table, view, 4);
-  const std::string where =
-      order == 0 ? " WHERE RECNO " + std::string(after) + " $3"
-                 : " WHERE (" + e + ", RECNO) " + after + " ((SELECT " + e + " FROM " + t + " WHERE RECNO = $3), $3)";
   std::vector<PgParam> p{number(limit), number(offset), number(anchor)};
   for (const std::string& v : c.params) p.push_back(v);
-  auto out = walk(table, where + c.sql, by, p);
+  auto out = keep(table, query(past(t, c.sql) + pastBy + " LIMIT $1 OFFSET $2", p));
   if (out.empty() && query("SELECT 1 FROM " + t + " WHERE RECNO = $1", {number(anchor)}).size() == 0)
     return std::nullopt;
   return out;
@@ -426,17 +440,24 @@ bool PgEngine::fewMatches(const tables::Table& table, const View& view) const {
 std::optional<long long> PgEngine::position(const tables::Table& table, const View& view, long long recno) {
   const std::string t = name(table.name);
   const int order = view.order;
-  const std::string e = pgSortExpression(table, order);
+  const OrderKey key = orderKey(Dialect::Postgres, table, order);
+  const std::string& e = key.key;
   const char* less = view.descending ? ">" : "<";
-  const std::string before =
-      order == 0 ? "RECNO " + std::string(less) + " $1"
-                 : "(" + e + ", RECNO) " + less + " ((SELECT " + e + " FROM " + t + " WHERE RECNO = $1), $1)";
+  const std::string recordKey = "(SELECT " + e + " FROM " + t + " WHERE RECNO = $1)";
   const Condition c = viewCondition(Dialect::Postgres, table, view, 2);
+  // Those past the record walking the other way: one count on one range of
+  // the index, for a date one for each piece.
+  std::string inFront;
+  if (order == 0) {
+    inFront = "(SELECT count(*) FROM " + t + " WHERE RECNO " + less + " $1" + c.sql + ")";
+  } else {
+    for (const KeysetPiece& piece : keysetPieces(Dialect::Postgres, key, view.descending, recordKey, "$1"))
+      inFront += std::string(inFront.empty() ? "" : " + ") + "(SELECT count(*) FROM " + t + " WHERE " +
+                 guardedPiece(piece, recordKey) + c.sql + ")";
+  }
   std::vector<PgParam> p{number(recno)};
   for (const std::string& v : c.params) p.push_back(v);
-  PgRows r = query("SELECT EXISTS (SELECT 1 FROM " + t + " WHERE RECNO = $1" + c.sql + "), (SELECT count(*) FROM " + t +
-                       " WHERE " + before + c.sql + ")",
-                   p);
+  PgRows r = query("SELECT EXISTS (SELECT 1 FROM " + t + " WHERE RECNO = $1" + c.sql + "), " + inFront, p);
   if (r.text(0, 0) != "t") return std::nullopt;
   return r.integer(0, 1);
 }
