@@ -30,8 +30,9 @@
 #include <vector>
 
 #include "bench_database.h"
-#include "rodo/data/database.h"
+#include "order_sql.h"
 #include "pg_schema.h"
+#include "rodo/data/database.h"
 #include "rodo/data/polish_text.h"
 #include "sqlite_schema.h"
 #include "view_sql.h"
@@ -237,7 +238,7 @@ void BM_ResortAroundRecord(benchmark::State& state, Engine engine) {
 void BM_PlainKeysetAroundRecord(benchmark::State& state, Engine engine) {
   Fixture& f = fixture(engine);
   const bool sqlite = f.dialect == rodo::data::Dialect::Sqlite;
-  const std::string key = sqlite ? "ifnull(DATA, '')" : "DATA";
+  const std::string key = "DATA";
   const std::string date = sqlite ? "$1" : "$1::date";
   const std::string half = std::to_string(kScreen / 2);
   const std::string before = "SELECT " + kColumns + " FROM RZP WHERE " + key + " = " + date +
@@ -256,15 +257,18 @@ void BM_PlainKeysetAroundRecord(benchmark::State& state, Engine engine) {
 void BM_CountInFront(benchmark::State& state, Engine engine) {
   Fixture& f = fixture(engine);
   const rodo::tables::Table& rzp = *rodo::tables::find("RZP");
+  const rodo::data::OrderKey key = rodo::data::orderKey(f.dialect, rzp, 2);
+  // Those past the record walking down, a count of each piece.
   std::string sql;
   std::vector<rodo::bench::Param> params{"2023-03-14", std::to_string(kHighlighted)};
   if (f.dialect == rodo::data::Dialect::Sqlite) {
-    const std::string e = rodo::data::sortExpression(rzp, 2);
-    sql = "SELECT (SELECT count(*) FROM RZP WHERE " + e + " < $1) + (SELECT count(*) FROM RZP WHERE " + e +
-          " = $1 AND RECNO < $2)";
+    for (const std::string& piece : rodo::data::keysetPieces(f.dialect, key, false, "$1", "$2", false))
+      sql += std::string(sql.empty() ? "SELECT " : " + ") + "(SELECT count(*) FROM RZP WHERE " + piece + ")";
   } else {
-    const std::string e = rodo::data::pgSortExpression(rzp, 2);
-    sql = "SELECT count(*) FROM RZP WHERE (" + e + ", RECNO) < ((SELECT " + e + " FROM RZP WHERE RECNO = $1), $1)";
+    const std::string recordKey = "(SELECT " + key.key + " FROM RZP WHERE RECNO = $1)";
+    for (const rodo::data::KeysetPiece& piece : rodo::data::keysetPieces(f.dialect, key, false, recordKey, "$1"))
+      sql += std::string(sql.empty() ? "SELECT " : " + ") + "(SELECT count(*) FROM RZP WHERE " +
+             rodo::data::guardedPiece(piece, recordKey) + ")";
     params.erase(params.begin());
   }
   long long counted = 0;
