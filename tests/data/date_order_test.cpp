@@ -69,16 +69,7 @@ class DateOrderTest : public DataTest {
   // and sorts priced out, so that what the index can answer shows.
   std::string plan(const std::string& sql) const {
     std::string out;
-    if (!pg()) {
-      RawDb raw(*store_->file());
-      sqlite3_stmt* s = nullptr;
-      if (sqlite3_prepare_v2(raw.db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &s, nullptr) != SQLITE_OK)
-        return "BŁĄD: " + std::string(sqlite3_errmsg(raw.db));
-      while (sqlite3_step(s) == SQLITE_ROW)
-        out += std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 3))) + "\n";
-      sqlite3_finalize(s);
-      return out;
-    }
+    if (!pg()) return sqlitePlan(RawDb(*store_->file()), sql);
     PGresult* r = PQexec(session().conn, ("EXPLAIN " + sql).c_str());
     if (PQresultStatus(r) != PGRES_TUPLES_OK) out = "BŁĄD: " + std::string(PQerrorMessage(session().conn));
     for (int i = 0; i < PQntuples(r); ++i) out += std::string(PQgetvalue(r, i, 0)) + "\n";
