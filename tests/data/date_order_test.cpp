@@ -286,5 +286,53 @@ TEST_F(DateOrderTest, DatabaseOfTheStepBeforeGivesTheSameRowsAsANewOne) {
   }
 }
 
+// A search that matches few records, in a date order: the matches in the
+// order, empty dates first, also found by their row with the rows around
+// them (PostgreSQL then takes the matches first and walks them).
+TEST_F(DateOrderTest, FewMatchesOfASearchComeInTheDateOrder) {
+  constexpr int kAll = 400;
+  std::string inserts = "BEGIN;\n";
+  struct Match {
+    long long recno;
+    std::optional<std::string> data, dataW;
+  };
+  std::vector<Match> matches;
+  for (int i = 1; i <= kAll; ++i) {
+    const bool match = i % 25 == 0 || i == 7;
+    const std::optional<std::string> data = dateOf(i, 0), dataW = dateOf(i, 1);
+    const auto literal = [](const std::optional<std::string>& d) { return d ? "'" + *d + "'" : std::string("NULL"); };
+    inserts += "INSERT INTO RZP (NAZWISKO, DATA, DATA_W) VALUES ('" + std::string(match ? "Nowak" : "Kowalski") +
+               "', " + literal(data) + ", " + literal(dataW) + ");\n";
+    if (match) matches.push_back({i, data, dataW});
+  }
+  if (pg())
+    store_->exec(inserts + "COMMIT;");
+  else
+    sqliteShell(*store_->file(), inserts + "COMMIT;");
+  WorkArea& a = db().open("RZP");
+  for (const int order : {2, 3})
+    for (const bool descending : {false, true}) {
+      SCOPED_TRACE(std::to_string(order) + (descending ? " down" : " up"));
+      std::vector<Match> sorted = matches;
+      std::stable_sort(sorted.begin(), sorted.end(), [&](const Match& x, const Match& y) {
+        return order == 2 ? x.data < y.data : x.dataW < y.dataW;
+      });
+      if (descending) std::reverse(sorted.begin(), sorted.end());
+      std::vector<long long> want;
+      for (const Match& m : sorted) want.push_back(m.recno);
+      a.setView(View{order, descending, "nowak", {}});
+      ASSERT_EQ(a.count(), static_cast<long long>(want.size()));
+      std::vector<long long> got;
+      for (long long r = 0; r < a.count(); ++r) got.push_back(a.recnoAt(r));
+      EXPECT_EQ(got, want);
+      for (std::size_t p = 0; p < want.size(); ++p) {
+        a.refresh();
+        ASSERT_EQ(a.rowOf(want[p]), static_cast<long long>(p));
+        for (std::size_t r = 0; r < want.size(); ++r)
+          ASSERT_EQ(a.recnoAt(static_cast<long long>(r)), want[r]) << "row " << r << " around " << p;
+      }
+    }
+}
+
 }  // namespace
 }  // namespace rodo::data::testing

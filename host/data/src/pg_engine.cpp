@@ -377,26 +377,21 @@ std::optional<std::vector<long long>> PgEngine::scan(const tables::Table& table,
   const bool ascending = forward != view.descending;
   const char* after = ascending ? ">" : "<";
   const std::string by = " ORDER BY " + orderBySql(Dialect::Postgres, key, ascending);
-  // The records of `from` past the anchor ($3) in the order: one row-value
-  // comparison on one range of the index; for a date, its empty ones by
-  // name too, each piece of the walk on its own range.
+  // The records of `from` past the anchor ($3), to be taken in the order:
+  // one row-value comparison on one range of the index; for a date, its
+  // empty ones by name too, each piece of the walk on its own range (the
+  // pieces are consecutive in the order, so the order sorts them whole).
   const auto past = [&](const std::string& from, const std::string& condition) {
     const std::string anchorKey = "(SELECT " + e + " FROM " + t + " WHERE RECNO = $3)";
     if (order == 0) return "SELECT " + columns(table) + " FROM " + from + " WHERE RECNO " + after + " $3" + condition;
     const std::vector<KeysetPiece> walk = keysetPieces(Dialect::Postgres, key, ascending, anchorKey, "$3");
     if (walk.size() == 1) return "SELECT " + columns(table) + " FROM " + from + " WHERE " + walk[0].where + condition;
     std::string pieces;
-    int n = 0;
-    for (const KeysetPiece& piece : walk) {
-      if (n++ > 0) pieces += " UNION ALL ";
-      pieces += "(SELECT " + std::to_string(n) + " AS rodo_piece, " + columns(table) + " FROM " + from + " WHERE " +
-                guardedPiece(piece, anchorKey) + condition + by + " LIMIT $1::bigint + $2::bigint)";
-    }
+    for (const KeysetPiece& piece : walk)
+      pieces += std::string(pieces.empty() ? "" : " UNION ALL ") + "(SELECT " + columns(table) + " FROM " + from +
+                " WHERE " + guardedPiece(piece, anchorKey) + condition + by + " LIMIT $1::bigint + $2::bigint)";
     return "SELECT " + columns(table) + " FROM (" + pieces + ") w";
   };
-  // The pieces in their order, then each in the order.
-  const std::string pastBy =
-      key.nullable && order != 0 ? " ORDER BY rodo_piece, " + orderBySql(Dialect::Postgres, key, ascending) : by;
   if (fewMatches(table, view)) {
     // The matches first (the server takes them from the trigram index, the
     // only way to them once the order is out of reach), then the screen's
@@ -406,7 +401,7 @@ std::optional<std::vector<long long>> PgEngine::scan(const tables::Table& table,
     if (anchor != 0) p.push_back(number(anchor));
     for (const std::string& v : c.params) p.push_back(v);
     const std::string matches = "WITH m AS MATERIALIZED (SELECT * FROM " + t + " WHERE true" + c.sql + ") ";
-    const std::string walked = anchor == 0 ? "SELECT " + columns(table) + " FROM m" + by : past("m", "") + pastBy;
+    const std::string walked = anchor == 0 ? "SELECT " + columns(table) + " FROM m" + by : past("m", "") + by;
     auto out = keep(table, query(matches + walked + " LIMIT $1 OFFSET $2", p));
     if (anchor != 0 && out.empty() && query("SELECT 1 FROM " + t + " WHERE RECNO = $1", {number(anchor)}).size() == 0)
       return std::nullopt;
@@ -422,7 +417,7 @@ std::optional<std::vector<long long>> PgEngine::scan(const tables::Table& table,
   const Condition c = viewCondition(Dialect::Postgres, table, view, 4);
   std::vector<PgParam> p{number(limit), number(offset), number(anchor)};
   for (const std::string& v : c.params) p.push_back(v);
-  auto out = keep(table, query(past(t, c.sql) + pastBy + " LIMIT $1 OFFSET $2", p));
+  auto out = keep(table, query(past(t, c.sql) + by + " LIMIT $1 OFFSET $2", p));
   if (out.empty() && query("SELECT 1 FROM " + t + " WHERE RECNO = $1", {number(anchor)}).size() == 0)
     return std::nullopt;
   return out;
