@@ -135,6 +135,15 @@ TEST_F(DateOrderTest, CountsAndWalksOfEveryDateOrderReadItsIndexAlone) {
   for (const DateOrder& o : orders) {
     const std::string table(o.table->name), index = orderIndex(o);
     ASSERT_FALSE(index.empty()) << indexName(o);
+    if (pg()) {
+      // The step's index is the one a later step would make of this order.
+      const std::string made = store_->text(
+          "SELECT indexdef FROM pg_indexes WHERE schemaname = current_schema() AND "
+          "indexname = '" +
+          foldName(indexName(o)) + "'");
+      EXPECT_NE(foldName(made).find("(" + foldName(pgSortIndexKey(*o.table, o.order)) + ", recno)"), std::string::npos)
+          << made;
+    }
     const OrderKey key = orderKey(dialect(), *o.table, o.order);
     ASSERT_TRUE(key.nullable) << index;
     EXPECT_EQ(key.key, o.field);

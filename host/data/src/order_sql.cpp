@@ -14,6 +14,11 @@ OrderKey orderKey(Dialect dialect, const tables::Table& table, int order) {
   return out;
 }
 
+std::string pgSortIndexKey(const tables::Table& table, int order) {
+  const OrderKey key = orderKey(Dialect::Postgres, table, order);
+  return key.key + (key.nullable ? " NULLS FIRST" : "");
+}
+
 std::string orderBySql(Dialect dialect, const OrderKey& order, bool ascending) {
   if (order.key == "RECNO") return ascending ? "RECNO" : "RECNO DESC";
   std::string nulls;

@@ -25,6 +25,10 @@ struct OrderKey {
 // engine of `dialect`.
 OrderKey orderKey(Dialect dialect, const tables::Table& table, int order);
 
+// PostgreSQL: the key of an order as its index holds it (a step's
+// sortIndexSql): pgSortExpression, a date with its empty ones first.
+std::string pgSortIndexKey(const tables::Table& table, int order);
+
 // "key, RECNO", walked the other way "key DESC, RECNO DESC"; on PostgreSQL
 // with the empty dates first as the index holds them.
 std::string orderBySql(Dialect dialect, const OrderKey& order, bool ascending);

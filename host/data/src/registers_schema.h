@@ -43,7 +43,8 @@ struct SearchedFields {
 std::span<const SearchedFields> firstSearches();
 
 // The sort indexes of a table made by a step, one per sort field, on the
-// expression the engine's work areas order by.
+// expression the engine's work areas order by (a new step passes
+// sortExpression, or pgSortIndexKey of order_sql.h).
 std::string sortIndexSql(std::string_view table, std::string (*expression)(const tables::Table&, int));
 
 // SQLite: a table's search (its FTS5 table over a view of the folded text,
