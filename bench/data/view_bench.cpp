@@ -262,11 +262,12 @@ void BM_CountInFront(benchmark::State& state, Engine engine) {
   std::string sql;
   std::vector<rodo::bench::Param> params{"2023-03-14", std::to_string(kHighlighted)};
   if (f.dialect == rodo::data::Dialect::Sqlite) {
-    for (const std::string& piece : rodo::data::keysetPieces(f.dialect, key, false, "$1", "$2", false))
+    for (const std::string& piece : rodo::data::keysetPieces(rodo::data::Seek::Apart, key, false, "$1", "$2", false))
       sql += std::string(sql.empty() ? "SELECT " : " + ") + "(SELECT count(*) FROM RZP WHERE " + piece + ")";
   } else {
     const std::string recordKey = "(SELECT " + key.key + " FROM RZP WHERE RECNO = $1)";
-    for (const rodo::data::KeysetPiece& piece : rodo::data::keysetPieces(f.dialect, key, false, recordKey, "$1"))
+    for (const rodo::data::KeysetPiece& piece :
+         rodo::data::keysetPieces(rodo::data::Seek::Apart, key, false, recordKey, "$1"))
       sql += std::string(sql.empty() ? "SELECT " : " + ") + "(SELECT count(*) FROM RZP WHERE " +
              rodo::data::guardedPiece(piece, recordKey) + ")";
     params.erase(params.begin());

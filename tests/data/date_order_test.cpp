@@ -156,20 +156,28 @@ TEST_F(DateOrderTest, CountsAndWalksOfEveryDateOrderReadItsIndexAlone) {
         const std::string recno = "10000";
         const std::string k = pg() ? "(SELECT " + key.key + " FROM " + table + " WHERE RECNO = " + recno + ")"
                                    : (keyIsNull ? "NULL" : "'2024-03-20'");
-        std::vector<std::string> pieces;
-        if (pg())
-          for (const KeysetPiece& p : keysetPieces(dialect(), key, ascending, k, recno))
-            pieces.push_back(guardedPiece(p, k));
-        else
-          pieces = keysetPieces(dialect(), key, ascending, k, recno, keyIsNull);
-        ASSERT_FALSE(pieces.empty());
-        for (const std::string& piece : pieces) {
+        const auto piecesOf = [&](Seek seek) {
+          std::vector<std::string> pieces;
+          if (pg())
+            for (const KeysetPiece& p : keysetPieces(seek, key, ascending, k, recno))
+              pieces.push_back(guardedPiece(p, k));
+          else
+            pieces = keysetPieces(seek, key, ascending, k, recno, keyIsNull);
+          EXPECT_FALSE(pieces.empty());
+          return pieces;
+        };
+        // Counted as the engines count, each piece apart.
+        for (const std::string& piece : piecesOf(Seek::Apart)) {
           SCOPED_TRACE(piece);
           const std::string counted = plan("SELECT count(*) FROM " + table + " WHERE " + piece);
           if (pg())
             EXPECT_TRUE(readsIndexOnly(counted, foldName(table))) << counted;
           else
             EXPECT_NE(counted.find("USING COVERING INDEX " + index + " "), std::string::npos) << counted;
+        }
+        // Walked as the engines walk: PostgreSQL by a row value.
+        for (const std::string& piece : piecesOf(pg() ? Seek::RowValue : Seek::Apart)) {
+          SCOPED_TRACE(piece);
           const std::string walked = plan("SELECT * FROM " + table + " WHERE " + piece + " ORDER BY " +
                                           orderBySql(dialect(), key, ascending) + " LIMIT 32");
           EXPECT_NE(walked.find(pg() ? "using " + index + " on " : "INDEX " + index + " "), std::string::npos)

@@ -26,16 +26,14 @@ std::string orderBySql(Dialect dialect, const OrderKey& order, bool ascending) {
   return order.key + (ascending ? "" : " DESC") + nulls + (ascending ? ", RECNO" : ", RECNO DESC");
 }
 
-std::vector<KeysetPiece> keysetPieces(Dialect dialect, const OrderKey& order, bool ascending, const std::string& key,
+std::vector<KeysetPiece> keysetPieces(Seek seek, const OrderKey& order, bool ascending, const std::string& key,
                                       const std::string& recno) {
   const std::string& k = order.key;
   const std::string after = ascending ? " > " : " < ";
   std::vector<KeysetPiece> out;
   const std::optional<bool> dated = order.nullable ? std::optional(false) : std::nullopt;
-  // The rest of the record's own key, then the keys beyond it. PostgreSQL
-  // seeks past both with one row-value comparison on the index; SQLite
-  // would answer that by scanning all equal keys, so it seeks twice.
-  if (dialect == Dialect::Postgres) {
+  // The rest of the record's own key, then the keys beyond it.
+  if (seek == Seek::RowValue) {
     out.push_back({"(" + k + ", RECNO)" + after + "(" + key + ", " + recno + ")", dated});
   } else {
     out.push_back({k + " = " + key + " AND RECNO" + after + recno, dated});
@@ -51,10 +49,10 @@ std::vector<KeysetPiece> keysetPieces(Dialect dialect, const OrderKey& order, bo
   return out;
 }
 
-std::vector<std::string> keysetPieces(Dialect dialect, const OrderKey& order, bool ascending, const std::string& key,
+std::vector<std::string> keysetPieces(Seek seek, const OrderKey& order, bool ascending, const std::string& key,
                                       const std::string& recno, bool keyIsNull) {
   std::vector<std::string> out;
-  for (KeysetPiece& p : keysetPieces(dialect, order, ascending, key, recno))
+  for (KeysetPiece& p : keysetPieces(seek, order, ascending, key, recno))
     if (!p.whenKeyNull || *p.whenKeyNull == keyIsNull) out.push_back(std::move(p.where));
   return out;
 }

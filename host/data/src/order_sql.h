@@ -41,16 +41,23 @@ struct KeysetPiece {
   std::optional<bool> whenKeyNull;
 };
 
+// How the rest of a record's own key and the keys beyond it are sought:
+// apart, each by a plain comparison (SQLite answers a row-value comparison
+// by scanning all equal keys; PostgreSQL counts plain comparisons faster),
+// or by one row-value comparison (a PostgreSQL walk: one range of the index,
+// read only as far as the page needs).
+enum class Seek { Apart, RowValue };
+
 // The records past the record of key `key` and number `recno` (both SQL:
 // parameters, or a subquery), walking the order ascending or not, as
 // disjoint pieces in the walk's order. The records in front of a record are
 // those past it walking the other way.
-std::vector<KeysetPiece> keysetPieces(Dialect dialect, const OrderKey& order, bool ascending, const std::string& key,
+std::vector<KeysetPiece> keysetPieces(Seek seek, const OrderKey& order, bool ascending, const std::string& key,
                                       const std::string& recno);
 
 // The pieces that hold records for a record whose key is (or is not) NULL,
 // when the engine knows it.
-std::vector<std::string> keysetPieces(Dialect dialect, const OrderKey& order, bool ascending, const std::string& key,
+std::vector<std::string> keysetPieces(Seek seek, const OrderKey& order, bool ascending, const std::string& key,
                                       const std::string& recno, bool keyIsNull);
 
 // A piece as one condition whatever the key: guarded by a test of the key,

@@ -384,7 +384,7 @@ std::optional<std::vector<long long>> PgEngine::scan(const tables::Table& table,
   const auto past = [&](const std::string& from, const std::string& condition) {
     const std::string anchorKey = "(SELECT " + e + " FROM " + t + " WHERE RECNO = $3)";
     if (order == 0) return "SELECT " + columns(table) + " FROM " + from + " WHERE RECNO " + after + " $3" + condition;
-    const std::vector<KeysetPiece> walk = keysetPieces(Dialect::Postgres, key, ascending, anchorKey, "$3");
+    const std::vector<KeysetPiece> walk = keysetPieces(Seek::RowValue, key, ascending, anchorKey, "$3");
     if (walk.size() == 1) return "SELECT " + columns(table) + " FROM " + from + " WHERE " + walk[0].where + condition;
     std::string pieces;
     for (const KeysetPiece& piece : walk)
@@ -446,7 +446,7 @@ std::optional<long long> PgEngine::position(const tables::Table& table, const Vi
   if (order == 0) {
     inFront = "(SELECT count(*) FROM " + t + " WHERE RECNO " + less + " $1" + c.sql + ")";
   } else {
-    for (const KeysetPiece& piece : keysetPieces(Dialect::Postgres, key, view.descending, recordKey, "$1"))
+    for (const KeysetPiece& piece : keysetPieces(Seek::Apart, key, view.descending, recordKey, "$1"))
       inFront += std::string(inFront.empty() ? "" : " + ") + "(SELECT count(*) FROM " + t + " WHERE " +
                  guardedPiece(piece, recordKey) + c.sql + ")";
   }

@@ -269,7 +269,7 @@ std::optional<std::vector<long long>> SqliteEngine::scan(const tables::Table& ta
   // keys: the rest of the anchor's own key, then the keys beyond it (and the
   // empty dates where they come).
   const std::vector<std::string> pieces =
-      keysetPieces(Dialect::Sqlite, key, ascending, "?1", "?2", sqlite3_value_type(k) == SQLITE_NULL);
+      keysetPieces(Seek::Apart, key, ascending, "?1", "?2", sqlite3_value_type(k) == SQLITE_NULL);
   std::vector<long long> out;
   long long skip = offset;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -318,7 +318,7 @@ std::optional<long long> SqliteEngine::position(const tables::Table& table, cons
   const OrderKey& key = orderKey(table, order);
   std::string sum;
   for (const std::string& piece :
-       keysetPieces(Dialect::Sqlite, key, view.descending, "?1", "?2", sqlite3_value_type(k) == SQLITE_NULL))
+       keysetPieces(Seek::Apart, key, view.descending, "?1", "?2", sqlite3_value_type(k) == SQLITE_NULL))
     sum +=
         std::string(sum.empty() ? "SELECT " : " + ") + "(SELECT count(*) FROM " + t + " WHERE " + piece + c.sql + ")";
   Query q(statement(sum));
