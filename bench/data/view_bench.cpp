@@ -258,20 +258,12 @@ void BM_CountInFront(benchmark::State& state, Engine engine) {
   Fixture& f = fixture(engine);
   const rodo::tables::Table& rzp = *rodo::tables::find("RZP");
   const rodo::data::OrderKey key = rodo::data::orderKey(f.dialect, rzp, 2);
-  // Those past the record walking down, a count of each piece.
+  // Those past the record walking down, a count of each piece, its date
+  // bound.
   std::string sql;
-  std::vector<rodo::bench::Param> params{"2023-03-14", std::to_string(kHighlighted)};
-  if (f.dialect == rodo::data::Dialect::Sqlite) {
-    for (const std::string& piece : rodo::data::keysetPieces(rodo::data::Seek::Apart, key, false, "$1", "$2", false))
-      sql += std::string(sql.empty() ? "SELECT " : " + ") + "(SELECT count(*) FROM RZP WHERE " + piece + ")";
-  } else {
-    const std::string recordKey = "(SELECT " + key.key + " FROM RZP WHERE RECNO = $1)";
-    for (const rodo::data::KeysetPiece& piece :
-         rodo::data::keysetPieces(rodo::data::Seek::Apart, key, false, recordKey, "$1"))
-      sql += std::string(sql.empty() ? "SELECT " : " + ") + "(SELECT count(*) FROM RZP WHERE " +
-             rodo::data::guardedPiece(piece, recordKey) + ")";
-    params.erase(params.begin());
-  }
+  const std::vector<rodo::bench::Param> params{"2023-03-14", std::to_string(kHighlighted)};
+  for (const std::string& piece : rodo::data::keysetPieces(rodo::data::Seek::Apart, key, false, "$1", "$2", false))
+    sql += std::string(sql.empty() ? "SELECT " : " + ") + "(SELECT count(*) FROM RZP WHERE " + piece + ")";
   long long counted = 0;
   for (auto _ : state) counted = f.plain->number(sql, params);
   state.counters["in_front"] = static_cast<double>(counted);

@@ -150,24 +150,24 @@ TEST_F(DateOrderTest, CountsAndWalksOfEveryDateOrderReadItsIndexAlone) {
     for (const bool ascending : {true, false})
       for (const bool keyIsNull : {false, true}) {
         SCOPED_TRACE(index + (ascending ? " up" : " down") + (keyIsNull ? ", an empty date" : ", a date"));
-        // The record's key and number as the engine gives them: bound
-        // values on SQLite, the record's own key read by a subquery on
-        // PostgreSQL.
+        // The record's key and number as the engines give them: bound
+        // values, and on PostgreSQL's walks the record's own key read by a
+        // subquery.
         const std::string recno = "10000";
-        const std::string k = pg() ? "(SELECT " + key.key + " FROM " + table + " WHERE RECNO = " + recno + ")"
-                                   : (keyIsNull ? "NULL" : "'2024-03-20'");
-        const auto piecesOf = [&](Seek seek) {
+        const std::string bound = keyIsNull ? "NULL" : "'2024-03-20'";
+        const std::string read = "(SELECT " + key.key + " FROM " + table + " WHERE RECNO = " + recno + ")";
+        const auto piecesOf = [&](Seek seek, bool subquery) {
           std::vector<std::string> pieces;
-          if (pg())
-            for (const KeysetPiece& p : keysetPieces(seek, key, ascending, k, recno))
-              pieces.push_back(guardedPiece(p, k));
+          if (subquery)
+            for (const KeysetPiece& p : keysetPieces(seek, key, ascending, read, recno))
+              pieces.push_back(guardedPiece(p, read));
           else
-            pieces = keysetPieces(seek, key, ascending, k, recno, keyIsNull);
+            pieces = keysetPieces(seek, key, ascending, bound, recno, keyIsNull);
           EXPECT_FALSE(pieces.empty());
           return pieces;
         };
         // Counted as the engines count, each piece apart.
-        for (const std::string& piece : piecesOf(Seek::Apart)) {
+        for (const std::string& piece : piecesOf(Seek::Apart, false)) {
           SCOPED_TRACE(piece);
           const std::string counted = plan("SELECT count(*) FROM " + table + " WHERE " + piece);
           if (pg())
@@ -176,7 +176,7 @@ TEST_F(DateOrderTest, CountsAndWalksOfEveryDateOrderReadItsIndexAlone) {
             EXPECT_NE(counted.find("USING COVERING INDEX " + index + " "), std::string::npos) << counted;
         }
         // Walked as the engines walk: PostgreSQL by a row value.
-        for (const std::string& piece : piecesOf(pg() ? Seek::RowValue : Seek::Apart)) {
+        for (const std::string& piece : pg() ? piecesOf(Seek::RowValue, true) : piecesOf(Seek::Apart, false)) {
           SCOPED_TRACE(piece);
           const std::string walked = plan("SELECT * FROM " + table + " WHERE " + piece + " ORDER BY " +
                                           orderBySql(dialect(), key, ascending) + " LIMIT 32");

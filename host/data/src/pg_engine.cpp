@@ -438,23 +438,37 @@ std::optional<long long> PgEngine::position(const tables::Table& table, const Vi
   const OrderKey key = orderKey(Dialect::Postgres, table, order);
   const std::string& e = key.key;
   const char* less = view.descending ? ">" : "<";
-  const std::string recordKey = "(SELECT " + e + " FROM " + t + " WHERE RECNO = $1)";
-  const Condition c = viewCondition(Dialect::Postgres, table, view, 2);
-  // Those past the record walking the other way: one count on one range of
-  // the index, for a date one for each piece.
-  std::string inFront;
-  if (order == 0) {
-    inFront = "(SELECT count(*) FROM " + t + " WHERE RECNO " + less + " $1" + c.sql + ")";
-  } else {
-    for (const KeysetPiece& piece : keysetPieces(Seek::Apart, key, view.descending, recordKey, "$1"))
-      inFront += std::string(inFront.empty() ? "" : " + ") + "(SELECT count(*) FROM " + t + " WHERE " +
-                 guardedPiece(piece, recordKey) + c.sql + ")";
-  }
   std::vector<PgParam> p{number(recno)};
+  if (order == 0) {
+    const Condition c = viewCondition(Dialect::Postgres, table, view, 2);
+    for (const std::string& v : c.params) p.push_back(v);
+    PgRows r = query("SELECT EXISTS (SELECT 1 FROM " + t + " WHERE RECNO = $1" + c.sql + "), (SELECT count(*) FROM " +
+                         t + " WHERE RECNO " + less + " $1" + c.sql + ")",
+                     p);
+    if (r.text(0, 0) != "t") return std::nullopt;
+    return r.integer(0, 1);
+  }
+  // The record's key first (none when the view leaves the record out), so
+  // that the count names only the pieces that hold records, each on its
+  // range of the index with the key bound: one plain count per piece, where
+  // the key's tests inside one statement made the server plan (and compile)
+  // every piece.
+  const Condition found = viewCondition(Dialect::Postgres, table, view, 2);
+  for (const std::string& v : found.params) p.push_back(v);
+  PgRows k = query("SELECT " + e + " FROM " + t + " WHERE RECNO = $1" + found.sql, p);
+  if (k.size() == 0) return std::nullopt;
+  // The key is $2 unless it is empty (then no piece names it).
+  const bool empty = k.isNull(0, 0);
+  p = {number(recno)};
+  if (!empty) p.push_back(k.text(0, 0));
+  const Condition c = viewCondition(Dialect::Postgres, table, view, empty ? 2 : 3);
   for (const std::string& v : c.params) p.push_back(v);
-  PgRows r = query("SELECT EXISTS (SELECT 1 FROM " + t + " WHERE RECNO = $1" + c.sql + "), " + inFront, p);
-  if (r.text(0, 0) != "t") return std::nullopt;
-  return r.integer(0, 1);
+  // Those past the record walking the other way.
+  std::string inFront;
+  for (const std::string& piece : keysetPieces(Seek::Apart, key, view.descending, "$2", "$1", empty))
+    inFront += std::string(inFront.empty() ? "SELECT " : " + ") + "(SELECT count(*) FROM " + t + " WHERE " + piece +
+               c.sql + ")";
+  return query(inFront, p).integer(0, 0);
 }
 
 bool PgEngine::read(const tables::Table& table, long long recno, std::vector<Value>& fields) {
