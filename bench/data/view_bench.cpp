@@ -18,18 +18,25 @@
 // With RODO_BENCH_PG="host=... user=..." (a role that may create databases)
 // every figure runs on that PostgreSQL server too (NAME/pg beside
 // NAME/sqlite). The database is made once ($TMPDIR/rodo-bench, or
-// rodo_bench_view_rzp_1000000) and kept for later runs.
+// rodo_bench_view_rzp_1000000_v7) and kept for later runs; its name holds
+// the schema version, so that a kept database of an older build is never
+// upgraded under it. RODO_BENCH_CONSENTS=10000000 measures on that many
+// consents instead of 1,000,000.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench_database.h"
+#include "order_sql.h"
+#include "pg_schema.h"
 #include "rodo/data/database.h"
 #include "rodo/data/polish_text.h"
+#include "sqlite_schema.h"
 #include "view_sql.h"
 
 namespace {
@@ -38,7 +45,12 @@ using rodo::bench::BenchDatabase;
 using rodo::bench::Engine;
 using rodo::data::View;
 
-constexpr long long kConsents = 1000000;
+long long consentCount() {
+  const char* n = std::getenv("RODO_BENCH_CONSENTS");
+  return n && *n ? std::atoll(n) : 1000000;
+}
+
+const long long kConsents = consentCount();
 constexpr long long kScreen = 30;
 
 // Surnames are a stem and an ending: 50 x 8 = 400 of them, spread over the
@@ -64,7 +76,10 @@ std::string choice(const std::string& index, const char* const* names, std::size
 }
 
 BenchDatabase consents(Engine engine) {
-  return BenchDatabase::prepare(engine, "view-rzp-" + std::to_string(kConsents), [](rodo::bench::PlainSql& sql) {
+  const int version =
+      engine == Engine::Sqlite ? rodo::data::latestSchemaVersion() : rodo::data::latestPgSchemaVersion();
+  const std::string name = "view-rzp-" + std::to_string(kConsents) + "-v" + std::to_string(version);
+  return BenchDatabase::prepare(engine, name, [](rodo::bench::PlainSql& sql) {
     const std::size_t stems = std::size(kStems), endings = std::size(kEndings), names = std::size(kFirstNames);
     const std::string scattered = "((CAST(i AS BIGINT) * 7919) % " + std::to_string(kConsents) + ")";
     sql.exec(
@@ -205,7 +220,7 @@ void BM_PlainSortedFirstScreenValues(benchmark::State& state, Engine engine) {
 
 // The record highlighted when the order changes: in the middle of the
 // table, dated (so that the date order puts it among the dated records).
-constexpr long long kHighlighted = kConsents / 2 + 1;
+const long long kHighlighted = kConsents / 2 + 1;
 
 void paintAround(rodo::data::WorkArea& a, long long row) {
   const rodo::data::Database::ReadSnapshot paint(a.database());
@@ -241,7 +256,7 @@ void BM_ResortAroundRecord(benchmark::State& state, Engine engine) {
 void BM_PlainKeysetAroundRecord(benchmark::State& state, Engine engine) {
   Fixture& f = fixture(engine);
   const bool sqlite = f.dialect == rodo::data::Dialect::Sqlite;
-  const std::string key = sqlite ? "ifnull(DATA, '')" : "DATA";
+  const std::string key = "DATA";
   const std::string date = sqlite ? "$1" : "$1::date";
   const std::string half = std::to_string(kScreen / 2);
   const std::string before = "SELECT " + kColumns + " FROM RZP WHERE " + key + " = " + date +
@@ -252,6 +267,24 @@ void BM_PlainKeysetAroundRecord(benchmark::State& state, Engine engine) {
   long long rows = 0;
   for (auto _ : state) rows = f.plain->run(before, params) + f.plain->run(after, params);
   state.counters["rows"] = static_cast<double>(rows);
+}
+
+// The count of the records in front of the highlighted one in the date
+// order, as the engine counts them when it finds the record's row: the
+// statement alone, on the order's index.
+void BM_CountInFront(benchmark::State& state, Engine engine) {
+  Fixture& f = fixture(engine);
+  const rodo::tables::Table& rzp = *rodo::tables::find("RZP");
+  const rodo::data::OrderKey key = rodo::data::orderKey(f.dialect, rzp, 2);
+  // Those past the record walking down, a count of each piece, its date
+  // bound.
+  std::string sql;
+  const std::vector<rodo::bench::Param> params{"2023-03-14", std::to_string(kHighlighted)};
+  for (const std::string& piece : rodo::data::keysetPieces(rodo::data::Seek::Apart, key, false, "$1", "$2", false))
+    sql += std::string(sql.empty() ? "SELECT " : " + ") + "(SELECT count(*) FROM RZP WHERE " + piece + ")";
+  long long counted = 0;
+  for (auto _ : state) counted = f.plain->number(sql, params);
+  state.counters["in_front"] = static_cast<double>(counted);
 }
 
 }  // namespace
@@ -273,7 +306,8 @@ int main(int argc, char** argv) {
                                   std::pair{"BM_PlainSortedFirstScreenValues", &BM_PlainSortedFirstScreenValues}})
     rodo::bench::registerPerEngine(name, run, byArg);
   for (const auto& [name, run] : {std::pair{"BM_ResortAroundRecord", &BM_ResortAroundRecord},
-                                  std::pair{"BM_PlainKeysetAroundRecord", &BM_PlainKeysetAroundRecord}})
+                                  std::pair{"BM_PlainKeysetAroundRecord", &BM_PlainKeysetAroundRecord},
+                                  std::pair{"BM_CountInFront", &BM_CountInFront}})
     rodo::bench::registerPerEngine(name, run, figures);
   rodo::bench::registerPerEngine("BM_ResortFirstScreen", &BM_ResortFirstScreen, [&](benchmark::internal::Benchmark* b) {
     figures(b->ArgsProduct({{0, 1}, {0, 1}}));

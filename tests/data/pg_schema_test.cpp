@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "catalog.h"
+#include "order_sql.h"
 #include "pg_connection.h"
 #include "registers_schema.h"
 #include "rodo/data/breach_handling.h"
@@ -91,11 +92,16 @@ TEST_F(PgSchemaTest, OrdersAndSearchesUseTheirIndexes) {
   for (const tables::Table* t : catalog()) {
     const std::string table(t->name);
     for (int order = 1; order <= static_cast<int>(t->sortFields.size()); ++order) {
-      const std::string e = pgSortExpression(*t, order);
-      const std::string walk = plan("SELECT RECNO FROM " + table + " ORDER BY " + e + ", RECNO LIMIT 1");
+      const OrderKey key = orderKey(Dialect::Postgres, *t, order);
+      const std::string by = " ORDER BY " + orderBySql(Dialect::Postgres, key, true);
+      const std::string walk = plan("SELECT RECNO FROM " + table + by + " LIMIT 1");
       EXPECT_EQ(walk.find("Sort"), std::string::npos) << table << " order " << order << ":\n" << walk;
+      // Past a record: one row-value comparison, or a date's pieces (its
+      // own plan test: date_order_test.cpp).
+      if (key.nullable) continue;
+      const std::string e = key.key;
       const std::string seek = plan("SELECT RECNO FROM " + table + " WHERE (" + e + ", RECNO) > ((SELECT " + e +
-                                    " FROM " + table + " WHERE RECNO = 1), 1) ORDER BY " + e + ", RECNO LIMIT 1");
+                                    " FROM " + table + " WHERE RECNO = 1), 1)" + by + " LIMIT 1");
       EXPECT_NE(seek.find(foldName(table) + "_order" + std::to_string(order)), std::string::npos)
           << table << " order " << order << ":\n"
           << seek;
@@ -114,8 +120,9 @@ TEST_F(PgSchemaTest, OrdersAndSearchesUseTheirIndexes) {
 // "Do zrobienia" reads the requests not answered by due date from their
 // partial index, without sorting.
 TEST_F(PgSchemaTest, OpenRequestsAreReadFromTheirIndex) {
-  const std::string p = plan("SELECT RECNO, OSOBA, RODZAJ, TERMIN FROM RZO WHERE DATA_ODP IS NULL ORDER BY " +
-                             pgSortExpression(*findTable("RZO"), 1) + ", RECNO LIMIT 5");
+  const std::string p =
+      plan("SELECT RECNO, OSOBA, RODZAJ, TERMIN FROM RZO WHERE " + std::string(kPgOpenRequests) + " ORDER BY " +
+           orderBySql(Dialect::Postgres, orderKey(Dialect::Postgres, *findTable("RZO"), 1), true) + " LIMIT 5");
   EXPECT_NE(p.find("rzo_open"), std::string::npos) << p;
   EXPECT_EQ(p.find("Sort"), std::string::npos) << p;
 }

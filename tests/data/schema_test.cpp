@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "catalog.h"
+#include "order_sql.h"
 #include "registers_schema.h"
 #include "rodo/data/breach_handling.h"
 #include "rodo/data/polish_text.h"
@@ -22,16 +23,7 @@
 namespace rodo::data::testing {
 namespace {
 
-std::string plan(const RawDb& raw, const std::string& sql) {
-  sqlite3_stmt* s = nullptr;
-  std::string out;
-  if (sqlite3_prepare_v2(raw.db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &s, nullptr) != SQLITE_OK)
-    return "BŁĄD: " + std::string(sqlite3_errmsg(raw.db));
-  while (sqlite3_step(s) == SQLITE_ROW)
-    out += std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 3))) + "; ";
-  sqlite3_finalize(s);
-  return out;
-}
+std::string plan(const RawDb& raw, const std::string& sql) { return sqlitePlan(raw, sql); }
 
 class SqliteSchemaTest : public DataTest {
  protected:
@@ -83,8 +75,9 @@ TEST_F(SqliteSchemaTest, OrdersAndSearchesUseTheirIndexes) {
 TEST_F(SqliteSchemaTest, OpenRequestsAreReadFromTheirIndex) {
   db_.reset();
   const std::string p =
-      plan(RawDb(file()), "SELECT RECNO, OSOBA, RODZAJ, TERMIN FROM RZO WHERE DATA_ODP IS NULL ORDER BY " +
-                              sortExpression(*findTable("RZO"), 1) + ", RECNO LIMIT 5");
+      plan(RawDb(file()),
+           "SELECT RECNO, OSOBA, RODZAJ, TERMIN FROM RZO WHERE " + std::string(kSqliteOpenRequests) + " ORDER BY " +
+               orderBySql(Dialect::Sqlite, orderKey(Dialect::Sqlite, *findTable("RZO"), 1), true) + " LIMIT 5");
   EXPECT_NE(p.find("RZO_OPEN"), std::string::npos) << p;
   EXPECT_EQ(p.find("TEMP B-TREE"), std::string::npos) << p;
 }
@@ -316,9 +309,9 @@ TEST(SqliteSchemaUpgrade, FileBeforeTheNewRegistersGainsThemAndTheActivitysLegal
   }
   EXPECT_EQ(RawDb(file).number("PRAGMA user_version"), latestSchemaVersion());
   sqliteShell(file,
-        "UPDATE RCP SET PRZ_ZABEZ = 'Wiążące reguły korporacyjne' WHERE RECNO = 2;"
-        "INSERT INTO RZO (DATA, OSOBA, RODZAJ) VALUES ('2025-01-31', 'Żaneta Kęsik', 'dostęp');"
-        "INSERT INTO RKP (ADMIN, KATEGORIE) VALUES ('Żuraw sp. z o.o.', 'Księgowość');");
+              "UPDATE RCP SET PRZ_ZABEZ = 'Wiążące reguły korporacyjne' WHERE RECNO = 2;"
+              "INSERT INTO RZO (DATA, OSOBA, RODZAJ) VALUES ('2025-01-31', 'Żaneta Kęsik', 'dostęp');"
+              "INSERT INTO RKP (ADMIN, KATEGORIE) VALUES ('Żuraw sp. z o.o.', 'Księgowość');");
   {
     auto db = Database::openSqlite(file);
     EXPECT_EQ(activitiesFound(db->open("RCP"), "wiazace"), std::vector<std::string>{"Łąki"});

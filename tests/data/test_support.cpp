@@ -190,4 +190,15 @@ std::string printable(const std::string& s) {
   return s.size() > 40 ? out + "...(" + std::to_string(s.size()) + ")" : out;
 }
 
+std::string sqlitePlan(const rodo::test::RawDb& raw, const std::string& sql) {
+  sqlite3_stmt* s = nullptr;
+  std::string out;
+  if (sqlite3_prepare_v2(raw.db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &s, nullptr) != SQLITE_OK)
+    return "BŁĄD: " + std::string(sqlite3_errmsg(raw.db));
+  while (sqlite3_step(s) == SQLITE_ROW)
+    out += std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 3))) + "; ";
+  sqlite3_finalize(s);
+  return out;
+}
+
 }  // namespace rodo::data::testing

@@ -112,6 +112,10 @@ std::string asAnotherUser(const std::function<std::string()>& attempt);
 // A text for a test's name: control bytes as '?', cut after 40 bytes.
 std::string printable(const std::string& s);
 
+// SQLite's plan of a statement (EXPLAIN QUERY PLAN), its lines joined by
+// "; ", or the error preparing it.
+std::string sqlitePlan(const rodo::test::RawDb& raw, const std::string& sql);
+
 using rodo::test::RawDb;
 using rodo::test::RawPg;
 using rodo::test::testServer;

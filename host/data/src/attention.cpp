@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "host_sql.h"
+#include "registers_schema.h"
 #include "rodo/data/breach_handling.h"
 #include "rodo/data/database.h"
 
@@ -37,11 +38,10 @@ auto urgency(const AttentionItem& i, const Date& today) {
 // Requests not answered (the partial index of the open ones, by due date):
 // who asked, and for what.
 long long requests(HostSql& sql, long long limit, Attention& out) {
-  const std::string by = sql.sortExpression("RZO", 1);
-  const std::string where = " FROM RZO WHERE DATA_ODP IS NULL";
-  const auto rows =
-      sql.run("SELECT RECNO, OSOBA, RODZAJ, TERMIN" + where + " ORDER BY " + by + ", RECNO LIMIT " + sql.numberParam(1),
-              {limit});
+  const std::string where = " FROM RZO WHERE " + std::string(sql.postgres() ? kPgOpenRequests : kSqliteOpenRequests);
+  const auto rows = sql.run("SELECT RECNO, OSOBA, RODZAJ, TERMIN" + where + " ORDER BY " + sql.sortOrder("RZO", 1) +
+                                " LIMIT " + sql.numberParam(1),
+                            {limit});
   for (const SqlRow& r : rows) {
     AttentionItem item{Kind::Request, "RZO", HostSql::number(r[0]), trimmed(r[1]), dateOf(r[3]), {}, false};
     const std::string kind = trimmed(r[2]);
@@ -118,8 +118,8 @@ long long dated(HostSql& sql, Kind kind, std::string_view table, int order, std:
   const std::vector<SqlParam> range = {HostSql::param(from), HostSql::param(to)};
   std::vector<SqlParam> limited = range;
   limited.push_back(limit);
-  const auto rows = sql.run("SELECT RECNO, " + std::string(nameColumns) + ", " + by + where + " ORDER BY " + by +
-                                ", RECNO LIMIT " + sql.numberParam(3),
+  const auto rows = sql.run("SELECT RECNO, " + std::string(nameColumns) + ", " + by + where + " ORDER BY " +
+                                sql.sortOrder(table, order) + " LIMIT " + sql.numberParam(3),
                             limited);
   for (const SqlRow& r : rows) {
     AttentionItem item{kind, std::string(table), HostSql::number(r[0]), trimmed(r[1]), {}, {}, false};

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "order_sql.h"
 #include "pg_engine.h"
 #include "pg_schema.h"
 #include "rodo/data/database.h"
@@ -160,6 +161,11 @@ std::string HostSql::flagColumn(std::string_view column) const {
 std::string HostSql::sortExpression(std::string_view table, int order) const {
   const tables::Table& t = *tables::find(table);
   return postgres_ ? pgSortExpression(t, order) : data::sortExpression(t, order);
+}
+
+std::string HostSql::sortOrder(std::string_view table, int order) const {
+  const Dialect dialect = postgres_ ? Dialect::Postgres : Dialect::Sqlite;
+  return orderBySql(dialect, orderKey(dialect, *tables::find(table), order), true);
 }
 
 SqlParam HostSql::param(const std::optional<Instant>& instant) {

@@ -72,6 +72,8 @@ class HostSql {
   std::string flagColumn(std::string_view column) const;
   // The expression of a register table's sort order `order` (its index).
   std::string sortExpression(std::string_view table, int order) const;
+  // Its ORDER BY, ascending, with the record number: as its index holds it.
+  std::string sortOrder(std::string_view table, int order) const;
 
   static SqlParam param(const std::optional<Instant>& instant);
   static SqlParam param(const Date& date);

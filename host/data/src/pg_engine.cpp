@@ -6,6 +6,7 @@
 #include "catalog.h"
 #include "field_values.h"
 #include "file_locks.h"
+#include "order_sql.h"
 #include "pg_schema.h"
 #include "view_sql.h"
 
@@ -370,12 +371,27 @@ std::optional<std::vector<long long>> PgEngine::scan(const tables::Table& table,
   if (limit <= 0) return std::vector<long long>{};
   const std::string t = name(table.name);
   const int order = view.order;
-  const std::string e = pgSortExpression(table, order);
+  const OrderKey key = orderKey(Dialect::Postgres, table, order);
+  const std::string& e = key.key;
   // A descending view walks its order the other way.
   const bool ascending = forward != view.descending;
-  const char* dir = ascending ? "" : " DESC";
   const char* after = ascending ? ">" : "<";
-  const std::string by = order == 0 ? " ORDER BY RECNO" + std::string(dir) : " ORDER BY " + e + dir + ", RECNO" + dir;
+  const std::string by = " ORDER BY " + orderBySql(Dialect::Postgres, key, ascending);
+  // The records of `from` past the anchor ($3), to be taken in the order:
+  // one row-value comparison on one range of the index; for a date, its
+  // empty ones by name too, each piece of the walk on its own range (the
+  // pieces are consecutive in the order, so the order sorts them whole).
+  const auto past = [&](const std::string& from, const std::string& condition) {
+    const std::string anchorKey = "(SELECT " + e + " FROM " + t + " WHERE RECNO = $3)";
+    if (order == 0) return "SELECT " + columns(table) + " FROM " + from + " WHERE RECNO " + after + " $3" + condition;
+    const std::vector<KeysetPiece> walk = keysetPieces(Seek::RowValue, key, ascending, anchorKey, "$3");
+    if (walk.size() == 1) return "SELECT " + columns(table) + " FROM " + from + " WHERE " + walk[0].where + condition;
+    std::string pieces;
+    for (const KeysetPiece& piece : walk)
+      pieces += std::string(pieces.empty() ? "" : " UNION ALL ") + "(SELECT " + columns(table) + " FROM " + from +
+                " WHERE " + guardedPiece(piece, anchorKey) + condition + by + " LIMIT $1::bigint + $2::bigint)";
+    return "SELECT " + columns(table) + " FROM (" + pieces + ") w";
+  };
   if (fewMatches(table, view)) {
     // The matches first (the server takes them from the trigram index, the
     // only way to them once the order is out of reach), then the screen's
@@ -384,13 +400,9 @@ std::optional<std::vector<long long>> PgEngine::scan(const tables::Table& table,
     std::vector<PgParam> p{number(limit), number(offset)};
     if (anchor != 0) p.push_back(number(anchor));
     for (const std::string& v : c.params) p.push_back(v);
-    const std::string where = anchor == 0  ? ""
-                              : order == 0 ? " WHERE RECNO " + std::string(after) + " $3"
-                                           : " WHERE (" + e + ", RECNO) " + after + " ((SELECT " + e + " FROM " + t +
-                                                 " WHERE RECNO = $3), $3)";
-    auto out = keep(table, query("WITH m AS MATERIALIZED (SELECT * FROM " + t + " WHERE true" + c.sql + ") SELECT " +
-                                     columns(table) + " FROM m" + where + by + " LIMIT $1 OFFSET $2",
-                                 p));
+    const std::string matches = "WITH m AS MATERIALIZED (SELECT * FROM " + t + " WHERE true" + c.sql + ") ";
+    const std::string walked = anchor == 0 ? "SELECT " + columns(table) + " FROM m" + by : past("m", "") + by;
+    auto out = keep(table, query(matches + walked + " LIMIT $1 OFFSET $2", p));
     if (anchor != 0 && out.empty() && query("SELECT 1 FROM " + t + " WHERE RECNO = $1", {number(anchor)}).size() == 0)
       return std::nullopt;
     return out;
@@ -401,14 +413,11 @@ std::optional<std::vector<long long>> PgEngine::scan(const tables::Table& table,
     for (const std::string& v : c.params) p.push_back(v);
     return walk(table, " WHERE true" + c.sql, by, p);
   }
-  // One index seek past the anchor's (key, record number).
+  // Index seeks past the anchor's (key, record number).
   const Condition c = viewCondition(Dialect::Postgres, table, view, 4);
-  const std::string where =
-      order == 0 ? " WHERE RECNO " + std::string(after) + " $3"
-                 : " WHERE (" + e + ", RECNO) " + after + " ((SELECT " + e + " FROM " + t + " WHERE RECNO = $3), $3)";
   std::vector<PgParam> p{number(limit), number(offset), number(anchor)};
   for (const std::string& v : c.params) p.push_back(v);
-  auto out = walk(table, where + c.sql, by, p);
+  auto out = keep(table, query(past(t, c.sql) + by + " LIMIT $1 OFFSET $2", p));
   if (out.empty() && query("SELECT 1 FROM " + t + " WHERE RECNO = $1", {number(anchor)}).size() == 0)
     return std::nullopt;
   return out;
@@ -426,19 +435,40 @@ bool PgEngine::fewMatches(const tables::Table& table, const View& view) const {
 std::optional<long long> PgEngine::position(const tables::Table& table, const View& view, long long recno) {
   const std::string t = name(table.name);
   const int order = view.order;
-  const std::string e = pgSortExpression(table, order);
+  const OrderKey key = orderKey(Dialect::Postgres, table, order);
+  const std::string& e = key.key;
   const char* less = view.descending ? ">" : "<";
-  const std::string before =
-      order == 0 ? "RECNO " + std::string(less) + " $1"
-                 : "(" + e + ", RECNO) " + less + " ((SELECT " + e + " FROM " + t + " WHERE RECNO = $1), $1)";
-  const Condition c = viewCondition(Dialect::Postgres, table, view, 2);
   std::vector<PgParam> p{number(recno)};
+  if (order == 0) {
+    const Condition c = viewCondition(Dialect::Postgres, table, view, 2);
+    for (const std::string& v : c.params) p.push_back(v);
+    PgRows r = query("SELECT EXISTS (SELECT 1 FROM " + t + " WHERE RECNO = $1" + c.sql + "), (SELECT count(*) FROM " +
+                         t + " WHERE RECNO " + less + " $1" + c.sql + ")",
+                     p);
+    if (r.text(0, 0) != "t") return std::nullopt;
+    return r.integer(0, 1);
+  }
+  // The record's key first (none when the view leaves the record out), so
+  // that the count names only the pieces that hold records, each on its
+  // range of the index with the key bound: one plain count per piece, where
+  // the key's tests inside one statement made the server plan (and compile)
+  // every piece.
+  const Condition found = viewCondition(Dialect::Postgres, table, view, 2);
+  for (const std::string& v : found.params) p.push_back(v);
+  PgRows k = query("SELECT " + e + " FROM " + t + " WHERE RECNO = $1" + found.sql, p);
+  if (k.size() == 0) return std::nullopt;
+  // The key is $2 unless it is empty (then no piece names it).
+  const bool empty = k.isNull(0, 0);
+  p = {number(recno)};
+  if (!empty) p.push_back(k.text(0, 0));
+  const Condition c = viewCondition(Dialect::Postgres, table, view, empty ? 2 : 3);
   for (const std::string& v : c.params) p.push_back(v);
-  PgRows r = query("SELECT EXISTS (SELECT 1 FROM " + t + " WHERE RECNO = $1" + c.sql + "), (SELECT count(*) FROM " + t +
-                       " WHERE " + before + c.sql + ")",
-                   p);
-  if (r.text(0, 0) != "t") return std::nullopt;
-  return r.integer(0, 1);
+  // Those past the record walking the other way.
+  std::string inFront;
+  for (const std::string& piece : keysetPieces(Seek::Apart, key, view.descending, "$2", "$1", empty))
+    inFront += std::string(inFront.empty() ? "SELECT " : " + ") + "(SELECT count(*) FROM " + t + " WHERE " + piece +
+               c.sql + ")";
+  return query(inFront, p).integer(0, 0);
 }
 
 bool PgEngine::read(const tables::Table& table, long long recno, std::vector<Value>& fields) {

@@ -49,13 +49,21 @@ CREATE TABLE RZO (
 CREATE INDEX RZO_OPEN ON RZO (coalesce(TERMIN, '-infinity'::date), RECNO) WHERE DATA_ODP IS NULL;
 )sql";
 
+// The sort keys as this step indexed them: an empty date as -infinity.
+std::string stepSortExpression(const tables::Table& table, int order) {
+  const tables::Field* f = tables::findField(table, table.sortFields[static_cast<std::size_t>(order - 1)]);
+  if (f->kind == tables::Kind::Date) return "coalesce(" + std::string(f->name) + ", '-infinity'::date)";
+  return pgSortExpression(table, order);
+}
+
 }  // namespace
 
 // The searches are made from tables/ as it stands: a later change of these
 // tables' findFields writes their lists out here and makes them again.
 void applyPgRegistersStep(PgConnection& conn) {
   std::string sql(kTables);
-  for (std::string_view name : {"RKP", "RZO"}) sql += sortIndexSql(name, pgSortExpression) + pgCountAndNoticeSql(name);
+  for (std::string_view name : {"RKP", "RZO"})
+    sql += sortIndexSql(name, stepSortExpression) + pgCountAndNoticeSql(name);
   conn.exec(sql);
   std::vector<SearchedFields> searches;
   for (std::string_view name : {"RCP", "RKP", "RZO"}) searches.push_back({name, tables::find(name)->findFields});

@@ -4,8 +4,8 @@
 
 #include "catalog.h"
 #include "deadlines_schema.h"
-#include "registers_schema.h"
 #include "history_schema.h"
+#include "registers_schema.h"
 #include "rodo/runtime/value.h"
 #include "view_sql.h"
 
@@ -299,7 +299,7 @@ void makePgSearchIndexes(PgConnection& conn, std::span<const SearchedFields> sea
   }
 }
 
-int latestPgSchemaVersion() { return kPgRegistersStep; }
+int latestPgSchemaVersion() { return kPgDateOrderStep; }
 
 void applyPgSchemaStep(PgConnection& conn, int step) {
   switch (step) {
@@ -323,6 +323,9 @@ void applyPgSchemaStep(PgConnection& conn, int step) {
       break;
     case kPgRegistersStep:  // the processor's and the requests' registers, the activity's legal basis
       applyPgRegistersStep(conn);
+      break;
+    case kPgDateOrderStep:  // the date orders indexed on the dates themselves
+      conn.exec(pgDateOrderStep());
       break;
     default:
       throw Error("Nieznany krok aktualizacji bazy danych: " + std::to_string(step) + ".");
@@ -382,7 +385,7 @@ std::string pgSortExpression(const tables::Table& table, int order) {
   if (order <= 0) return "RECNO";
   const tables::Field* f = tables::findField(table, table.sortFields[static_cast<std::size_t>(order - 1)]);
   const std::string name(f->name);
-  if (f->kind == tables::Kind::Date) return "coalesce(" + name + ", '-infinity'::date)";
+  if (f->kind == tables::Kind::Date) return name;
   return "(" + name + " COLLATE rodo_pl)";
 }
 

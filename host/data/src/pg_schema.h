@@ -24,8 +24,10 @@ void applyPgSchemaStep(PgConnection& conn, int step);
 void upgradePgSchema(PgConnection& conn);
 
 // The expression a work area orders by: the record number for order 0, the
-// n-th sort field otherwise (an empty date sorts first, a text in the
-// schema's Polish collation). Indexes are made on exactly these expressions.
+// n-th sort field otherwise (a date itself: an empty one is NULL and sorts
+// first, NULLS FIRST in the index; a text in the schema's Polish collation).
+// Indexes are made on exactly these expressions (orderKey, orderBySql and
+// keysetPieces in order_sql.h compare them).
 std::string pgSortExpression(const tables::Table& table, int order);
 
 // The expression an equality search compares: a text without its trailing

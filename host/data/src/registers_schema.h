@@ -21,6 +21,18 @@ class PgConnection;
 inline constexpr int kSqliteRegistersStep = 6;
 inline constexpr int kPgRegistersStep = 7;
 
+// The next step: the date orders indexed on the dates themselves (with the
+// record number), which the engines then read alone, without the table's
+// rows (date_order_schema.cpp).
+inline constexpr int kSqliteDateOrderStep = 7;
+inline constexpr int kPgDateOrderStep = 8;
+// The requests not yet answered, as their partial index (RZO_OPEN) and the
+// queries that read it name them. On SQLite without the index of the answer
+// date (a unary plus), which SQLite would otherwise take for the empty answer
+// dates and then sort them.
+inline constexpr std::string_view kSqliteOpenRequests = "+DATA_ODP IS NULL";
+inline constexpr std::string_view kPgOpenRequests = "DATA_ODP IS NULL";
+
 // A table and the fields its search looks in, as a step makes them.
 struct SearchedFields {
   std::string_view table;
@@ -31,7 +43,8 @@ struct SearchedFields {
 std::span<const SearchedFields> firstSearches();
 
 // The sort indexes of a table made by a step, one per sort field, on the
-// expression the engine's work areas order by.
+// expression the engine's work areas order by (a new step passes
+// sortExpression, or pgSortIndexKey of order_sql.h).
 std::string sortIndexSql(std::string_view table, std::string (*expression)(const tables::Table&, int));
 
 // SQLite: a table's search (its FTS5 table over a view of the folded text,
@@ -48,5 +61,8 @@ void makePgSearchIndexes(PgConnection& conn, std::span<const SearchedFields> sea
 
 std::string sqliteRegistersStep();
 void applyPgRegistersStep(PgConnection& conn);
+
+std::string sqliteDateOrderStep();
+std::string pgDateOrderStep();
 
 }  // namespace rodo::data

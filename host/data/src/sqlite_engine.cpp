@@ -222,15 +222,15 @@ long long SqliteEngine::count(const tables::Table& table, const View& view) {
   return q.step() ? q.integer(0) : 0;
 }
 
-const std::string& SqliteEngine::orderKey(const tables::Table& table, int order) {
+const OrderKey& SqliteEngine::orderKey(const tables::Table& table, int order) {
   auto it = orderKeys_.find({tableSlot(table), order});
   if (it == orderKeys_.end())
-    it = orderKeys_.emplace(std::pair{tableSlot(table), order}, sortExpression(table, order)).first;
+    it = orderKeys_.emplace(std::pair{tableSlot(table), order}, data::orderKey(Dialect::Sqlite, table, order)).first;
   return it->second;
 }
 
 SqlValue SqliteEngine::sortKey(const tables::Table& table, int order, long long recno) {
-  Query q(statement("SELECT " + orderKey(table, order) + " FROM " + name(table.name) + " WHERE RECNO = ?1"));
+  Query q(statement("SELECT " + orderKey(table, order).key + " FROM " + name(table.name) + " WHERE RECNO = ?1"));
   q.bind(1, recno);
   if (!q.step()) return nullptr;
   return q.value(0);
@@ -265,43 +265,45 @@ std::optional<std::vector<long long>> SqliteEngine::scan(const tables::Table& ta
     return keep(table, q);
   }
 
-  const std::string& e = orderKey(table, order);
-  const std::string byKey = " ORDER BY " + e + dir + ", RECNO" + dir;
+  const OrderKey& key = orderKey(table, order);
+  const std::string byKey = " ORDER BY " + orderBySql(Dialect::Sqlite, key, ascending);
   if (anchor == 0) {
     Query q(statement(rows + " WHERE 1" + c.sql + byKey + " LIMIT ?1 OFFSET ?2"));
     q.bind(1, limit).bind(2, offset);
     bindView(q, c);
     return keep(table, q);
   }
-  SqlValue key = sortKey(table, order, anchor);
-  if (!key) return std::nullopt;
+  // Null when the anchor is gone; a NULL value when its date is empty.
+  const SqlValue anchorKey = sortKey(table, order, anchor);
+  if (!anchorKey) return std::nullopt;
+  sqlite3_value* k = anchorKey.get();
 
-  // Two seeks on the (key, record number) index instead of one row-value
-  // comparison, which SQLite would answer by scanning all equal keys: first
-  // the rest of the anchor's own key, then the keys beyond it.
+  // One seek on the (key, record number) index per piece instead of one
+  // row-value comparison, which SQLite would answer by scanning all equal
+  // keys: the rest of the anchor's own key, then the keys beyond it (and the
+  // empty dates where they come).
+  const std::vector<std::string> pieces =
+      keysetPieces(Seek::Apart, key, ascending, "?1", "?2", sqlite3_value_type(k) == SQLITE_NULL);
   std::vector<long long> out;
   long long skip = offset;
-  {
-    Query q(statement(rows + " WHERE " + e + " = ?1 AND RECNO " + after + " ?2" + c.sql + " ORDER BY RECNO" + dir +
-                      " LIMIT ?3 OFFSET ?4"));
-    q.bind(1, key.get()).bind(2, anchor).bind(3, limit).bind(4, skip);
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const std::string where = " WHERE " + pieces[i] + c.sql;
+    Query q(statement(rows + where + byKey + " LIMIT ?3 OFFSET ?4"));
+    q.bind(1, k).bind(2, anchor).bind(3, limit - static_cast<long long>(out.size())).bind(4, skip);
     bindView(q, c);
-    out = keep(table, q);
+    const std::vector<long long> found = keep(table, q);
+    out.insert(out.end(), found.begin(), found.end());
+    if (static_cast<long long>(out.size()) == limit) break;
+    if (!found.empty()) {
+      skip = 0;
+    } else if (skip > 0 && i + 1 < pieces.size()) {
+      // The piece held no more records than the offset: skip those.
+      Query n(statement("SELECT count(*) FROM (SELECT 1 FROM " + t + where + " LIMIT ?3)"));
+      n.bind(1, k).bind(2, anchor).bind(3, skip);
+      bindView(n, c);
+      skip -= n.step() ? n.integer(0) : 0;
+    }
   }
-  if (static_cast<long long>(out.size()) == limit) return out;
-  if (!out.empty()) {
-    skip = 0;
-  } else if (skip > 0) {
-    Query q(statement("SELECT count(*) FROM (SELECT 1 FROM " + t + " WHERE " + e + " = ?1 AND RECNO " + after + " ?2" +
-                      c.sql + " LIMIT ?3)"));
-    q.bind(1, key.get()).bind(2, anchor).bind(3, skip);
-    bindView(q, c);
-    skip -= q.step() ? q.integer(0) : 0;
-  }
-  Query q(statement(rows + " WHERE " + e + " " + after + " ?1" + c.sql + byKey + " LIMIT ?2 OFFSET ?3"));
-  q.bind(1, key.get()).bind(2, limit - static_cast<long long>(out.size())).bind(3, skip);
-  bindView(q, c);
-  for (const long long recno : keep(table, q)) out.push_back(recno);
   return out;
 }
 
@@ -322,13 +324,19 @@ std::optional<long long> SqliteEngine::position(const tables::Table& table, cons
     bindView(q, c);
     return q.step() ? q.integer(0) : 0;
   }
-  SqlValue key = sortKey(table, order, recno);
-  if (!key) return std::nullopt;
-  const std::string& e = orderKey(table, order);
-  Query q(statement("SELECT (SELECT count(*) FROM " + t + " WHERE " + e + " " + before + " ?1" + c.sql +
-                    ") + (SELECT count(*) FROM " + t + " WHERE " + e + " = ?1 AND RECNO " + before + " ?2" + c.sql +
-                    ")"));
-  q.bind(1, key.get()).bind(2, recno);
+  const SqlValue recordKey = sortKey(table, order, recno);
+  if (!recordKey) return std::nullopt;
+  sqlite3_value* k = recordKey.get();
+  // Those in front are those past it walking the other way: a count of
+  // each piece, on the order's index alone.
+  const OrderKey& key = orderKey(table, order);
+  std::string sum;
+  for (const std::string& piece :
+       keysetPieces(Seek::Apart, key, view.descending, "?1", "?2", sqlite3_value_type(k) == SQLITE_NULL))
+    sum +=
+        std::string(sum.empty() ? "SELECT " : " + ") + "(SELECT count(*) FROM " + t + " WHERE " + piece + c.sql + ")";
+  Query q(statement(sum));
+  q.bind(1, k).bind(2, recno);
   bindView(q, c);
   return q.step() ? q.integer(0) : 0;
 }

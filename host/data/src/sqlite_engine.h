@@ -16,6 +16,7 @@
 
 #include "engine.h"
 #include "file_locks.h"
+#include "order_sql.h"
 #include "sqlite_statement.h"
 #include "sqlite_vfs.h"
 #include "sqlite_wait.h"
@@ -105,8 +106,8 @@ class SqliteEngine final : public Engine {
   // `previous`, the row decoded just before, lends its texts to equal ones.
   static void decode(const tables::Table& table, Query& q, int first, std::vector<Value>& fields,
                      const std::vector<Value>* previous = nullptr);
-  // sortExpression of an order, made once per table and order.
-  const std::string& orderKey(const tables::Table& table, int order);
+  // The key of an order (sortExpression), made once per table and order.
+  const OrderKey& orderKey(const tables::Table& table, int order);
   // Keeps the rows of a walk (record number, then the fields) for read();
   // answers their record numbers.
   std::vector<long long> keep(const tables::Table& table, Query& q);
@@ -125,7 +126,7 @@ class SqliteEngine final : public Engine {
   std::map<std::pair<int, long long>, Kept> kept_;
   long long seenVersion_ = -1;                // what externalVersion() last answered
   std::optional<WalIndexHeader> seenHeader_;  // the WAL index's header before that look
-  std::map<std::pair<int, int>, std::string> orderKeys_;
+  std::map<std::pair<int, int>, OrderKey> orderKeys_;
   int readDepth_ = 0;      // read snapshots open (beginRead less endRead)
   bool readOpen_ = false;  // the snapshot's read transaction is under way
 };

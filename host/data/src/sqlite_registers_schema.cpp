@@ -44,6 +44,13 @@ CREATE TABLE RZO (
 CREATE INDEX RZO_OPEN ON RZO (ifnull(TERMIN, ''), RECNO) WHERE DATA_ODP IS NULL;
 )sql";
 
+// The sort keys as this step indexed them: an empty date as ''.
+std::string stepSortExpression(const tables::Table& table, int order) {
+  const tables::Field* f = tables::findField(table, table.sortFields[static_cast<std::size_t>(order - 1)]);
+  if (f->kind == tables::Kind::Date) return "ifnull(" + std::string(f->name) + ", '')";
+  return sortExpression(table, order);
+}
+
 }  // namespace
 
 // The searches are made from tables/ as it stands: a later change of these
@@ -52,7 +59,7 @@ std::string sqliteRegistersStep() {
   std::string sql(kTables);
   sql += sqliteDropSearchSql("RCP");
   for (std::string_view name : {"RCP", "RKP", "RZO"}) {
-    if (name != "RCP") sql += sortIndexSql(name, sortExpression) + sqliteRowCountSql(name);
+    if (name != "RCP") sql += sortIndexSql(name, stepSortExpression) + sqliteRowCountSql(name);
     sql += sqliteSearchSql({name, tables::find(name)->findFields});
   }
   return sql;

@@ -4,8 +4,8 @@
 
 #include "catalog.h"
 #include "deadlines_schema.h"
-#include "registers_schema.h"
 #include "history_schema.h"
+#include "registers_schema.h"
 #include "rodo/runtime/text.h"
 #include "rodo/runtime/value.h"
 #include "view_sql.h"
@@ -215,7 +215,7 @@ std::string sqliteRowCountSql(std::string_view table) {
          "'; END;\n";
 }
 
-int latestSchemaVersion() { return kSqliteRegistersStep; }
+int latestSchemaVersion() { return kSqliteDateOrderStep; }
 
 void applySchemaStep(sqlite3* db, int step) {
   switch (step) {
@@ -236,6 +236,9 @@ void applySchemaStep(sqlite3* db, int step) {
       break;
     case kSqliteRegistersStep:  // the processor's and the requests' registers, the activity's legal basis
       exec(db, sqliteRegistersStep());
+      break;
+    case kSqliteDateOrderStep:  // the date orders indexed on the dates themselves
+      exec(db, sqliteDateOrderStep());
       break;
     default:
       throw Error("Nieznany krok aktualizacji bazy danych: " + std::to_string(step) + ".");
@@ -290,7 +293,7 @@ std::string sortExpression(const tables::Table& table, int order) {
   if (order <= 0) return "RECNO";
   const tables::Field* f = tables::findField(table, table.sortFields[static_cast<std::size_t>(order - 1)]);
   const std::string name(f->name);
-  if (f->kind == tables::Kind::Date) return "ifnull(" + name + ", '')";
+  if (f->kind == tables::Kind::Date) return name;
   return sqlitePolishKey(name);
 }
 

@@ -32,8 +32,10 @@ int acceptedVersion(sqlite3* db, const std::filesystem::path& file);
 void upgradeSchema(sqlite3* db, const std::filesystem::path& file);
 
 // The expression a work area orders by: the record number for order 0, the
-// n-th sort field otherwise (an empty date sorts first, a text by its Polish
-// sort key). Indexes are made on exactly these expressions.
+// n-th sort field otherwise (a date itself: an empty one is NULL and sorts
+// first; a text by its Polish sort key). Indexes are made on exactly these
+// expressions (orderKey, orderBySql and keysetPieces in order_sql.h compare
+// them).
 std::string sortExpression(const tables::Table& table, int order);
 
 // The expression an equality search compares: a text without its trailing
