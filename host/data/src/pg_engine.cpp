@@ -423,19 +423,62 @@ bool PgEngine::fewMatches(const tables::Table& table, const View& view) const {
   return m.count * kFewMatches <= m.total;
 }
 
-std::optional<long long> PgEngine::position(const tables::Table& table, const View& view, long long recno) {
+std::optional<long long> PgEngine::position(const tables::Table& table, const View& view, long long recno, bool fromEnd,
+                                            long long limit) {
   const std::string t = name(table.name);
   const int order = view.order;
   const std::string e = pgSortExpression(table, order);
+  const std::string less = view.descending != fromEnd ? ">" : "<";
+  const std::string before =
+      order == 0 ? "RECNO " + less + " $1"
+                 : "(" + e + ", RECNO) " + less + " ((SELECT " + e + " FROM " + t + " WHERE RECNO = $1), $1)";
+  const Condition c = viewCondition(Dialect::Postgres, table, view, 3);
+  // LIMIT NULL counts them all.
+  std::vector<PgParam> p{number(recno), limit < 0 ? PgParam() : PgParam(number(limit))};
+  for (const std::string& v : c.params) p.push_back(v);
+  PgRows r =
+      query("SELECT EXISTS (SELECT 1 FROM " + t + " WHERE RECNO = $1" + c.sql +
+                "), (SELECT count(*) FROM (SELECT 1 FROM " + t + " WHERE " + before + c.sql + " LIMIT $2::bigint) x)",
+            p);
+  if (r.text(0, 0) != "t") return std::nullopt;
+  return r.integer(0, 1);
+}
+
+std::vector<long long> PgEngine::sample(const tables::Table& table, const View& view, int points) {
+  if (points <= 0) return {};
+  const std::string t = name(table.name);
+  const char* dir = view.descending ? " DESC" : "";
+  const std::string by = view.order == 0 ? " ORDER BY RECNO" + std::string(dir)
+                                         : " ORDER BY " + pgSortExpression(table, view.order) + dir + ", RECNO" + dir;
+  const Condition c = viewCondition(Dialect::Postgres, table, view, 2);
+  std::vector<PgParam> p{number(points)};
+  for (const std::string& v : c.params) p.push_back(v);
+  // Each point one seek by record number.
+  PgRows r = query("SELECT RECNO FROM " + t + " WHERE RECNO IN (SELECT (SELECT RECNO FROM " + t +
+                       " WHERE RECNO >= lo + (hi - lo) * i / $1::bigint ORDER BY RECNO LIMIT 1) FROM (SELECT "
+                       "min(RECNO) AS lo, max(RECNO) AS hi FROM " +
+                       t + ") b, generate_series(0, $1::bigint - 1) i WHERE lo IS NOT NULL)" + c.sql + by,
+                   p);
+  std::vector<long long> out;
+  for (int i = 0; i < r.size(); ++i) out.push_back(r.integer(i, 0));
+  return out;
+}
+
+std::optional<long long> PgEngine::rank(const tables::Table& table, const View& view, long long recno,
+                                        const std::vector<long long>& among) {
+  const std::string t = name(table.name);
+  const std::string e = pgSortExpression(table, view.order);
   const char* less = view.descending ? ">" : "<";
   const std::string before =
-      order == 0 ? "RECNO " + std::string(less) + " $1"
-                 : "(" + e + ", RECNO) " + less + " ((SELECT " + e + " FROM " + t + " WHERE RECNO = $1), $1)";
-  const Condition c = viewCondition(Dialect::Postgres, table, view, 2);
-  std::vector<PgParam> p{number(recno)};
+      view.order == 0 ? "RECNO " + std::string(less) + " $1"
+                      : "(" + e + ", RECNO) " + less + " ((SELECT " + e + " FROM " + t + " WHERE RECNO = $1), $1)";
+  const Condition c = viewCondition(Dialect::Postgres, table, view, 3);
+  std::string list;
+  for (const long long n : among) list += (list.empty() ? "" : ",") + number(n);
+  std::vector<PgParam> p{number(recno), "{" + list + "}"};
   for (const std::string& v : c.params) p.push_back(v);
   PgRows r = query("SELECT EXISTS (SELECT 1 FROM " + t + " WHERE RECNO = $1" + c.sql + "), (SELECT count(*) FROM " + t +
-                       " WHERE " + before + c.sql + ")",
+                       " WHERE RECNO = ANY ($2::bigint[]) AND " + before + ")",
                    p);
   if (r.text(0, 0) != "t") return std::nullopt;
   return r.integer(0, 1);
