@@ -20,7 +20,9 @@ std::optional<QColor> colourOf(const Value& value) {
 
 }  // namespace
 
-BrowserModel::BrowserModel(int areaNumber, QObject* parent) : QAbstractTableModel(parent), areaNumber_(areaNumber) {}
+BrowserModel::BrowserModel(int areaNumber, QObject* parent) : QAbstractTableModel(parent), areaNumber_(areaNumber) {
+  if (rodo::data::WorkArea* a = database().area(areaNumber_)) followed_ = a->renumbered();
+}
 
 rodo::data::WorkArea& BrowserModel::area() const {
   rodo::data::WorkArea* a = database().area(areaNumber_);
@@ -218,9 +220,9 @@ void BrowserModel::setWindow(long long top, int capacity) {
 
 void BrowserModel::follow() const {
   const long long now = area().renumbered();
-  if (followed_ < 0) followed_ = now;
-  if (now == followed_) return;
-  const long long by = now - followed_;
+  if (!followed_) followed_ = now;
+  if (now == *followed_) return;
+  const long long by = now - *followed_;
   followed_ = now;
   const int before = windowRows(top_, capacity_);
   top_ = std::max<long long>(0, top_ + by);
@@ -253,10 +255,10 @@ long long BrowserModel::rowOf(long long recno) const {
     if (row < 0 || row >= total()) return -1;
     // rowOf may answer a row for a record that is gone; trust it only when
     // the row maps back to the record.
-    const long long seen = followed_;
+    const long long seen = renumbered();
     const long long found = area().recnoAt(row);
     follow();
-    row += followed_ - seen;
+    row += renumbered() - seen;
     return found == recno ? row : -1;
   } catch (const std::exception& e) {
     qWarning() << "browser rowOf:" << e.what();

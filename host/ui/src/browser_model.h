@@ -75,7 +75,7 @@ class BrowserModel : public QAbstractTableModel {
   // changed with it, which Qt has not been told). renumbered() adds up the
   // moves followed.
   void onRenumbered(std::function<void(long long by, bool rowsChanged)> hook) { renumberedHook_ = std::move(hook); }
-  long long renumbered() const { return followed_; }
+  long long renumbered() const { return followed_.value_or(0); }
   // Tells the views the window anew (a reset) after its row count changed.
   void announceWindow();
 
@@ -128,9 +128,9 @@ class BrowserModel : public QAbstractTableModel {
   // window, and read afresh at every paint.
   mutable std::vector<std::optional<Row>> rows_;
   mutable bool painting_ = false;
-  mutable bool moved_ = false;       // the area was moved off the marked record
-  mutable int savedArea_ = 0;        // the work area current before it was moved
-  mutable long long followed_ = -1;  // the work area's renumbered() followed; -1: not looked at yet
+  mutable bool moved_ = false;                 // the area was moved off the marked record
+  mutable int savedArea_ = 0;                  // the work area current before it was moved
+  mutable std::optional<long long> followed_;  // the work area's renumbered() followed
   std::function<void(long long, bool)> renumberedHook_;
 };
 
