@@ -485,5 +485,96 @@ TEST_F(ViewTest, RowsAroundARecordFoundByItsRowAreTheWalksRows) {
     }
 }
 
+// Walks from a row towards an end (step +1 or -1) as a browser holding its
+// row does: the row moves with the numbering (WorkArea::renumbered). The
+// records met, in order; `last` the row of the last of them.
+std::vector<long long> walkFrom(WorkArea& a, long long row, long long step, long long& last) {
+  std::vector<long long> met;
+  for (long long guard = 0; guard < 100000; ++guard) {
+    const long long before = a.renumbered();
+    const long long recno = a.recnoAt(row);
+    const long long moved = a.renumbered() - before;  // every row held moves
+    row += moved;
+    last += moved;
+    if (recno == 0) break;
+    met.push_back(recno);
+    last = row;
+    row += step;
+  }
+  return met;
+}
+
+// Rows estimated (a sample of four, rows counted only within 20 of an end),
+// in every order and direction, with equal keys and empty dates: a record
+// found by its row, or a row far from every page known (the scroll bar),
+// maps to its record at once; the walks from there reach both ends meeting
+// every record once, the numbering put right on the way (the first record at
+// row 0, the last at the last row); near the ends the rows are counted.
+TEST_F(ViewTest, EstimatedRowsLeadToEveryRecordOnceAndAreNumberedRightAtTheEnds) {
+  constexpr int kRecords = 300;
+  const char* const names[] = {"Żak", "Zając", "Ćwik", "Cygan", "Łęcka"};
+  const Date day = Date::fromYmd(2024, 3, 14);
+  WorkArea& a = db().open("RZP");
+  {
+    Database::Transaction t(db());
+    for (int i = 0; i < kRecords; ++i)
+      add(db(), a,
+          {{"NAZWISKO", Value(names[(i * 7) % 5])},
+           {"DATA", i % 4 == 0 ? Value(Date()) : Value(Date::fromDays(day.days() + (i * 11) % 3))},
+           {"DATA_W", i % 9 == 0 ? Value(Date::fromDays(day.days() + i % 2)) : Value(Date())}});
+    t.commit();
+  }
+  OpenOptions estimating;
+  estimating.countedRows = 20;
+  estimating.samplePoints = 4;
+  auto other = openAgain(estimating);
+  WorkArea& b = other->open("RZP");
+  const long long n = kRecords;
+  const long long targets[] = {0, 19, 20, 97, 150, 231, n - 21, n - 20, n - 1};
+  for (const int order : {0, 1, 2, 3})
+    for (const bool descending : {false, true}) {
+      SCOPED_TRACE(std::to_string(order) + (descending ? " descending" : ""));
+      const View view{order, descending, "", {}};
+      a.setView(view);
+      const std::vector<long long> want = rows(a);
+      ASSERT_EQ(static_cast<long long>(want.size()), n);
+      b.setView(view);
+      for (const bool byRecord : {true, false})
+        for (const long long p : targets) {
+          SCOPED_TRACE((byRecord ? "record at row " : "row ") + std::to_string(p));
+          const auto at = static_cast<std::ptrdiff_t>(p);
+          // Down to the end, then (found again) up to the first.
+          for (const long long step : {1, -1}) {
+            b.refresh();  // no page of the view known
+            long long row = p;
+            if (byRecord) {
+              row = b.rowOf(want[static_cast<std::size_t>(p)]);
+              if (p < 20 || p >= n - 20) {
+                EXPECT_EQ(row, p) << "counted near an end";
+              }
+            }
+            const long long before = b.renumbered();
+            const long long recno = b.recnoAt(row);
+            row += b.renumbered() - before;
+            if (byRecord) {
+              EXPECT_EQ(recno, want[static_cast<std::size_t>(p)]);
+            }
+            const auto from = static_cast<std::ptrdiff_t>(std::find(want.begin(), want.end(), recno) - want.begin());
+            ASSERT_LT(from, n);
+            long long last = -1;
+            const std::vector<long long> met = walkFrom(b, row, step, last);
+            const std::vector<long long> expected =
+                step > 0 ? std::vector<long long>(want.begin() + from, want.end())
+                         : std::vector<long long>(want.rbegin() + (n - 1 - from), want.rend());
+            EXPECT_EQ(met, expected) << (step > 0 ? "down" : "up");
+            EXPECT_EQ(last, step > 0 ? n - 1 : 0);
+            if (!byRecord && (p < 20 || p >= n - 20)) {
+              EXPECT_EQ(from, at) << "counted near an end";
+            }
+          }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace rodo::data::testing

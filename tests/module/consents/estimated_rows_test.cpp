@@ -48,6 +48,8 @@ struct OrderCase {
   bool descending;
 };
 
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
+
 class EstimatedRows : public Consents, public ::testing::WithParamInterface<OrderCase> {
  protected:
   EstimatedRows() {
