@@ -455,9 +455,10 @@ std::vector<long long> PgEngine::sample(const tables::Table& table, const View& 
   for (const std::string& v : c.params) p.push_back(v);
   // Each point one seek by record number.
   PgRows r = query("SELECT RECNO FROM " + t + " WHERE RECNO IN (SELECT (SELECT RECNO FROM " + t +
-                       " WHERE RECNO >= lo + (hi - lo) * i / $1::bigint ORDER BY RECNO LIMIT 1) FROM (SELECT "
-                       "min(RECNO) AS lo, max(RECNO) AS hi FROM " +
-                       t + ") b, generate_series(0, $1::bigint - 1) i WHERE lo IS NOT NULL)" + c.sql + by,
+                       " WHERE RECNO >= lo + (hi - lo) * i / $1::bigint ORDER BY RECNO LIMIT 1) FROM (SELECT (SELECT "
+                       "min(RECNO) FROM " +
+                       t + ") AS lo, (SELECT max(RECNO) FROM " + t +
+                       ") AS hi) b, generate_series(0, $1::bigint - 1) i WHERE lo IS NOT NULL)" + c.sql + by,
                    p);
   std::vector<long long> out;
   for (int i = 0; i < r.size(); ++i) out.push_back(r.integer(i, 0));

@@ -348,12 +348,13 @@ std::vector<long long> SqliteEngine::sample(const tables::Table& table, const Vi
   const std::string by = view.order == 0 ? "s.r" + std::string(dir) : orderKey(table, view.order) + dir + ", s.r" + dir;
   const Condition c = viewCondition(Dialect::Sqlite, table, view, kViewParams);
   // The points are looked up one by one (CROSS JOIN keeps them the outer
-  // loop), never by a walk of the order's index.
+  // loop), never by a walk of the order's index; min() and max() each on
+  // its own, so that each is one seek.
   Query q(
       statement("WITH RECURSIVE p(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM p WHERE i + 1 < ?1), "
-                "b(lo, hi) AS (SELECT min(RECNO), max(RECNO) FROM " +
-                t +
-                "), "
+                "b(lo, hi) AS (SELECT (SELECT min(RECNO) FROM " +
+                t + "), (SELECT max(RECNO) FROM " + t +
+                ")), "
                 "s(r) AS MATERIALIZED (SELECT DISTINCT (SELECT RECNO FROM " +
                 t +
                 " WHERE RECNO >= lo + (hi - lo) * i / ?1 ORDER BY RECNO LIMIT 1) FROM b, p WHERE lo IS NOT NULL) "
