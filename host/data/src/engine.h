@@ -62,9 +62,9 @@ class Engine {
                                             long long limit) = 0;
 
   // A sample of the view's order for estimated rows: the records of the view
-  // at (the first at or after) `points` record numbers spread evenly from the
-  // lowest to the highest, each once, in the view's order. One statement of
-  // seeks by record number: its cost does not grow with the table.
+  // at `points` record numbers spread evenly from the lowest to the highest
+  // (those deleted left out), each once, in the view's order. One statement
+  // of look-ups by record number: its cost does not grow with the table.
   virtual std::vector<long long> sample(const tables::Table& table, const View& view, int points) = 0;
   // How many of `among` (records of the view) come before this record in the
   // view's order, compared by the database in the order's own terms; nothing

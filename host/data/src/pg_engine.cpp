@@ -433,13 +433,18 @@ std::optional<long long> PgEngine::position(const tables::Table& table, const Vi
       order == 0 ? "RECNO " + less + " $1"
                  : "(" + e + ", RECNO) " + less + " ((SELECT " + e + " FROM " + t + " WHERE RECNO = $1), $1)";
   const Condition c = viewCondition(Dialect::Postgres, table, view, 3);
-  // LIMIT NULL counts them all.
+  // LIMIT NULL counts them all; a bounded count walks the order's index
+  // from the record towards that end, the nearest first.
   std::vector<PgParam> p{number(recno), limit < 0 ? PgParam() : PgParam(number(limit))};
   for (const std::string& v : c.params) p.push_back(v);
-  PgRows r =
-      query("SELECT EXISTS (SELECT 1 FROM " + t + " WHERE RECNO = $1" + c.sql +
-                "), (SELECT count(*) FROM (SELECT 1 FROM " + t + " WHERE " + before + c.sql + " LIMIT $2::bigint) x)",
-            p);
+  const char* toward = less == "<" ? " DESC" : "";
+  const std::string nearest = limit < 0    ? ""
+                              : order == 0 ? " ORDER BY RECNO" + std::string(toward)
+                                           : " ORDER BY " + e + toward + ", RECNO" + toward;
+  PgRows r = query("SELECT EXISTS (SELECT 1 FROM " + t + " WHERE RECNO = $1" + c.sql +
+                       "), (SELECT count(*) FROM (SELECT 1 FROM " + t + " WHERE " + before + c.sql + nearest +
+                       " LIMIT $2::bigint) x)",
+                   p);
   if (r.text(0, 0) != "t") return std::nullopt;
   return r.integer(0, 1);
 }
@@ -453,12 +458,13 @@ std::vector<long long> PgEngine::sample(const tables::Table& table, const View& 
   const Condition c = viewCondition(Dialect::Postgres, table, view, 2);
   std::vector<PgParam> p{number(points)};
   for (const std::string& v : c.params) p.push_back(v);
-  // Each point one seek by record number.
-  PgRows r = query("SELECT RECNO FROM " + t + " WHERE RECNO IN (SELECT (SELECT RECNO FROM " + t +
-                       " WHERE RECNO >= lo + (hi - lo) * i / $1::bigint ORDER BY RECNO LIMIT 1) FROM (SELECT (SELECT "
-                       "min(RECNO) FROM " +
+  // The points found by record number (a scan of the primary key for the
+  // list), never by a walk of the order's index.
+  PgRows r = query("SELECT RECNO FROM " + t +
+                       " WHERE RECNO IN (SELECT lo + (hi - lo) * i / greatest($1::bigint - 1, 1) "
+                       "FROM (SELECT (SELECT min(RECNO) FROM " +
                        t + ") AS lo, (SELECT max(RECNO) FROM " + t +
-                       ") AS hi) b, generate_series(0, $1::bigint - 1) i WHERE lo IS NOT NULL)" + c.sql + by,
+                       ") AS hi) b, generate_series(0, $1::bigint - 1) i)" + c.sql + by,
                    p);
   std::vector<long long> out;
   for (int i = 0; i < r.size(); ++i) out.push_back(r.integer(i, 0));

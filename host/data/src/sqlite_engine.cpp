@@ -355,9 +355,7 @@ std::vector<long long> SqliteEngine::sample(const tables::Table& table, const Vi
                 "b(lo, hi) AS (SELECT (SELECT min(RECNO) FROM " +
                 t + "), (SELECT max(RECNO) FROM " + t +
                 ")), "
-                "s(r) AS MATERIALIZED (SELECT DISTINCT (SELECT RECNO FROM " +
-                t +
-                " WHERE RECNO >= lo + (hi - lo) * i / ?1 ORDER BY RECNO LIMIT 1) FROM b, p WHERE lo IS NOT NULL) "
+                "s(r) AS MATERIALIZED (SELECT DISTINCT lo + (hi - lo) * i / max(?1 - 1, 1) FROM b, p) "
                 "SELECT s.r FROM s CROSS JOIN " +
                 t + " ON " + t + ".RECNO = s.r WHERE 1" + c.sql + " ORDER BY " + by));
   q.bind(1, static_cast<long long>(points));
