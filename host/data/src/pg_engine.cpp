@@ -432,18 +432,19 @@ std::optional<long long> PgEngine::position(const tables::Table& table, const Vi
   const std::string before =
       order == 0 ? "RECNO " + less + " $1"
                  : "(" + e + ", RECNO) " + less + " ((SELECT " + e + " FROM " + t + " WHERE RECNO = $1), $1)";
-  const Condition c = viewCondition(Dialect::Postgres, table, view, 3);
-  // LIMIT NULL counts them all; a bounded count walks the order's index
-  // from the record towards that end, the nearest first.
-  std::vector<PgParam> p{number(recno), limit < 0 ? PgParam() : PgParam(number(limit))};
+  const Condition c = viewCondition(Dialect::Postgres, table, view, 2);
+  std::vector<PgParam> p{number(recno)};
   for (const std::string& v : c.params) p.push_back(v);
+  // A bounded count walks the order's index from the record towards that
+  // end, the nearest first. The bound is the program's own number, written
+  // into the statement so that its plan, kept for the session, knows it.
   const char* toward = less == "<" ? " DESC" : "";
   const std::string nearest = limit < 0    ? ""
                               : order == 0 ? " ORDER BY RECNO" + std::string(toward)
                                            : " ORDER BY " + e + toward + ", RECNO" + toward;
+  const std::string bound = limit < 0 ? "" : nearest + " LIMIT " + number(limit);
   PgRows r = query("SELECT EXISTS (SELECT 1 FROM " + t + " WHERE RECNO = $1" + c.sql +
-                       "), (SELECT count(*) FROM (SELECT 1 FROM " + t + " WHERE " + before + c.sql + nearest +
-                       " LIMIT $2::bigint) x)",
+                       "), (SELECT count(*) FROM (SELECT 1 FROM " + t + " WHERE " + before + c.sql + bound + ") x)",
                    p);
   if (r.text(0, 0) != "t") return std::nullopt;
   return r.integer(0, 1);
@@ -455,16 +456,18 @@ std::vector<long long> PgEngine::sample(const tables::Table& table, const View& 
   const char* dir = view.descending ? " DESC" : "";
   const std::string by = view.order == 0 ? " ORDER BY RECNO" + std::string(dir)
                                          : " ORDER BY " + pgSortExpression(table, view.order) + dir + ", RECNO" + dir;
-  const Condition c = viewCondition(Dialect::Postgres, table, view, 2);
-  std::vector<PgParam> p{number(points)};
+  const Condition c = viewCondition(Dialect::Postgres, table, view, 1);
+  std::vector<PgParam> p;
   for (const std::string& v : c.params) p.push_back(v);
   // The points found by record number (a scan of the primary key for the
-  // list), never by a walk of the order's index.
-  PgRows r = query("SELECT RECNO FROM " + t +
-                       " WHERE RECNO IN (SELECT lo + (hi - lo) * i / greatest($1::bigint - 1, 1) "
-                       "FROM (SELECT (SELECT min(RECNO) FROM " +
-                       t + ") AS lo, (SELECT max(RECNO) FROM " + t +
-                       ") AS hi) b, generate_series(0, $1::bigint - 1) i)" + c.sql + by,
+  // list), never by a walk of the order's index. Their number is written
+  // into the statement: a plan kept for the session that did not know how
+  // many rows the series gives could join them to the whole table.
+  const std::string last = number(points - 1);
+  PgRows r = query("SELECT RECNO FROM " + t + " WHERE RECNO IN (SELECT lo + (hi - lo) * i / " +
+                       number(std::max(points - 1, 1)) + " FROM (SELECT (SELECT min(RECNO) FROM " + t +
+                       ") AS lo, (SELECT max(RECNO) FROM " + t + ") AS hi) b, generate_series(0, " + last + ") i)" +
+                       c.sql + by,
                    p);
   std::vector<long long> out;
   for (int i = 0; i < r.size(); ++i) out.push_back(r.integer(i, 0));

@@ -223,17 +223,17 @@ bool WorkArea::jump(long long index) {
   const long long end = std::min(start + kPage, n);
   const auto points = static_cast<long long>(c.sample.size());
   // The sampled record about as far into the order as the row into the
-  // table starts the page (the page at the end looks one further).
+  // table starts the page (never the last page: that one is near an end).
   const long long anchor = c.sample[static_cast<std::size_t>(std::clamp<long long>(start * points / n, 0, points - 1))];
   const long long want = end - start;
-  auto ahead = db_.engine_->scan(*def_, view_, true, anchor, 0, want - 1 + (end == n ? 1 : 0));
+  auto ahead = db_.engine_->scan(*def_, view_, true, anchor, 0, want - 1);
   if (!ahead) {  // deleted since sampled
     c.sample.clear();
     return false;
   }
   c.pages.clear();
   c.estimated = true;
-  if (static_cast<long long>(ahead->size()) + 1 != want) {
+  if (static_cast<long long>(ahead->size()) + 1 != want) {  // the order ends before the page does
     renumber(anchor, start, true);
     return true;
   }
@@ -385,9 +385,9 @@ long long WorkArea::rowOf(long long recno) {
   const std::optional<long long> rank = points > 0 ? db_.engine_->rank(*def_, view_, recno, c.sample)
                                                    : db_.engine_->position(*def_, view_, recno, false, -1);
   if (!rank) return -1;
-  const std::vector<long long> sample = std::move(c.sample);
+  std::vector<long long> sample = std::move(c.sample);  // kept: the same order, nothing committed since
   c.clearPages();
-  c.sample = sample;
+  c.sample = std::move(sample);
   if (points == 0) return keepPageAround(recno, *rank);
   // At least `near` records lie on either side: the estimate keeps to that.
   c.estimated = true;
