@@ -21,7 +21,12 @@ std::optional<QColor> colourOf(const Value& value) {
 }  // namespace
 
 BrowserModel::BrowserModel(int areaNumber, QObject* parent) : QAbstractTableModel(parent), areaNumber_(areaNumber) {
-  if (rodo::data::WorkArea* a = database().area(areaNumber_)) followed_ = a->renumbered();
+  // What the numbering stood at before the first row is read (none yet
+  // without a database: the first look then starts from it).
+  try {
+    if (rodo::data::WorkArea* a = database().area(areaNumber_)) followed_ = a->renumbered();
+  } catch (const std::exception&) {
+  }
 }
 
 rodo::data::WorkArea& BrowserModel::area() const {
