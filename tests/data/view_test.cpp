@@ -571,6 +571,16 @@ TEST_F(ViewTest, EstimatedRowsLeadToEveryRecordOnceAndAreNumberedRightAtTheEnds)
         }
       }
   });
+  // A narrowed view, where a sample says little: every row counted.
+  const View found{1, false, "c", {}};
+  a.setView(found);
+  b.setView(found);
+  const std::vector<long long> want = rows(a);
+  ASSERT_GT(want.size(), 200u);
+  for (const std::size_t p : {std::size_t{0}, want.size() / 2, want.size() - 1}) {
+    b.refresh();
+    EXPECT_EQ(b.rowOf(want[p]), static_cast<long long>(p));
+  }
 }
 
 }  // namespace
