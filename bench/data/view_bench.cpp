@@ -12,16 +12,23 @@
 //
 // And changing the order while a record in the middle of the table stays
 // highlighted (the browser finds its row and shows the screen around it),
-// beside the plain keyset seek of the same 30 rows on the new order's index.
+// and the scroll bar dragged to the middle of the date order (the screen
+// there, no page of it known), beside the plain keyset seek of the same 30
+// rows on the new order's index.
+//
+// RODO_BENCH_CONSENTS sets the number of consents (1,000,000 unless given;
+// e.g. 10000000), RODO_BENCH_CONSENTS_PG that of the PostgreSQL database
+// when it differs; each size is a database of its own.
 //
 // Run: build/bin/rodo_view_bench
 // With RODO_BENCH_PG="host=... user=..." (a role that may create databases)
 // every figure runs on that PostgreSQL server too (NAME/pg beside
 // NAME/sqlite). The database is made once ($TMPDIR/rodo-bench, or
-// rodo_bench_view_rzp_1000000_v7) and kept for later runs; its name holds
-// the schema version, so that a kept database of an older build is never
-// upgraded under it. RODO_BENCH_CONSENTS=10000000 measures on that many
-// consents instead of 1,000,000.
+// rodo_bench_view_rzp_<number>_v<schema version>) and kept for later runs;
+// its name holds the schema version, so that a kept database of an older
+// build is never upgraded under it. RODO_BENCH_CONSENTS=10000000 measures on
+// that many consents instead of 1,000,000 (RODO_BENCH_CONSENTS_PG on
+// PostgreSQL alone).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -45,12 +52,13 @@ using rodo::bench::BenchDatabase;
 using rodo::bench::Engine;
 using rodo::data::View;
 
-long long consentCount() {
-  const char* n = std::getenv("RODO_BENCH_CONSENTS");
-  return n && *n ? std::atoll(n) : 1000000;
+// The number of consents of the engine's database.
+long long consentsOf(Engine engine) {
+  const char* pg = engine == Engine::Postgres ? std::getenv("RODO_BENCH_CONSENTS_PG") : nullptr;
+  const char* both = std::getenv("RODO_BENCH_CONSENTS");
+  const char* given = pg && *pg ? pg : both;
+  return given && *given ? std::atoll(given) : 1000000;
 }
-
-const long long kConsents = consentCount();
 constexpr long long kScreen = 30;
 
 // Surnames are a stem and an ending: 50 x 8 = 400 of them, spread over the
@@ -75,13 +83,13 @@ std::string choice(const std::string& index, const char* const* names, std::size
   return sql + " END";
 }
 
-BenchDatabase consents(Engine engine) {
+BenchDatabase consents(Engine engine, long long n) {
   const int version =
       engine == Engine::Sqlite ? rodo::data::latestSchemaVersion() : rodo::data::latestPgSchemaVersion();
-  const std::string name = "view-rzp-" + std::to_string(kConsents) + "-v" + std::to_string(version);
-  return BenchDatabase::prepare(engine, name, [](rodo::bench::PlainSql& sql) {
+  const std::string name = "view-rzp-" + std::to_string(n) + "-v" + std::to_string(version);
+  return BenchDatabase::prepare(engine, name, [n](rodo::bench::PlainSql& sql) {
     const std::size_t stems = std::size(kStems), endings = std::size(kEndings), names = std::size(kFirstNames);
-    const std::string scattered = "((CAST(i AS BIGINT) * 7919) % " + std::to_string(kConsents) + ")";
+    const std::string scattered = "((CAST(i AS BIGINT) * 7919) % " + std::to_string(n) + ")";
     sql.exec(
         sql.seriesInsert("INSERT INTO RZP (DATA, NAZWISKO, IMIE, ZRODLO, ZGODA, DATA_W, ZRODLO_W, POWOD_W)",
                          "CASE WHEN i % 7 = 0 THEN NULL ELSE " + sql.date("2023-03-14") + " END, " +
@@ -92,7 +100,7 @@ BenchDatabase consents(Engine engine) {
                              ", CASE i % 3 WHEN 0 THEN 'Telefon' WHEN 1 THEN 'Poczta' ELSE 'Strona internetowa' END, "
                              "'Zgoda ' || (i % 97), CASE WHEN i % 5 = 0 THEN " +
                              sql.date("2024-02-10") + " END, CASE WHEN i % 5 = 0 THEN 'Telefon' ELSE '' END, ''",
-                         kConsents));
+                         n));
   });
 }
 
@@ -100,17 +108,30 @@ struct Fixture {
   std::unique_ptr<rodo::data::Database> db;
   std::unique_ptr<rodo::bench::PlainSql> plain;
   rodo::data::WorkArea* area = nullptr;
+  // A session that counts every row, as before rows were estimated: the
+  // reference of the sort change and the scroll bar (argument 1).
+  std::unique_ptr<rodo::data::Database> countingDb;
+  rodo::data::WorkArea* counting = nullptr;
   rodo::data::Dialect dialect = rodo::data::Dialect::Sqlite;
+  long long consents = 0;
+  // The record highlighted when the order changes: in the middle of the
+  // table, dated (so that the date order puts it among the dated records).
+  long long highlighted() const { return consents / 2 + 1; }
 };
 
 Fixture& fixture(Engine engine) {
   static std::map<Engine, Fixture> made;
   Fixture& f = made[engine];
   if (f.db) return f;
-  const BenchDatabase database = consents(engine);
+  f.consents = consentsOf(engine);
+  const BenchDatabase database = consents(engine, f.consents);
   f.db = database.open();
   f.plain = database.plain();
   f.area = &f.db->open("RZP");
+  rodo::data::OpenOptions everyRow;
+  everyRow.countedRows = f.consents + 1;
+  f.countingDb = database.open(everyRow);
+  f.counting = &f.countingDb->open("RZP");
   f.dialect = engine == Engine::Sqlite ? rodo::data::Dialect::Sqlite : rodo::data::Dialect::Postgres;
   return f;
 }
@@ -218,10 +239,6 @@ void BM_PlainSortedFirstScreenValues(benchmark::State& state, Engine engine) {
   for (auto _ : state) benchmark::DoNotOptimize(f.plain->rows(sql, {}));
 }
 
-// The record highlighted when the order changes: in the middle of the
-// table, dated (so that the date order puts it among the dated records).
-const long long kHighlighted = kConsents / 2 + 1;
-
 void paintAround(rodo::data::WorkArea& a, long long row) {
   const rodo::data::Database::ReadSnapshot paint(a.database());
   const long long first = std::max<long long>(0, row - kScreen / 2);
@@ -234,19 +251,45 @@ void paintAround(rodo::data::WorkArea& a, long long row) {
 // From the surname order to the date order (and back, untimed) with the
 // record in the middle highlighted: what the browser does on a header
 // click, its row found and the screen around it read.
+// Argument 1: every row counted, as before rows were estimated.
 void BM_ResortAroundRecord(benchmark::State& state, Engine engine) {
   Fixture& f = fixture(engine);
+  rodo::data::WorkArea& a = state.range(0) != 0 ? *f.counting : *f.area;
   long long row = -1;
   for (auto _ : state) {
     state.PauseTiming();
-    f.area->setView(View{1, false, "", {}});
-    f.area->goTo(kHighlighted);
+    a.setView(View{1, false, "", {}});
+    a.goTo(f.highlighted());
     state.ResumeTiming();
-    f.area->setView(View{2, false, "", {}});
-    row = f.area->rowOf(kHighlighted);
-    paintAround(*f.area, row);
+    a.setView(View{2, false, "", {}});
+    row = a.rowOf(f.highlighted());
+    paintAround(a, row);
   }
   state.counters["row"] = static_cast<double>(row);
+  state.counters["consents"] = static_cast<double>(f.consents);
+}
+
+// The scroll bar dragged to the middle of the date order: the screen there
+// (its rows made current and read), no page of the order known; each
+// repetition starts from the first screen, as a browser just opened has.
+// Argument 1: every row counted (the page walked to with OFFSET).
+void BM_ScrollBarToTheMiddle(benchmark::State& state, Engine engine) {
+  Fixture& f = fixture(engine);
+  rodo::data::WorkArea& a = state.range(0) != 0 ? *f.counting : *f.area;
+  a.setView(View{2, false, "", {}});
+  const long long middle = a.count() / 2;
+  long long shown = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    a.setView(View{1, false, "", {}});
+    a.setView(View{2, false, "", {}});
+    paintFirstScreen(a);
+    state.ResumeTiming();
+    shown = a.recnoAt(middle);
+    paintAround(a, middle + kScreen / 2);
+  }
+  state.counters["record"] = static_cast<double>(shown);
+  state.counters["consents"] = static_cast<double>(f.consents);
 }
 
 // The same screen by two keyset seeks on the date order's index: the 15
@@ -263,7 +306,7 @@ void BM_PlainKeysetAroundRecord(benchmark::State& state, Engine engine) {
                              " AND RECNO < $2 ORDER BY RECNO DESC LIMIT " + half;
   const std::string after =
       "SELECT " + kColumns + " FROM RZP WHERE " + key + " = " + date + " AND RECNO >= $2 ORDER BY RECNO LIMIT " + half;
-  const std::vector<rodo::bench::Param> params{"2023-03-14", std::to_string(kHighlighted)};
+  const std::vector<rodo::bench::Param> params{"2023-03-14", std::to_string(f.highlighted())};
   long long rows = 0;
   for (auto _ : state) rows = f.plain->run(before, params) + f.plain->run(after, params);
   state.counters["rows"] = static_cast<double>(rows);
@@ -279,7 +322,7 @@ void BM_CountInFront(benchmark::State& state, Engine engine) {
   // Those past the record walking down, a count of each piece, its date
   // bound.
   std::string sql;
-  const std::vector<rodo::bench::Param> params{"2023-03-14", std::to_string(kHighlighted)};
+  const std::vector<rodo::bench::Param> params{"2023-03-14", std::to_string(f.highlighted())};
   for (const std::string& piece : rodo::data::keysetPieces(rodo::data::Seek::Apart, key, false, "$1", "$2", false))
     sql += std::string(sql.empty() ? "SELECT " : " + ") + "(SELECT count(*) FROM RZP WHERE " + piece + ")";
   long long counted = 0;
@@ -305,8 +348,12 @@ int main(int argc, char** argv) {
                                   std::pair{"BM_PlainSortedFirstScreen", &BM_PlainSortedFirstScreen},
                                   std::pair{"BM_PlainSortedFirstScreenValues", &BM_PlainSortedFirstScreenValues}})
     rodo::bench::registerPerEngine(name, run, byArg);
+  // The order changed and the scroll bar dragged: estimated (0) and every
+  // row counted (1), beside the plain keyset seek.
   for (const auto& [name, run] : {std::pair{"BM_ResortAroundRecord", &BM_ResortAroundRecord},
-                                  std::pair{"BM_PlainKeysetAroundRecord", &BM_PlainKeysetAroundRecord},
+                                  std::pair{"BM_ScrollBarToTheMiddle", &BM_ScrollBarToTheMiddle}})
+    rodo::bench::registerPerEngine(name, run, byArg);
+  for (const auto& [name, run] : {std::pair{"BM_PlainKeysetAroundRecord", &BM_PlainKeysetAroundRecord},
                                   std::pair{"BM_CountInFront", &BM_CountInFront}})
     rodo::bench::registerPerEngine(name, run, figures);
   rodo::bench::registerPerEngine("BM_ResortFirstScreen", &BM_ResortFirstScreen, [&](benchmark::internal::Benchmark* b) {

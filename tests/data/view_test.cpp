@@ -6,6 +6,7 @@
 #include <unicode/ucol.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -445,28 +446,24 @@ TEST_F(ViewTest, FewMatchesOverSeveralPagesInEveryOrder) {
   EXPECT_EQ(a.recnoAt(0), added);
 }
 
-// A record found by its row in an area that holds no page of the view (a
-// header click with a record highlighted): its row, and the rows around it
-// as the walk from the top reads them, in every order and direction, with
-// equal keys (and empty dates) across page boundaries, at the first and last
-// rows of pages and of the view.
-TEST_F(ViewTest, RowsAroundARecordFoundByItsRowAreTheWalksRows) {
-  constexpr int kRecords = 300;
+// RZP with equal keys across page boundaries, and empty dates, in every
+// order: n records in one transaction.
+void addEqualKeysAndEmptyDates(Database& db, WorkArea& a, int n) {
   const char* const names[] = {"Żak", "Zając", "Ćwik", "Cygan", "Łęcka"};
   const Date day = Date::fromYmd(2024, 3, 14);
-  WorkArea& a = db().open("RZP");
-  {
-    Database::Transaction t(db());
-    for (int i = 0; i < kRecords; ++i)
-      add(db(), a,
-          {{"NAZWISKO", Value(names[(i * 7) % 5])},
-           {"DATA", i % 4 == 0 ? Value(Date()) : Value(Date::fromDays(day.days() + (i * 11) % 3))},
-           {"DATA_W", i % 9 == 0 ? Value(Date::fromDays(day.days() + i % 2)) : Value(Date())}});
-    t.commit();
-  }
-  WorkArea& b = db().open("RZP");
-  const long long n = kRecords;
-  const long long targets[] = {1, 31, 32, 33, 63, 64, 95, 150, 191, 223, 250, n - 33, n - 32, n - 2};
+  Database::Transaction t(db);
+  for (int i = 0; i < n; ++i)
+    add(db, a,
+        {{"NAZWISKO", Value(names[(i * 7) % 5])},
+         {"DATA", i % 4 == 0 ? Value(Date()) : Value(Date::fromDays(day.days() + (i * 11) % 3))},
+         {"DATA_W", i % 9 == 0 ? Value(Date::fromDays(day.days() + i % 2)) : Value(Date())}});
+  t.commit();
+}
+
+// Every order of RZP in both directions, set on both areas: `check` gets the
+// view's records in order as `a` walks them from the top.
+void forEveryView(WorkArea& a, WorkArea& b, long long n,
+                  const std::function<void(const std::vector<long long>&)>& check) {
   for (const int order : {0, 1, 2, 3})
     for (const bool descending : {false, true}) {
       SCOPED_TRACE(std::to_string(order) + (descending ? " descending" : ""));
@@ -475,14 +472,115 @@ TEST_F(ViewTest, RowsAroundARecordFoundByItsRowAreTheWalksRows) {
       const std::vector<long long> want = rows(a);
       ASSERT_EQ(static_cast<long long>(want.size()), n);
       b.setView(view);
-      for (const long long p : targets) {
-        SCOPED_TRACE("row " + std::to_string(p));
-        b.refresh();  // no page of the view known
-        ASSERT_EQ(b.rowOf(want[static_cast<std::size_t>(p)]), p);
-        for (long long r = std::max<long long>(0, p - 40); r < std::min(n, p + 40); ++r)
-          ASSERT_EQ(b.recnoAt(r), want[static_cast<std::size_t>(r)]) << "row " << r;
-      }
+      check(want);
     }
+}
+
+// A record found by its row in an area that holds no page of the view (a
+// header click with a record highlighted): its row, and the rows around it
+// as the walk from the top reads them, in every order and direction, with
+// equal keys (and empty dates) across page boundaries, at the first and last
+// rows of pages and of the view.
+TEST_F(ViewTest, RowsAroundARecordFoundByItsRowAreTheWalksRows) {
+  constexpr int kRecords = 300;
+  WorkArea& a = db().open("RZP");
+  addEqualKeysAndEmptyDates(db(), a, kRecords);
+  WorkArea& b = db().open("RZP");
+  const long long n = kRecords;
+  const long long targets[] = {1, 31, 32, 33, 63, 64, 95, 150, 191, 223, 250, n - 33, n - 32, n - 2};
+  forEveryView(a, b, n, [&](const std::vector<long long>& want) {
+    for (const long long p : targets) {
+      SCOPED_TRACE("row " + std::to_string(p));
+      b.refresh();  // no page of the view known
+      ASSERT_EQ(b.rowOf(want[static_cast<std::size_t>(p)]), p);
+      for (long long r = std::max<long long>(0, p - 40); r < std::min(n, p + 40); ++r)
+        ASSERT_EQ(b.recnoAt(r), want[static_cast<std::size_t>(r)]) << "row " << r;
+    }
+  });
+}
+
+// Walks from a row towards an end (step +1 or -1) as a browser holding its
+// row does: the row moves with the numbering (WorkArea::renumbered). The
+// records met, in order; `last` the row of the last of them.
+std::vector<long long> walkFrom(WorkArea& a, long long row, long long step, long long& last) {
+  std::vector<long long> met;
+  for (long long guard = 0; guard < 100000; ++guard) {
+    const long long before = a.renumbered();
+    const long long recno = a.recnoAt(row);
+    const long long moved = a.renumbered() - before;  // every row held moves
+    row += moved;
+    last += moved;
+    if (recno == 0) break;
+    met.push_back(recno);
+    last = row;
+    row += step;
+  }
+  return met;
+}
+
+// Rows estimated (a sample of four, rows counted only within 20 of an end),
+// in every order and direction, with equal keys and empty dates: a record
+// found by its row, or a row far from every page known (the scroll bar),
+// maps to its record at once; the walks from there reach both ends meeting
+// every record once, the numbering put right on the way (the first record at
+// row 0, the last at the last row); near the ends the rows are counted.
+TEST_F(ViewTest, EstimatedRowsLeadToEveryRecordOnceAndAreNumberedRightAtTheEnds) {
+  constexpr int kRecords = 300;
+  WorkArea& a = db().open("RZP");
+  addEqualKeysAndEmptyDates(db(), a, kRecords);
+  OpenOptions estimating;
+  estimating.countedRows = 20;
+  estimating.samplePoints = 4;
+  auto other = openAgain(estimating);
+  WorkArea& b = other->open("RZP");
+  const long long n = kRecords;
+  const long long targets[] = {0, 19, 20, 97, 150, 231, n - 21, n - 20, n - 1};
+  forEveryView(a, b, n, [&](const std::vector<long long>& want) {
+    for (const bool byRecord : {true, false})
+      for (const long long p : targets) {
+        SCOPED_TRACE((byRecord ? "record at row " : "row ") + std::to_string(p));
+        const auto at = static_cast<std::ptrdiff_t>(p);
+        // Down to the end, then (found again) up to the first.
+        for (const long long step : {1, -1}) {
+          b.refresh();  // no page of the view known
+          long long row = p;
+          if (byRecord) {
+            row = b.rowOf(want[static_cast<std::size_t>(p)]);
+            if (p < 20 || p >= n - 20) {
+              EXPECT_EQ(row, p) << "counted near an end";
+            }
+          }
+          const long long before = b.renumbered();
+          const long long recno = b.recnoAt(row);
+          row += b.renumbered() - before;
+          if (byRecord) {
+            EXPECT_EQ(recno, want[static_cast<std::size_t>(p)]);
+          }
+          const auto from = static_cast<std::ptrdiff_t>(std::find(want.begin(), want.end(), recno) - want.begin());
+          ASSERT_LT(from, n);
+          long long last = -1;
+          const std::vector<long long> met = walkFrom(b, row, step, last);
+          const std::vector<long long> expected =
+              step > 0 ? std::vector<long long>(want.begin() + from, want.end())
+                       : std::vector<long long>(want.rbegin() + (n - 1 - from), want.rend());
+          EXPECT_EQ(met, expected) << (step > 0 ? "down" : "up");
+          EXPECT_EQ(last, step > 0 ? n - 1 : 0);
+          if (!byRecord && (p < 20 || p >= n - 20)) {
+            EXPECT_EQ(from, at) << "counted near an end";
+          }
+        }
+      }
+  });
+  // A narrowed view, where a sample says little: every row counted.
+  const View found{1, false, "c", {}};
+  a.setView(found);
+  b.setView(found);
+  const std::vector<long long> want = rows(a);
+  ASSERT_GT(want.size(), 200u);
+  for (const std::size_t p : {std::size_t{0}, want.size() / 2, want.size() - 1}) {
+    b.refresh();
+    EXPECT_EQ(b.rowOf(want[p]), static_cast<long long>(p));
+  }
 }
 
 }  // namespace

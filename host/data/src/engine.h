@@ -62,9 +62,22 @@ class Engine {
   virtual std::optional<std::vector<long long>> scan(const tables::Table& table, const View& view, bool forward,
                                                      long long anchor, long long offset, long long limit) = 0;
 
-  // Number of records of the view before this one; nothing when it does not
-  // exist or the view leaves it out.
-  virtual std::optional<long long> position(const tables::Table& table, const View& view, long long recno) = 0;
+  // Number of records of the view before this one (`fromEnd`: after it),
+  // counted up to `limit` (negative: all of them), so that a count near an
+  // end stops there; nothing when it does not exist or the view leaves it out.
+  virtual std::optional<long long> position(const tables::Table& table, const View& view, long long recno, bool fromEnd,
+                                            long long limit) = 0;
+
+  // A sample of the view's order for estimated rows: the records of the view
+  // at `points` record numbers spread evenly from the lowest to the highest
+  // (those deleted left out), each once, in the view's order. One statement
+  // of look-ups by record number: its cost does not grow with the table.
+  virtual std::vector<long long> sample(const tables::Table& table, const View& view, int points) = 0;
+  // How many of `among` (records of the view) come before this record in the
+  // view's order, compared by the database in the order's own terms; nothing
+  // when it does not exist or the view leaves it out.
+  virtual std::optional<long long> rank(const tables::Table& table, const View& view, long long recno,
+                                        const std::vector<long long>& among) = 0;
 
   // The fields of a record, in the table's field order, as rodo values of
   // their kinds; false when there is no such record.
@@ -86,7 +99,8 @@ class Engine {
   // Appends whole records (fields converted to their kinds, in field order);
   // their numbers, in the order given, appended to `recnos` when it is given
   // (sqlite_insert.cpp, pg_insert.cpp).
-  virtual void insert(const tables::Table& table, const std::vector<std::vector<Value>>& records, std::vector<long long>* recnos) = 0;
+  virtual void insert(const tables::Table& table, const std::vector<std::vector<Value>>& records,
+                      std::vector<long long>* recnos) = 0;
 
   // Removes a record for good; false when there was none.
   virtual bool remove(const tables::Table& table, long long recno) = 0;

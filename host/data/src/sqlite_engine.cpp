@@ -307,10 +307,29 @@ std::optional<std::vector<long long>> SqliteEngine::scan(const tables::Table& ta
   return out;
 }
 
-std::optional<long long> SqliteEngine::position(const tables::Table& table, const View& view, long long recno) {
+namespace {
+
+// The records a WHERE finds, counted up to `limit` (?3) when it is not
+// negative: a count near an end of the order stops there.
+std::string counted(const std::string& t, const std::string& where, long long limit) {
+  if (limit < 0) return "(SELECT count(*) FROM " + t + " WHERE " + where + ")";
+  return "(SELECT count(*) FROM (SELECT 1 FROM " + t + " WHERE " + where + " LIMIT ?3))";
+}
+
+// A list of record numbers as a JSON array, for json_each().
+std::string jsonArray(const std::vector<long long>& recnos) {
+  std::string out = "[";
+  for (const long long r : recnos) out += (out.size() > 1 ? "," : "") + std::to_string(r);
+  return out + "]";
+}
+
+}  // namespace
+
+std::optional<long long> SqliteEngine::position(const tables::Table& table, const View& view, long long recno,
+                                                bool fromEnd, long long limit) {
   const std::string t = name(table.name);
   const int order = view.order;
-  const char* before = view.descending ? ">" : "<";
+  const std::string before = view.descending != fromEnd ? ">" : "<";
   const Condition c = viewCondition(Dialect::Sqlite, table, view, kViewParams);
   {
     Query q(statement("SELECT 1 FROM " + t + " WHERE RECNO = ?1" + c.sql));
@@ -318,26 +337,85 @@ std::optional<long long> SqliteEngine::position(const tables::Table& table, cons
     bindView(q, c);
     if (!q.step()) return std::nullopt;
   }
-  if (order == 0) {
-    Query q(statement("SELECT count(*) FROM " + t + " WHERE RECNO " + before + " ?1" + c.sql));
-    q.bind(1, recno);
+  const auto bound = [&](Query& q) {
+    if (limit >= 0) q.bind(3, limit);
     bindView(q, c);
-    return q.step() ? q.integer(0) : 0;
+    const long long n = q.step() ? q.integer(0) : 0;
+    return limit < 0 ? n : std::min(n, limit);
+  };
+  if (order == 0) {
+    Query q(statement("SELECT " + counted(t, "RECNO " + before + " ?1" + c.sql, limit)));
+    q.bind(1, recno);
+    return bound(q);
   }
   const SqlValue recordKey = sortKey(table, order, recno);
   if (!recordKey) return std::nullopt;
   sqlite3_value* k = recordKey.get();
-  // Those in front are those past it walking the other way: a count of
-  // each piece, on the order's index alone.
+  // Those in front are those past it walking the other way (those behind
+  // it, past it walking its way): a count of each piece, on the order's
+  // index alone, each up to the limit.
   const OrderKey& key = orderKey(table, order);
   std::string sum;
   for (const std::string& piece :
-       keysetPieces(Seek::Apart, key, view.descending, "?1", "?2", sqlite3_value_type(k) == SQLITE_NULL))
-    sum +=
-        std::string(sum.empty() ? "SELECT " : " + ") + "(SELECT count(*) FROM " + t + " WHERE " + piece + c.sql + ")";
+       keysetPieces(Seek::Apart, key, view.descending != fromEnd, "?1", "?2", sqlite3_value_type(k) == SQLITE_NULL))
+    sum += std::string(sum.empty() ? "SELECT " : " + ") + counted(t, piece + c.sql, limit);
   Query q(statement(sum));
   q.bind(1, k).bind(2, recno);
+  return bound(q);
+}
+
+std::vector<long long> SqliteEngine::sample(const tables::Table& table, const View& view, int points) {
+  if (points <= 0) return {};
+  const std::string t = name(table.name);
+  const char* dir = view.descending ? " DESC" : "";
+  const std::string by = view.order == 0 ? "s.r" + std::string(dir)
+                                         : orderBySql(Dialect::Sqlite, orderKey(table, view.order), !view.descending);
+  const Condition c = viewCondition(Dialect::Sqlite, table, view, kViewParams);
+  // The points are looked up one by one (CROSS JOIN keeps them the outer
+  // loop), never by a walk of the order's index; min() and max() each on
+  // its own, so that each is one seek.
+  Query q(
+      statement("WITH RECURSIVE p(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM p WHERE i + 1 < ?1), "
+                "b(lo, hi) AS (SELECT (SELECT min(RECNO) FROM " +
+                t + "), (SELECT max(RECNO) FROM " + t +
+                ")), "
+                "s(r) AS MATERIALIZED (SELECT DISTINCT lo + (hi - lo) * i / max(?1 - 1, 1) FROM b, p) "
+                "SELECT s.r FROM s CROSS JOIN " +
+                t + " ON " + t + ".RECNO = s.r WHERE 1" + c.sql + " ORDER BY " + by));
+  q.bind(1, static_cast<long long>(points));
   bindView(q, c);
+  std::vector<long long> out;
+  while (q.step()) out.push_back(q.integer(0));
+  return out;
+}
+
+std::optional<long long> SqliteEngine::rank(const tables::Table& table, const View& view, long long recno,
+                                            const std::vector<long long>& among) {
+  const std::string t = name(table.name);
+  const Condition c = viewCondition(Dialect::Sqlite, table, view, kViewParams);
+  {
+    Query q(statement("SELECT 1 FROM " + t + " WHERE RECNO = ?1" + c.sql));
+    q.bind(1, recno);
+    bindView(q, c);
+    if (!q.step()) return std::nullopt;
+  }
+  const char* before = view.descending ? ">" : "<";
+  const std::string from =
+      "SELECT count(*) FROM json_each(?3) j CROSS JOIN " + t + " ON " + t + ".RECNO = j.value WHERE ";
+  if (view.order == 0) {
+    Query q(statement(from + t + ".RECNO " + before + " ?1"));
+    q.bind(1, recno).bind(3, jsonArray(among));
+    return q.step() ? q.integer(0) : 0;
+  }
+  const SqlValue recordKey = sortKey(table, view.order, recno);
+  if (!recordKey) return std::nullopt;
+  sqlite3_value* k = recordKey.get();
+  std::string inFront;
+  for (const std::string& piece : keysetPieces(Seek::Apart, orderKey(table, view.order), view.descending, "?1", "?2",
+                                               sqlite3_value_type(k) == SQLITE_NULL))
+    inFront += (inFront.empty() ? "(" : " OR (") + piece + ")";
+  Query q(statement(from + "(" + inFront + ")"));
+  q.bind(1, k).bind(2, recno).bind(3, jsonArray(among));
   return q.step() ? q.integer(0) : 0;
 }
 

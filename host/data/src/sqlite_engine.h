@@ -58,7 +58,11 @@ class SqliteEngine final : public Engine {
   long long count(const tables::Table& table, const View& view) override;
   std::optional<std::vector<long long>> scan(const tables::Table& table, const View& view, bool forward,
                                              long long anchor, long long offset, long long limit) override;
-  std::optional<long long> position(const tables::Table& table, const View& view, long long recno) override;
+  std::optional<long long> position(const tables::Table& table, const View& view, long long recno, bool fromEnd,
+                                    long long limit) override;
+  std::vector<long long> sample(const tables::Table& table, const View& view, int points) override;
+  std::optional<long long> rank(const tables::Table& table, const View& view, long long recno,
+                                const std::vector<long long>& among) override;
   bool read(const tables::Table& table, long long recno, std::vector<Value>& fields) override;
   bool readCurrent(const tables::Table& table, long long recno, std::vector<Value>& fields) override;
   bool write(const tables::Table& table, std::size_t field, long long recno, const Value& value) override;

@@ -2,6 +2,7 @@
 // only pages of record numbers around the rows asked for, anchored at the
 // nearest page already known or at either end of the table.
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "catalog.h"
@@ -27,10 +28,20 @@ struct WorkArea::Cache {
   std::vector<Value> row;  // the fields of the current record
   long long count = -1;
   std::map<long long, std::vector<long long>> pages;  // page number -> record numbers
+  // The pages' rows are estimated: one region, walked from its own pages
+  // only, until a walk reaching an end of the order numbers it again.
+  bool estimated = false;
+  std::vector<long long> sample;  // of the order, taken when first needed
+  long long renumbered = 0;       // every move of the numbering, added up
 
+  void clearPages() {
+    pages.clear();
+    estimated = false;
+    sample.clear();
+  }
   void clearOrder() {
     count = -1;
-    pages.clear();
+    clearPages();
   }
   void clear() {
     rowValid = false;
@@ -122,7 +133,7 @@ void WorkArea::setView(View view) {
   const bool sameRecords = view.find == view_.find && view.filter == view_.filter;
   view_ = std::move(view);
   if (sameRecords)
-    cache_->pages.clear();
+    cache_->clearPages();
   else
     cache_->clearOrder();
 }
@@ -138,6 +149,8 @@ long long WorkArea::knownCount() {
   return c.count;
 }
 
+bool WorkArea::estimable() const { return !narrowed(view_) && db_.options_.samplePoints > 0; }
+
 const std::vector<long long>& WorkArea::page(long long index) {
   static const std::vector<long long> none;
   Cache& c = *cache_;
@@ -145,35 +158,119 @@ const std::vector<long long>& WorkArea::page(long long index) {
   const long long n = knownCount();
   const long long start = index * kPage;
   const long long end = std::min(start + kPage, n);
-  if (start >= n) return none;
+  if (start < 0 || start >= n) return none;
   const long long want = end - start;
+  const long long near = db_.options_.countedRows;
 
   // The cheapest way there: from the top, from the bottom, or from the
   // nearest page already read (each costs about the records it skips).
-  bool forward = start <= n - end;
-  long long anchor = 0;
-  long long skipped = forward ? start : n - end;
+  const bool fromTop = start <= n - end;
+  const long long endSkip = fromTop ? start : n - end;
+  bool forward = fromTop;
+  long long anchor = 0, anchorRow = 0;
+  long long skipped = LLONG_MAX;
   for (const auto& [p, rows] : c.pages) {
     if (rows.empty()) continue;
     if (p < index) {
-      const long long gap = start - (p * kPage + static_cast<long long>(rows.size()));
-      if (gap >= 0 && gap < skipped) forward = true, anchor = rows.back(), skipped = gap;
+      const long long last = p * kPage + static_cast<long long>(rows.size()) - 1;
+      const long long gap = start - last - 1;
+      if (gap >= 0 && gap < skipped) forward = true, anchor = rows.back(), anchorRow = last, skipped = gap;
     } else {
       const long long gap = p * kPage - end;
-      if (gap >= 0 && gap < skipped) forward = false, anchor = rows.front(), skipped = gap;
+      if (gap >= 0 && gap < skipped) forward = false, anchor = rows.front(), anchorRow = p * kPage, skipped = gap;
     }
   }
-  auto got = db_.engine_->scan(*def_, view_, forward, anchor, skipped, want);
+  // Estimated rows are walked from their own pages only (an end is counted
+  // from, and would number them differently), as far as counted rows reach.
+  // Farther from every page known and from both ends (the scroll bar
+  // dragged), the page is sought by the order's sample.
+  const bool fromPage = anchor != 0 && (c.estimated ? skipped <= near : skipped < endSkip);
+  if ((fromPage ? skipped : endSkip) > near && estimable() && jump(index)) {
+    auto it = c.pages.find(index);
+    return it != c.pages.end() ? it->second : none;
+  }
+  if (!fromPage) {
+    if (c.estimated) c.clearPages();  // counted from the end from here on
+    forward = fromTop, anchor = 0, skipped = endSkip;
+  }
+  // Estimated, a page at an end of the order looks one record further: is
+  // it really the end?
+  const bool edge = c.estimated && (forward ? end == n : start == 0);
+  auto got = db_.engine_->scan(*def_, view_, forward, anchor, skipped, want + (edge ? 1 : 0));
+  if (anchor != 0 && got && c.estimated && static_cast<long long>(got->size()) != want) {
+    // The order ends elsewhere than the estimate put it.
+    renumber(anchor, anchorRow, forward);
+    return none;
+  }
   if (anchor != 0 && (!got || static_cast<long long>(got->size()) != want)) {
     // The page known is stale (another session changed the table): start over
     // from an end of the table.
-    c.pages.clear();
+    c.clearPages();
     c.count = db_.engine_->count(*def_, view_);
     return page(index);
   }
   std::vector<long long> rows = got ? std::move(*got) : std::vector<long long>{};
   if (!forward) std::reverse(rows.begin(), rows.end());
   return keepPage(index, std::move(rows));
+}
+
+bool WorkArea::jump(long long index) {
+  Cache& c = *cache_;
+  const long long n = knownCount();
+  if (c.sample.empty()) c.sample = db_.engine_->sample(*def_, view_, db_.options_.samplePoints);
+  if (c.sample.empty()) return false;
+  const long long start = index * kPage;
+  const long long end = std::min(start + kPage, n);
+  const auto points = static_cast<long long>(c.sample.size());
+  // The sampled record about as far into the order as the row into the
+  // table starts the page (never the last page: that one is near an end).
+  const long long anchor = c.sample[static_cast<std::size_t>(std::clamp<long long>(start * points / n, 0, points - 1))];
+  const long long want = end - start;
+  auto ahead = db_.engine_->scan(*def_, view_, true, anchor, 0, want - 1);
+  if (!ahead) {  // deleted since sampled
+    c.sample.clear();
+    return false;
+  }
+  c.pages.clear();
+  c.estimated = true;
+  if (static_cast<long long>(ahead->size()) + 1 != want) {  // the order ends before the page does
+    renumber(anchor, start, true);
+    return true;
+  }
+  std::vector<long long> rows{anchor};
+  rows.insert(rows.end(), ahead->begin(), ahead->end());
+  keepPage(index, std::move(rows));
+  return true;
+}
+
+std::optional<long long> WorkArea::countedRow(long long recno, bool fromEnd) {
+  const std::optional<long long> n = db_.engine_->position(*def_, view_, recno, fromEnd, -1);
+  if (!n) return std::nullopt;
+  return fromEnd ? knownCount() - 1 - *n : *n;
+}
+
+void WorkArea::renumber(long long anchor, long long row, bool fromEnd) {
+  Cache& c = *cache_;
+  c.count = db_.engine_->count(*def_, view_);
+  const std::optional<long long> counted = countedRow(anchor, fromEnd);
+  c.estimated = false;
+  if (!counted) {  // gone since: the next page is walked from an end
+    c.clearPages();
+    return;
+  }
+  const long long shift = *counted - row;
+  // Every row known moves by the shift; the pages it leaves whole stay.
+  std::map<long long, std::vector<long long>> moved;
+  for (const auto& [p, rows] : c.pages)
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (const long long r = p * kPage + static_cast<long long>(i) + shift; r >= 0 && r < c.count)
+        moved[r / kPage].push_back(rows[i]);
+  c.pages.clear();
+  for (auto& [p, rows] : moved)
+    if (static_cast<long long>(rows.size()) == std::min(kPage, c.count - p * kPage))
+      c.pages.emplace(p, std::move(rows));
+  c.renumbered += shift;
+  keepPageAround(anchor, *counted);
 }
 
 const std::vector<long long>& WorkArea::keepPage(long long index, std::vector<long long> rows) {
@@ -187,42 +284,69 @@ const std::vector<long long>& WorkArea::keepPage(long long index, std::vector<lo
   return c.pages.insert_or_assign(index, std::move(rows)).first->second;
 }
 
-void WorkArea::keepPageAround(long long recno, long long row) {
+long long WorkArea::keepPageAround(long long recno, long long row) {
+  Cache& c = *cache_;
   const long long index = row / kPage;
-  if (cache_->pages.contains(index)) return;
+  if (c.pages.contains(index)) return row;
   const long long start = index * kPage;
-  const long long end = std::min(start + kPage, knownCount());
-  if (row >= end) return;  // counted before another session's commit: walked to when asked for
+  const long long n = knownCount();
+  const long long end = std::min(start + kPage, n);
+  if (row >= end) return row;  // counted before another session's commit: walked to when asked for
   // The records before and after it in the order, sought from its own key:
   // the screen around a record costs its page, not the records in front.
+  // An estimated row looks one record past an end of the order it claims.
   const long long before = row - start, after = end - row - 1;
-  auto back = db_.engine_->scan(*def_, view_, false, recno, 0, before);
-  auto ahead = db_.engine_->scan(*def_, view_, true, recno, 0, after);
+  const long long more = c.estimated ? 1 : 0;
+  auto back = db_.engine_->scan(*def_, view_, false, recno, 0, before + (start == 0 ? more : 0));
+  auto ahead = db_.engine_->scan(*def_, view_, true, recno, 0, after + (end == n ? more : 0));
+  if (!back || !ahead) return row;
+  const auto b = static_cast<long long>(back->size()), a = static_cast<long long>(ahead->size());
+  if (c.estimated && (b != before || a != after)) {
+    // The estimate was off near an end of the order: the row is counted.
+    const std::optional<long long> counted = b < before   ? std::optional(b)
+                                             : a < after  ? std::optional(n - 1 - a)
+                                             : b > before ? countedRow(recno, false)
+                                                          : countedRow(recno, true);
+    c.clearPages();
+    return counted ? keepPageAround(recno, *counted) : row;
+  }
   // Fewer of them: another session changed the table since the count.
-  if (!back || !ahead || static_cast<long long>(back->size()) != before ||
-      static_cast<long long>(ahead->size()) != after)
-    return;
+  if (b != before || a != after) return row;
   std::vector<long long> rows(back->rbegin(), back->rend());
   rows.push_back(recno);
   rows.insert(rows.end(), ahead->begin(), ahead->end());
   keepPage(index, std::move(rows));
+  return row;
 }
 
 long long WorkArea::recnoAt(long long row) {
   // Other sessions' commits are looked for by count(), once for a screen of
   // rows rather than once per row.
   fresh(false);
-  if (row < 0 || row >= knownCount()) return 0;
-  const std::vector<long long>& rows = page(row / kPage);
-  const auto i = static_cast<std::size_t>(row % kPage);
-  return i < rows.size() ? rows[i] : 0;
+  Cache& c = *cache_;
+  // A walk may number the rows again (once: the rows are counted then): the
+  // row asked for moves with them.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (row < 0 || row >= knownCount()) return 0;
+    const long long shift = c.renumbered;
+    const std::vector<long long>& rows = page(row / kPage);
+    if (c.renumbered != shift) {
+      row += c.renumbered - shift;
+      continue;
+    }
+    const auto i = static_cast<std::size_t>(row % kPage);
+    return i < rows.size() ? rows[i] : 0;
+  }
+  return 0;
 }
+
+long long WorkArea::renumbered() const { return cache_->renumbered; }
 
 long long WorkArea::rowOf(long long recno) {
   if (recno <= 0) return -1;
-  fresh(true);
+  Cache& c = fresh(true);
   auto known = [&]() -> long long {
-    for (const auto& [p, rows] : cache_->pages)
+    for (const auto& [p, rows] : c.pages)
       for (std::size_t i = 0; i < rows.size(); ++i)
         if (rows[i] == recno) return p * kPage + static_cast<long long>(i);
     return -1;
@@ -230,15 +354,44 @@ long long WorkArea::rowOf(long long recno) {
   if (const long long row = known(); row >= 0) return row;
   // A record just appended or saved is often first or last: two cheap pages
   // before counting the records in front of it.
-  if (const long long n = knownCount(); n > 0) {
+  const long long n = knownCount();
+  if (n > 0) {
     page((n - 1) / kPage);
     page(0);
     if (const long long row = known(); row >= 0) return row;
   }
-  const std::optional<long long> row = db_.engine_->position(*def_, view_, recno);
-  if (!row) return -1;
-  keepPageAround(recno, *row);
-  return *row;
+  if (!estimable()) {
+    const std::optional<long long> row = db_.engine_->position(*def_, view_, recno, false, -1);
+    return row ? keepPageAround(recno, *row) : -1;
+  }
+  // Counted when near an end (from the nearer one), else estimated from the
+  // order's sample: how many sampled records come before it.
+  const long long near = db_.options_.countedRows;
+  const std::optional<long long> before = db_.engine_->position(*def_, view_, recno, false, near);
+  if (!before) return -1;
+  std::optional<long long> row;
+  if (*before < near) row = *before;
+  if (!row) {
+    const std::optional<long long> after = db_.engine_->position(*def_, view_, recno, true, near);
+    if (!after) return -1;
+    if (*after < near) row = n - 1 - *after;
+  }
+  if (row) {
+    if (c.estimated) c.clearPages();
+    return keepPageAround(recno, *row);
+  }
+  if (c.sample.empty()) c.sample = db_.engine_->sample(*def_, view_, db_.options_.samplePoints);
+  const auto points = static_cast<long long>(c.sample.size());
+  const std::optional<long long> rank = points > 0 ? db_.engine_->rank(*def_, view_, recno, c.sample)
+                                                   : db_.engine_->position(*def_, view_, recno, false, -1);
+  if (!rank) return -1;
+  std::vector<long long> sample = std::move(c.sample);  // kept: the same order, nothing committed since
+  c.clearPages();
+  c.sample = std::move(sample);
+  if (points == 0) return keepPageAround(recno, *rank);
+  // At least `near` records lie on either side: the estimate keeps to that.
+  c.estimated = true;
+  return keepPageAround(recno, std::clamp((2 * *rank + 1) * n / (2 * points), near, n - 1 - near));
 }
 
 Value WorkArea::field(std::string_view name) {

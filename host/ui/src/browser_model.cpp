@@ -20,7 +20,14 @@ std::optional<QColor> colourOf(const Value& value) {
 
 }  // namespace
 
-BrowserModel::BrowserModel(int areaNumber, QObject* parent) : QAbstractTableModel(parent), areaNumber_(areaNumber) {}
+BrowserModel::BrowserModel(int areaNumber, QObject* parent) : QAbstractTableModel(parent), areaNumber_(areaNumber) {
+  // What the numbering stood at before the first row is read (none yet
+  // without a database: the first look then starts from it).
+  try {
+    if (rodo::data::WorkArea* a = database().area(areaNumber_)) followed_ = a->renumbered();
+  } catch (const std::exception&) {
+  }
+}
 
 rodo::data::WorkArea& BrowserModel::area() const {
   rodo::data::WorkArea* a = database().area(areaNumber_);
@@ -119,7 +126,9 @@ BrowserModel::Row BrowserModel::readRow(int index) const {
       moved_ = true;
     }
     if (db.currentNumber() != areaNumber_) db.select(areaNumber_);
-    a.goTo(a.recnoAt(top_ + index));
+    const long long recno = a.recnoAt(top_ + index);
+    follow();
+    a.goTo(recno);
     for (std::size_t i = 0; i < columns_.size(); ++i) {
       const BrowserColumn& column = columns_[i];
       if (column.width == 0 || !column.accessor.isBlock()) continue;
@@ -214,10 +223,29 @@ void BrowserModel::setWindow(long long top, int capacity) {
   if (moved && kept > 0 && columnCount() > 0) emit dataChanged(index(0, 0), index(kept - 1, columnCount() - 1));
 }
 
+void BrowserModel::follow() const {
+  const long long now = area().renumbered();
+  if (!followed_) followed_ = now;
+  if (now == *followed_) return;
+  const long long by = now - *followed_;
+  followed_ = now;
+  const int before = windowRows(top_, capacity_);
+  top_ = std::max<long long>(0, top_ + by);
+  if (renumberedHook_) renumberedHook_(by, windowRows(top_, capacity_) != before);
+}
+
+void BrowserModel::announceWindow() {
+  beginResetModel();
+  forgetRows();
+  endResetModel();
+}
+
 long long BrowserModel::recnoAt(long long row) const {
   if (row < 0) return 0;
   try {
-    return area().recnoAt(row);
+    const long long recno = area().recnoAt(row);
+    follow();
+    return recno;
   } catch (const std::exception& e) {
     qWarning() << "browser recnoAt:" << e.what();
     return 0;
@@ -227,11 +255,16 @@ long long BrowserModel::recnoAt(long long row) const {
 long long BrowserModel::rowOf(long long recno) const {
   if (recno <= 0) return -1;
   try {
-    const long long row = area().rowOf(recno);
+    long long row = area().rowOf(recno);
+    follow();
     if (row < 0 || row >= total()) return -1;
     // rowOf may answer a row for a record that is gone; trust it only when
     // the row maps back to the record.
-    return area().recnoAt(row) == recno ? row : -1;
+    const long long seen = renumbered();
+    const long long found = area().recnoAt(row);
+    follow();
+    row += renumbered() - seen;
+    return found == recno ? row : -1;
   } catch (const std::exception& e) {
     qWarning() << "browser rowOf:" << e.what();
     return -1;

@@ -10,6 +10,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -69,6 +70,16 @@ class BrowserModel : public QAbstractTableModel {
   long long recnoAt(long long row) const;
   long long rowOf(long long recno) const;
 
+  // Estimated rows of a large order numbered again (WorkArea::renumbered):
+  // the window's top moves with them, so that it shows the same records,
+  // and the hook hears by how much (and whether the window's row count
+  // changed with it, which Qt has not been told). renumbered() adds up the
+  // moves followed.
+  void onRenumbered(std::function<void(long long by, bool rowsChanged)> hook) { renumberedHook_ = std::move(hook); }
+  long long renumbered() const { return followed_.value_or(0); }
+  // Tells the views the window anew (a reset) after its row count changed.
+  void announceWindow();
+
   // The highlighted record; makeMarkedCurrent() selects the work area and
   // positions it there.
   void setMarked(long long recno) { marked_ = recno; }
@@ -104,6 +115,8 @@ class BrowserModel : public QAbstractTableModel {
   void restore() const;
   void forgetRows() const;
   QString format(const Value& value, const BrowserColumn& column) const;
+  // Moves the window's top with the work area's numbering.
+  void follow() const;
 
   int areaNumber_;
   std::vector<BrowserColumn> columns_;
@@ -111,14 +124,16 @@ class BrowserModel : public QAbstractTableModel {
   int lines_ = 1;
   long long marked_ = 0;
   mutable long long count_ = -1;
-  long long top_ = 0;
+  mutable long long top_ = 0;  // follows the numbering while rows are read
   int capacity_ = 0;
   // The rows of the window read so far, by model row: never more than the
   // window, and read afresh at every paint.
   mutable std::vector<std::optional<Row>> rows_;
   mutable bool painting_ = false;
-  mutable bool moved_ = false;  // the area was moved off the marked record
-  mutable int savedArea_ = 0;   // the work area current before it was moved
+  mutable bool moved_ = false;                 // the area was moved off the marked record
+  mutable int savedArea_ = 0;                  // the work area current before it was moved
+  mutable std::optional<long long> followed_;  // the work area's renumbered() followed
+  std::function<void(long long, bool)> renumberedHook_;
   // What the rows of one paint are read from.
   std::optional<rodo::data::Database::ReadSnapshot> snapshot_;
 };

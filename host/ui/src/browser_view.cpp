@@ -84,6 +84,25 @@ BrowserView::BrowserView(int areaNumber, QWidget* parent)
 
   setModel(model_);
   setLines(1);
+  // The rows held here move with the numbering; Qt hears of the window
+  // once the reading that moved it is over.
+  model_->onRenumbered([this](long long by, bool rowsChanged) {
+    if (highlighted_ >= 0) highlighted_ += by;
+    if (lastRow_ >= 0) lastRow_ += by;
+    QMetaObject::invokeMethod(
+        this,
+        [self = QPointer<BrowserView>(this), rowsChanged] {
+          if (!self) return;
+          guarded([&] {
+            if (rowsChanged) self->model_->announceWindow();
+            if (self->highlighted_ >= 0)
+              self->showRows(self->model_->top(), self->highlighted_);
+            else
+              self->updateScrollBar();
+          });
+        },
+        Qt::QueuedConnection);
+  });
 
   try {
     seen_ = database().externalVersion();
@@ -166,7 +185,11 @@ bool BrowserView::showRows(long long top, long long row) {
     top = row - page + 1;
   highlighted_ = row;
   lastRow_ = row;
-  model_->setMarked(model_->recnoAt(row));
+  const long long seen = model_->renumbered();
+  const long long recno = model_->recnoAt(row);
+  // Numbered again while read: the same records, at rows moved by as much.
+  if (const long long by = model_->renumbered() - seen) top += by, row += by;
+  model_->setMarked(recno);
   {
     Flag applying(applying_);
     model_->setWindow(top, page + 1);
@@ -439,7 +462,7 @@ void BrowserView::currentChanged(const QModelIndex& current, const QModelIndex& 
   // A click. As in every list, the window does not move under the mouse,
   // even for the row cut off at the bottom: a double-click must find the
   // same record.
-  highlighted_ = row;
+  highlighted_ = row;  // moved with the numbering, should the read renumber
   lastRow_ = row;
   model_->setMarked(model_->recnoAt(row));
   markedMoved();

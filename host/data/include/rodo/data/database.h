@@ -70,6 +70,13 @@ class WorkArea {
   long long count();
   long long recnoAt(long long row);
   long long rowOf(long long recno);
+  // Rows of a large order may be estimated (OpenOptions::countedRows): when a
+  // walk finds them off (it reaches an end of the order before its first or
+  // last row, or that row before the end), they are numbered again, and this
+  // total of every move of the numbering grows by how far rows moved. A
+  // holder of a row adds the change since it last looked; recnoAt(row),
+  // asked in the numbering before such a move, answers that row's record.
+  long long renumbered() const;
 
   // Field of the current record (name in any case): a text, a date (possibly
   // empty) or a logical; the empty value of its kind at the end. An unknown
@@ -128,8 +135,18 @@ class WorkArea {
   // Keeps a page of rows, the farthest from it forgotten beyond a bound.
   const std::vector<long long>& keepPage(long long index, std::vector<long long> rows);
   // Keeps the page holding the record at that row, read from the record
-  // itself in both directions (not walked to from an end).
-  void keepPageAround(long long recno, long long row);
+  // itself in both directions (not walked to from an end); answers the row,
+  // counted instead when an estimated one proved off.
+  long long keepPageAround(long long recno, long long row);
+  // Keeps the page of a far row, sought by the sample of the order (its rows
+  // estimated); false when the order has no sample to give.
+  bool jump(long long index);
+  // An estimated row found off by the walk from `anchor`, estimated at `row`:
+  // its row counted from that end, and every page known numbered again.
+  void renumber(long long anchor, long long row, bool fromEnd);
+  // The row counted from the start, or from the end, of the order.
+  std::optional<long long> countedRow(long long recno, bool fromEnd);
+  bool estimable() const;
 
   Database& db_;
   int number_;
@@ -150,6 +167,15 @@ struct OpenOptions {
   // Every change is recorded in the history (rodo/data/history.h) in its own
   // transaction. Off only for the benchmark that measures what it costs.
   bool recordHistory = true;
+  // The row of a record in a browser's order is counted when fewer than
+  // `countedRows` records lie between it and the nearer end of the order
+  // (always, then, in a table of fewer than twice as many records, and in a
+  // narrowed view); else it is estimated from a sample of the order taken at
+  // `samplePoints` record numbers, and so is a page that far from every page
+  // known (the scroll bar dragged). Rows estimated are numbered again when a
+  // walk reaches an end of the order (WorkArea::renumbered).
+  long long countedRows = 10000;
+  int samplePoints = 256;
 };
 
 // One session on a database. Used from one thread; another thread or
