@@ -529,189 +529,191 @@ std::optional<long long> PgEngine::rank(const tables::Table& table, const View& 
                    p);
   if (r.text(0, 0) != "t") return std::nullopt;
   return r.integer(0, 1);
-  bool PgEngine::read(const tables::Table& table, long long recno, std::vector<Value>& fields) {
-    // Notices already read count, and the snapshot is asked for again after
-    // its 50 ms; the socket itself is read by count() (once per screen a
-    // browser paints), not once per row.
-    const long long version = this->version(false);
-    if (auto it = kept_.find({tableSlot(table), recno}); it != kept_.end()) {
-      if (it->second.version == version) {
-        fields = it->second.fields;
-        return true;
-      }
-      kept_.erase(it);
-    }
-    return readCurrent(table, recno, fields);
-  }
+}
 
-  bool PgEngine::readCurrent(const tables::Table& table, long long recno, std::vector<Value>& fields) {
-    kept_.erase({tableSlot(table), recno});
-    PgRows r = query("SELECT " + columns(table) + " FROM " + name(table.name) + " WHERE RECNO = $1", {number(recno)});
-    if (r.size() == 0) return false;
-    decode(table, r, 0, 1, fields);
+bool PgEngine::read(const tables::Table& table, long long recno, std::vector<Value>& fields) {
+  // Notices already read count, and the snapshot is asked for again after
+  // its 50 ms; the socket itself is read by count() (once per screen a
+  // browser paints), not once per row.
+  const long long version = this->version(false);
+  if (auto it = kept_.find({tableSlot(table), recno}); it != kept_.end()) {
+    if (it->second.version == version) {
+      fields = it->second.fields;
+      return true;
+    }
+    kept_.erase(it);
+  }
+  return readCurrent(table, recno, fields);
+}
+
+bool PgEngine::readCurrent(const tables::Table& table, long long recno, std::vector<Value>& fields) {
+  kept_.erase({tableSlot(table), recno});
+  PgRows r = query("SELECT " + columns(table) + " FROM " + name(table.name) + " WHERE RECNO = $1", {number(recno)});
+  if (r.size() == 0) return false;
+  decode(table, r, 0, 1, fields);
+  return true;
+}
+
+void PgEngine::requireLock(const tables::Table& table, long long recno) const {
+  if (!held_.count(FileLocks::offsetOf(tableSlot(table), recno)))
+    throw Error("Blokada rekordu nr " + number(recno) + " tabeli „" + name(table.name) +
+                "” przepadła razem z przerwanym połączeniem z serwerem; otwórz rekord i zapisz go ponownie.");
+}
+
+bool PgEngine::write(const tables::Table& table, std::size_t field, long long recno, const Value& value) {
+  const tables::Field& f = table.fields[field];
+  const PgParam p = pgParam(f, value);
+  if (p && p->find('\0') != std::string::npos)
+    throw Error("Pole „" + name(f.name) +
+                "” zawiera znak NUL, którego baza PostgreSQL nie przechowuje; usuń go z "
+                "tekstu.");
+  kept_.erase({tableSlot(table), recno});
+  forgetFinds(tableSlot(table), field, searchKey(f, value));
+  if (depth_ > 0 && !conn_->lost()) {
+    // Sent with the next statement; writes of the same record in a row make
+    // one UPDATE.
+    requireLock(table, recno);
+    if (waiting_.empty() || waiting_.back().table != &table || waiting_.back().recno != recno)
+      waiting_.push_back(Waiting{&table, recno, {}});
+    waiting_.back().fields[field] = p;
     return true;
   }
+  const std::string sql = "UPDATE " + name(table.name) + " SET " + name(f.name) + " = $1 WHERE RECNO = $2";
+  return retrying([&] {
+           live();  // after a reconnection, only the locks taken again count
+           requireLock(table, recno);
+           return send(sql, {p, number(recno)}).changed();
+         }) == 1;
+}
 
-  void PgEngine::requireLock(const tables::Table& table, long long recno) const {
-    if (!held_.count(FileLocks::offsetOf(tableSlot(table), recno)))
-      throw Error("Blokada rekordu nr " + number(recno) + " tabeli „" + name(table.name) +
-                  "” przepadła razem z przerwanym połączeniem z serwerem; otwórz rekord i zapisz go ponownie.");
+long long PgEngine::append(const tables::Table& table) {
+  // A blank record may match a search that found nothing.
+  forgetFinds(tableSlot(table));
+  // The blank record comes back whole: making it current costs nothing more.
+  const auto recnos =
+      keep(table, send("INSERT INTO " + name(table.name) + " DEFAULT VALUES RETURNING " + columns(table)));
+  return recnos.front();
+}
+
+bool PgEngine::remove(const tables::Table& table, long long recno) {
+  kept_.erase({tableSlot(table), recno});
+  return retrying([&] {
+           live();
+           requireLock(table, recno);
+           return send("DELETE FROM " + name(table.name) + " WHERE RECNO = $1", {number(recno)}).changed();
+         }) == 1;
+}
+
+std::optional<std::pair<std::string, std::vector<PgParam>>> PgEngine::match(const tables::Field& f,
+                                                                            const Value& value) const {
+  if (isTextKind(f.kind)) {
+    const std::string wanted(trimTrailingBlanks(value.asText()));
+    if (wanted.find('\0') != std::string::npos) return std::nullopt;  // no stored text holds one
+    return std::make_pair(pgSearchExpression(f) + " = $1", std::vector<PgParam>{wanted});
   }
+  if (f.kind == tables::Kind::Date && value.asDate().isEmpty())
+    return std::make_pair(name(f.name) + " IS NULL", std::vector<PgParam>{});
+  const char* cast = f.kind == tables::Kind::Date ? "::date" : "::boolean";
+  return std::make_pair(name(f.name) + " = $1" + cast, std::vector<PgParam>{pgParam(f, value)});
+}
 
-  bool PgEngine::write(const tables::Table& table, std::size_t field, long long recno, const Value& value) {
-    const tables::Field& f = table.fields[field];
-    const PgParam p = pgParam(f, value);
-    if (p && p->find('\0') != std::string::npos)
-      throw Error("Pole „" + name(f.name) +
-                  "” zawiera znak NUL, którego baza PostgreSQL nie przechowuje; usuń go z "
-                  "tekstu.");
-    kept_.erase({tableSlot(table), recno});
-    forgetFinds(tableSlot(table), field, searchKey(f, value));
-    if (depth_ > 0 && !conn_->lost()) {
-      // Sent with the next statement; writes of the same record in a row make
-      // one UPDATE.
-      requireLock(table, recno);
-      if (waiting_.empty() || waiting_.back().table != &table || waiting_.back().recno != recno)
-        waiting_.push_back(Waiting{&table, recno, {}});
-      waiting_.back().fields[field] = p;
-      return true;
-    }
-    const std::string sql = "UPDATE " + name(table.name) + " SET " + name(f.name) + " = $1 WHERE RECNO = $2";
-    return retrying([&] {
-             live();  // after a reconnection, only the locks taken again count
-             requireLock(table, recno);
-             return send(sql, {p, number(recno)}).changed();
-           }) == 1;
+std::string PgEngine::searchKey(const tables::Field& f, const Value& value) {
+  if (isTextKind(f.kind)) return std::string(trimTrailingBlanks(value.asText()));
+  const PgParam p = pgParam(f, value);
+  return p ? *p : std::string();
+}
+
+void PgEngine::forgetFinds(int slot) {
+  std::erase_if(finds_, [slot](const auto& f) { return f.first.slot == slot; });
+}
+
+void PgEngine::forgetFinds(int slot, std::size_t field, const std::string& key) {
+  std::erase_if(finds_,
+                [&](const auto& f) { return f.first.slot == slot && f.first.field == field && f.first.key == key; });
+}
+
+long long PgEngine::find(const tables::Table& table, std::size_t field, const Value& value, long long except) {
+  auto m = match(table.fields[field], value);
+  if (!m) return 0;
+  const FindKey key{tableSlot(table), field, searchKey(table.fields[field], value), except};
+  const auto learnt = finds_.find(key);
+  std::vector<PgParam> params = m->second;
+  params.push_back(number(except));
+  const std::string other = " AND RECNO <> $" + number(static_cast<long long>(params.size()));
+  params.push_back(number(learnt != finds_.end() ? learnt->second.from : 0));
+  const std::string from = " AND RECNO >= $" + number(static_cast<long long>(params.size()));
+  // The record found comes back whole (XQL makes it current next), with the
+  // snapshot the statement saw the table in.
+  const std::string sql =
+      "SELECT txid_current_snapshot()::text, f.* FROM (SELECT 1) AS one LEFT JOIN LATERAL (SELECT " + columns(table) +
+      " FROM " + name(table.name) + " WHERE " + m->first + other + from + " ORDER BY RECNO LIMIT 1) AS f ON true";
+  PgRows r = query(sql, params);
+  if (learnt != finds_.end() && learnt->second.from > 0 && r.text(0, 0) != learnt->second.snapshot) {
+    // Another session's transaction ended meanwhile: it may have made a
+    // record below the start match.
+    params.back() = number(0);
+    r = query(sql, params);
   }
+  const auto found = keep(table, r, 1);
+  const long long recno = found.empty() ? 0 : found.front();
+  if (finds_.size() >= kMaxFinds) finds_.clear();
+  finds_[key] = Learnt{r.text(0, 0), recno != 0 ? recno : std::numeric_limits<long long>::max()};
+  return recno;
+}
 
-  long long PgEngine::append(const tables::Table& table) {
-    // A blank record may match a search that found nothing.
-    forgetFinds(tableSlot(table));
-    // The blank record comes back whole: making it current costs nothing more.
-    const auto recnos =
-        keep(table, send("INSERT INTO " + name(table.name) + " DEFAULT VALUES RETURNING " + columns(table)));
-    return recnos.front();
-  }
+long long PgEngine::countMatching(const tables::Table& table, std::size_t field, const Value& value) {
+  const auto m = match(table.fields[field], value);
+  if (!m) return 0;
+  return query("SELECT count(*) FROM " + name(table.name) + " WHERE " + m->first, m->second).integer(0, 0);
+}
 
-  bool PgEngine::remove(const tables::Table& table, long long recno) {
-    kept_.erase({tableSlot(table), recno});
-    return retrying([&] {
-             live();
-             requireLock(table, recno);
-             return send("DELETE FROM " + name(table.name) + " WHERE RECNO = $1", {number(recno)}).changed();
-           }) == 1;
-  }
-
-  std::optional<std::pair<std::string, std::vector<PgParam>>> PgEngine::match(const tables::Field& f,
-                                                                              const Value& value) const {
-    if (isTextKind(f.kind)) {
-      const std::string wanted(trimTrailingBlanks(value.asText()));
-      if (wanted.find('\0') != std::string::npos) return std::nullopt;  // no stored text holds one
-      return std::make_pair(pgSearchExpression(f) + " = $1", std::vector<PgParam>{wanted});
-    }
-    if (f.kind == tables::Kind::Date && value.asDate().isEmpty())
-      return std::make_pair(name(f.name) + " IS NULL", std::vector<PgParam>{});
-    const char* cast = f.kind == tables::Kind::Date ? "::date" : "::boolean";
-    return std::make_pair(name(f.name) + " = $1" + cast, std::vector<PgParam>{pgParam(f, value)});
-  }
-
-  std::string PgEngine::searchKey(const tables::Field& f, const Value& value) {
-    if (isTextKind(f.kind)) return std::string(trimTrailingBlanks(value.asText()));
-    const PgParam p = pgParam(f, value);
-    return p ? *p : std::string();
-  }
-
-  void PgEngine::forgetFinds(int slot) {
-    std::erase_if(finds_, [slot](const auto& f) { return f.first.slot == slot; });
-  }
-
-  void PgEngine::forgetFinds(int slot, std::size_t field, const std::string& key) {
-    std::erase_if(finds_,
-                  [&](const auto& f) { return f.first.slot == slot && f.first.field == field && f.first.key == key; });
-  }
-
-  long long PgEngine::find(const tables::Table& table, std::size_t field, const Value& value, long long except) {
-    auto m = match(table.fields[field], value);
-    if (!m) return 0;
-    const FindKey key{tableSlot(table), field, searchKey(table.fields[field], value), except};
-    const auto learnt = finds_.find(key);
-    std::vector<PgParam> params = m->second;
-    params.push_back(number(except));
-    const std::string other = " AND RECNO <> $" + number(static_cast<long long>(params.size()));
-    params.push_back(number(learnt != finds_.end() ? learnt->second.from : 0));
-    const std::string from = " AND RECNO >= $" + number(static_cast<long long>(params.size()));
-    // The record found comes back whole (XQL makes it current next), with the
-    // snapshot the statement saw the table in.
-    const std::string sql =
-        "SELECT txid_current_snapshot()::text, f.* FROM (SELECT 1) AS one LEFT JOIN LATERAL (SELECT " + columns(table) +
-        " FROM " + name(table.name) + " WHERE " + m->first + other + from + " ORDER BY RECNO LIMIT 1) AS f ON true";
-    PgRows r = query(sql, params);
-    if (learnt != finds_.end() && learnt->second.from > 0 && r.text(0, 0) != learnt->second.snapshot) {
-      // Another session's transaction ended meanwhile: it may have made a
-      // record below the start match.
-      params.back() = number(0);
-      r = query(sql, params);
-    }
-    const auto found = keep(table, r, 1);
-    const long long recno = found.empty() ? 0 : found.front();
-    if (finds_.size() >= kMaxFinds) finds_.clear();
-    finds_[key] = Learnt{r.text(0, 0), recno != 0 ? recno : std::numeric_limits<long long>::max()};
-    return recno;
-  }
-
-  long long PgEngine::countMatching(const tables::Table& table, std::size_t field, const Value& value) {
-    const auto m = match(table.fields[field], value);
-    if (!m) return 0;
-    return query("SELECT count(*) FROM " + name(table.name) + " WHERE " + m->first, m->second).integer(0, 0);
-  }
-
-  bool PgEngine::tryLock(int tableSlot, long long recno) {
-    const long long key = FileLocks::offsetOf(tableSlot, recno);
-    if (held_.count(key)) return true;
-    // Let go inside this transaction but still held until it ends: this
-    // session's again without asking the server (which would stack it).
-    if (auto it = std::find(pending_.begin(), pending_.end(), key); it != pending_.end()) {
-      pending_.erase(it);
-      held_.insert(key);
-      return true;
-    }
-    PgRows r = query("SELECT pg_try_advisory_lock($1)", {number(key)});
-    if (r.text(0, 0) != "t") return false;
+bool PgEngine::tryLock(int tableSlot, long long recno) {
+  const long long key = FileLocks::offsetOf(tableSlot, recno);
+  if (held_.count(key)) return true;
+  // Let go inside this transaction but still held until it ends: this
+  // session's again without asking the server (which would stack it).
+  if (auto it = std::find(pending_.begin(), pending_.end(), key); it != pending_.end()) {
+    pending_.erase(it);
     held_.insert(key);
     return true;
   }
+  PgRows r = query("SELECT pg_try_advisory_lock($1)", {number(key)});
+  if (r.text(0, 0) != "t") return false;
+  held_.insert(key);
+  return true;
+}
 
-  std::optional<bool> PgEngine::tryLockAndRead(const tables::Table& table, int tableSlot, long long recno,
-                                               std::vector<Value>& fields) {
-    const long long key = FileLocks::offsetOf(tableSlot, recno);
-    if (held_.count(key) || std::find(pending_.begin(), pending_.end(), key) != pending_.end())
-      return Engine::tryLockAndRead(table, tableSlot, recno, fields);
-    // Two statements in one round trip: the read is the second, so it sees
-    // what was committed before the lock came free (READ COMMITTED takes a
-    // snapshot per statement).
-    kept_.erase({tableSlot, recno});
-    const std::vector<PgRows> r = retrying([&] {
-      return flush({{"SELECT pg_try_advisory_lock($1)", {number(key)}},
-                    {"SELECT " + columns(table) + " FROM " + name(table.name) + " WHERE RECNO = $1", {number(recno)}}});
-    });
-    if (r[0].text(0, 0) != "t") return std::nullopt;
-    held_.insert(key);
-    if (r[1].size() == 0) return false;
-    decode(table, r[1], 0, 1, fields);
-    return true;
-  }
+std::optional<bool> PgEngine::tryLockAndRead(const tables::Table& table, int tableSlot, long long recno,
+                                             std::vector<Value>& fields) {
+  const long long key = FileLocks::offsetOf(tableSlot, recno);
+  if (held_.count(key) || std::find(pending_.begin(), pending_.end(), key) != pending_.end())
+    return Engine::tryLockAndRead(table, tableSlot, recno, fields);
+  // Two statements in one round trip: the read is the second, so it sees
+  // what was committed before the lock came free (READ COMMITTED takes a
+  // snapshot per statement).
+  kept_.erase({tableSlot, recno});
+  const std::vector<PgRows> r = retrying([&] {
+    return flush({{"SELECT pg_try_advisory_lock($1)", {number(key)}},
+                  {"SELECT " + columns(table) + " FROM " + name(table.name) + " WHERE RECNO = $1", {number(recno)}}});
+  });
+  if (r[0].text(0, 0) != "t") return std::nullopt;
+  held_.insert(key);
+  if (r[1].size() == 0) return false;
+  decode(table, r[1], 0, 1, fields);
+  return true;
+}
 
-  void PgEngine::unlock(int tableSlot, long long recno) {
-    const long long key = FileLocks::offsetOf(tableSlot, recno);
-    if (held_.erase(key) == 0 || conn_->lost()) return;  // a lost session took its locks with it
-    if (depth_ > 0) {
-      // Held until the transaction ends (strict two-phase locking): the rows
-      // it wrote are not committed before, and a decision another session
-      // takes under this lock must see them.
-      pending_.push_back(key);
-      return;
-    }
-    send("SELECT pg_advisory_unlock($1)", {number(key)});
+void PgEngine::unlock(int tableSlot, long long recno) {
+  const long long key = FileLocks::offsetOf(tableSlot, recno);
+  if (held_.erase(key) == 0 || conn_->lost()) return;  // a lost session took its locks with it
+  if (depth_ > 0) {
+    // Held until the transaction ends (strict two-phase locking): the rows
+    // it wrote are not committed before, and a decision another session
+    // takes under this lock must see them.
+    pending_.push_back(key);
+    return;
   }
+  send("SELECT pg_advisory_unlock($1)", {number(key)});
+}
 
 }  // namespace rodo::data
