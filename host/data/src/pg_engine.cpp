@@ -569,8 +569,10 @@ long long PgEngine::find(const tables::Table& table, std::size_t field, const Va
   const FindKey key{tableSlot(table), field, searchKey(table.fields[field], value), except};
   const auto learnt = finds_.find(key);
   long long recno = 0;
+  // Any find forgets what was looked ahead to: the find that found `after`
+  // is the last one, and learnt that nothing below it matched.
   if (ahead && ahead->key == key && ahead->passed && ahead->next != 0 && learnt != finds_.end() &&
-      learnt->second.from == ahead->after && learnt->second.snapshot == ahead->snapshot) {
+      learnt->second.snapshot == ahead->snapshot) {
     recno = ahead->next;  // its row was kept by the statement that found it
     learnt->second.from = recno;
   } else {

@@ -190,14 +190,15 @@ class PgEngine final : public Engine {
   };
   std::optional<Found> found_;
   // The next match past `after`, as the server's snapshot `snapshot` saw the
-  // table. The next find of the same search answers it without asking when
-  // the server would: the last find found `after` in that very snapshot (so
-  // nothing below matched), this session has since written `after`'s
-  // searched field so that it no longer matches (`passed`), and it changed
-  // nothing that makes a record match (which forgets the find) nor `next`.
-  // Another session's commit after the lock is seen one find later, as one
-  // between a find and the lock is seen by the find after; the record
-  // answered is read again under its lock anyway.
+  // table. The next find of the same search answers it without asking, as
+  // the server would: no other session's transaction ended between the find
+  // that found `after` and this snapshot (so still nothing below matched),
+  // this session has since written `after`'s searched field to another value
+  // (`passed`), and it changed nothing that makes a record match (which
+  // forgets the find) nor `next`. A commit of another session after the lock
+  // is seen by the find after this one; the loop's last find, which knows of
+  // no next match, always asks. The record answered is read again under its
+  // lock, as any record found is.
   struct Ahead {
     FindKey key;
     long long after;
