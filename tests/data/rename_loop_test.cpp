@@ -6,6 +6,7 @@
 // loop asks must be found, and no other.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -59,6 +60,33 @@ class RenameLoop : public DataTest {
     db().close(a.number());
     db().select(previous);
   }
+  // Changes one consent on a work area of its own in this session: `change`
+  // runs on it, placed on the record and holding its lock.
+  void change(long long record, const std::function<void(WorkArea&)>& what) {
+    const int previous = db().currentNumber();
+    WorkArea& a = db().open("RZP");
+    a.goTo(record);
+    ASSERT_TRUE(db().tryLock("RZP", record));
+    what(a);
+    db().unlock("RZP", record);
+    db().close(a.number());
+    db().select(previous);
+  }
+  // One pass as the rename makes it: the record found is locked and
+  // rewritten only when it holds the old name as read under the lock.
+  // Answers the record found, or 0.
+  long long renameNextStillNamed() {
+    if (!host::xql(kQuery, Value("Marketing"))) return 0;
+    const long long record = host::recordNumber();
+    EXPECT_EQ(host::forceRecLock(), Value(true));
+    if (trimBlanks(host::field("ZGODA").asText()) == "Marketing") host::setField("ZGODA", Value("Reklama"));
+    host::recUnlock();
+    host::xqlClose();
+    return record;
+  }
+  std::string kind(long long record) {
+    return store_->text("SELECT ZGODA FROM RZP WHERE RECNO = " + std::to_string(record));
+  }
   long long left(const char* kind) {
     return store_->number(std::string("SELECT count(*) FROM RZP WHERE ZGODA='") + kind + "'");
   }
@@ -105,6 +133,66 @@ TEST_F(RenameLoop, ASecondLoopInTheSameSaveStartsFromTheTop) {
   EXPECT_EQ(left("Marketing"), 0);
 }
 
+// The record in hand (found and locked) and what this session does before
+// it asks again: the next find answers what the table holds then, whether
+// the engine asks the server or already knows the answer.
+TEST_F(RenameLoop, TheFindAfterTheRecordInHandSeesWhatThisSessionDidMeanwhile) {
+  struct Case {
+    const char* name;
+    std::function<void()> meanwhile;  // with record 2 in hand, locked
+    long long next;
+  };
+  const auto rewritten = [] { host::setField("ZGODA", Value("Reklama")); };
+  const Case cases[] = {
+      {"rewritten", rewritten, 4},
+      {"left as it was", [] {}, 2},
+      {"another field written", [] { host::setField("NAZWISKO", Value("Nowak")); }, 2},
+      {"rewritten, then given the old name again",
+       [&] {
+         rewritten();
+         host::setField("ZGODA", Value("Marketing  "));
+       },
+       2},
+      {"rewritten, and the next match given another kind",
+       [&] {
+         rewritten();
+         setKind(4, "Profilowanie");
+       },
+       6},
+      {"rewritten, and the next match deleted",
+       [&] {
+         rewritten();
+         change(4, [](WorkArea& a) { a.deleteCurrent(); });
+       },
+       6},
+      {"rewritten, and a record between given the old name",
+       [&] {
+         rewritten();
+         setKind(3, "Marketing");
+       },
+       3},
+      {"rewritten, and a record below given the old name",
+       [&] {
+         rewritten();
+         setKind(1, "Marketing");
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Database::Transaction t(db());
+    ASSERT_TRUE(host::xql(kQuery, Value("Marketing")));
+    ASSERT_EQ(host::recordNumber(), 2);
+    ASSERT_EQ(host::forceRecLock(), Value(true));
+    c.meanwhile();
+    host::recUnlock();
+    host::xqlClose();
+    ASSERT_TRUE(host::xql(kQuery, Value("Marketing")));
+    EXPECT_EQ(host::recordNumber(), c.next);
+    host::xqlClose();
+  }  // rolled back: each case starts from the same records
+}
+
 // Another workstation may commit while this one's save goes on (on SQLite
 // the file's write lock keeps it waiting until this save ends).
 class PgRenameLoop : public RenameLoop {};
@@ -129,6 +217,65 @@ TEST_F(PgRenameLoop, FindsAMatchAnotherSessionCommittedMeanwhile) {
   }
   EXPECT_EQ(renamed, (std::set<long long>{1, 5, 6}));
   EXPECT_EQ(left("Marketing"), 0);
+}
+
+// Committed by another session between the loop's find of a record and its
+// lock, or between the lock and the next find: a record given the old name
+// is renamed with the rest, one given another kind keeps it.
+TEST_F(PgRenameLoop, WhatAnotherSessionCommitsAroundTheRecordInHandIsSeen) {
+  struct Case {
+    const char* name;
+    bool beforeTheLock;  // else after it, before the next find
+    long long record;
+    const char* kind;
+    // What the find after record 2 answers (0: either of two records, the
+    // one it looked ahead to at the lock or the one it finds now).
+    long long next;
+    std::vector<std::string> kinds;  // of records 1 to 6 at the end
+  };
+  const std::string p = "Profilowanie", r = "Reklama";
+  const Case cases[] = {
+      {"below, before the lock", true, 1, "Marketing", 1, {r, r, p, r, p, r}},
+      {"below, after the lock", false, 1, "Marketing", 0, {r, r, p, r, p, r}},
+      {"between, before the lock", true, 3, "Marketing", 3, {p, r, r, r, p, r}},
+      {"between, after the lock", false, 3, "Marketing", 0, {p, r, r, r, p, r}},
+      {"the next match, before the lock", true, 4, "Profilowanie", 6, {p, r, p, p, p, r}},
+      {"the next match, after the lock", false, 4, "Profilowanie", 0, {p, r, p, p, p, r}},
+  };
+  auto other = openAgain();
+  WorkArea& theirs = other->open("RZP");
+  const auto commitTheirs = [&](long long record, const std::string& kind) {
+    theirs.goTo(record);
+    ASSERT_TRUE(other->tryLock("RZP", record));
+    theirs.setField("ZGODA", Value(kind));
+    other->unlock("RZP", record);
+  };
+  const std::vector<std::string> before = {p, "Marketing", p, "Marketing", p, "Marketing"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (long long n = 1; n <= 6; ++n) commitTheirs(n, before[static_cast<std::size_t>(n - 1)]);
+    {
+      Database::Transaction t(db());
+      ASSERT_TRUE(host::xql(kQuery, Value("Marketing")));
+      ASSERT_EQ(host::recordNumber(), 2);
+      if (c.beforeTheLock) commitTheirs(c.record, c.kind);
+      ASSERT_EQ(host::forceRecLock(), Value(true));
+      host::setField("ZGODA", Value("Reklama"));
+      host::recUnlock();
+      host::xqlClose();
+      if (!c.beforeTheLock) commitTheirs(c.record, c.kind);
+      std::set<long long> found{2};
+      while (const long long n = renameNextStillNamed()) {
+        if (found.size() == 1 && c.next != 0) {
+          EXPECT_EQ(n, c.next);
+        }
+        EXPECT_TRUE(found.insert(n).second) << "found twice: " << n;
+        if (found.size() > 6) break;
+      }
+      t.commit();
+    }
+    for (long long n = 1; n <= 6; ++n) EXPECT_EQ(kind(n), c.kinds[static_cast<std::size_t>(n - 1)]) << n;
+  }
 }
 
 }  // namespace

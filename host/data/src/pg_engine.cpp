@@ -576,14 +576,17 @@ bool PgEngine::write(const tables::Table& table, std::size_t field, long long re
     if (waiting_.empty() || waiting_.back().table != &table || waiting_.back().recno != recno)
       waiting_.push_back(Waiting{&table, recno, {}});
     waiting_.back().fields[field] = p;
+    passing(tableSlot(table), recno, field);
     return true;
   }
   const std::string sql = "UPDATE " + name(table.name) + " SET " + name(f.name) + " = $1 WHERE RECNO = $2";
-  return retrying([&] {
-           live();  // after a reconnection, only the locks taken again count
-           requireLock(table, recno);
-           return send(sql, {p, number(recno)}).changed();
-         }) == 1;
+  const bool written = retrying([&] {
+                         live();  // after a reconnection, only the locks taken again count
+                         requireLock(table, recno);
+                         return send(sql, {p, number(recno)}).changed();
+                       }) == 1;
+  if (written) passing(tableSlot(table), recno, field);
+  return written;
 }
 
 long long PgEngine::append(const tables::Table& table) {
@@ -597,6 +600,7 @@ long long PgEngine::append(const tables::Table& table) {
 
 bool PgEngine::remove(const tables::Table& table, long long recno) {
   kept_.erase({tableSlot(table), recno});
+  passing(tableSlot(table), recno, std::nullopt);
   return retrying([&] {
            live();
            requireLock(table, recno);
@@ -632,33 +636,59 @@ void PgEngine::forgetFinds(int slot, std::size_t field, const std::string& key) 
                 [&](const auto& f) { return f.first.slot == slot && f.first.field == field && f.first.key == key; });
 }
 
+PgStatement PgEngine::findStatement(const tables::Table& table, const std::string& condition,
+                                    std::vector<PgParam> params, long long except, long long from) const {
+  params.push_back(number(except));
+  const std::string other = " AND RECNO <> $" + number(static_cast<long long>(params.size()));
+  params.push_back(number(from));
+  const std::string start = " AND RECNO >= $" + number(static_cast<long long>(params.size()));
+  // The record found comes back whole (XQL makes it current next), with the
+  // snapshot the statement saw the table in.
+  return {"SELECT txid_current_snapshot()::text, f.* FROM (SELECT 1) AS one LEFT JOIN LATERAL (SELECT " +
+              columns(table) + " FROM " + name(table.name) + " WHERE " + condition + other + start +
+              " ORDER BY RECNO LIMIT 1) AS f ON true",
+          std::move(params)};
+}
+
 long long PgEngine::find(const tables::Table& table, std::size_t field, const Value& value, long long except) {
+  const std::optional<Ahead> ahead = std::move(ahead_);
+  ahead_.reset();
+  found_.reset();
   auto m = match(table.fields[field], value);
   if (!m) return 0;
   const FindKey key{tableSlot(table), field, searchKey(table.fields[field], value), except};
   const auto learnt = finds_.find(key);
-  std::vector<PgParam> params = m->second;
-  params.push_back(number(except));
-  const std::string other = " AND RECNO <> $" + number(static_cast<long long>(params.size()));
-  params.push_back(number(learnt != finds_.end() ? learnt->second.from : 0));
-  const std::string from = " AND RECNO >= $" + number(static_cast<long long>(params.size()));
-  // The record found comes back whole (XQL makes it current next), with the
-  // snapshot the statement saw the table in.
-  const std::string sql =
-      "SELECT txid_current_snapshot()::text, f.* FROM (SELECT 1) AS one LEFT JOIN LATERAL (SELECT " + columns(table) +
-      " FROM " + name(table.name) + " WHERE " + m->first + other + from + " ORDER BY RECNO LIMIT 1) AS f ON true";
-  PgRows r = query(sql, params);
-  if (learnt != finds_.end() && learnt->second.from > 0 && r.text(0, 0) != learnt->second.snapshot) {
-    // Another session's transaction ended meanwhile: it may have made a
-    // record below the start match.
-    params.back() = number(0);
-    r = query(sql, params);
+  long long recno = 0;
+  // Any find forgets what was looked ahead to: the find that found `after`
+  // is the last one, and learnt that nothing below it matched.
+  if (ahead && ahead->key == key && ahead->passed && ahead->next != 0 && learnt != finds_.end() &&
+      learnt->second.snapshot == ahead->snapshot) {
+    recno = ahead->next;  // its row was kept by the statement that found it
+    learnt->second.from = recno;
+  } else {
+    PgStatement s = findStatement(table, m->first, m->second, except, learnt != finds_.end() ? learnt->second.from : 0);
+    PgRows r = query(s.sql, s.params);
+    if (learnt != finds_.end() && learnt->second.from > 0 && r.text(0, 0) != learnt->second.snapshot) {
+      // Another session's transaction ended meanwhile: it may have made a
+      // record below the start match.
+      s.params.back() = number(0);
+      r = query(s.sql, s.params);
+    }
+    const auto rows = keep(table, r, 1);
+    recno = rows.empty() ? 0 : rows.front();
+    if (finds_.size() >= kMaxFinds) finds_.clear();
+    finds_[key] = Learnt{r.text(0, 0), recno != 0 ? recno : std::numeric_limits<long long>::max()};
   }
-  const auto found = keep(table, r, 1);
-  const long long recno = found.empty() ? 0 : found.front();
-  if (finds_.size() >= kMaxFinds) finds_.clear();
-  finds_[key] = Learnt{r.text(0, 0), recno != 0 ? recno : std::numeric_limits<long long>::max()};
+  if (recno != 0) found_ = Found{key, recno, findStatement(table, m->first, std::move(m->second), except, recno + 1)};
   return recno;
+}
+
+void PgEngine::passing(int slot, long long recno, std::optional<std::size_t> field) {
+  if (!ahead_ || ahead_->key.slot != slot) return;
+  if (recno == ahead_->next && (!field || *field == ahead_->key.field))
+    ahead_.reset();
+  else if (recno == ahead_->after && field == ahead_->key.field)
+    ahead_->passed = true;
 }
 
 long long PgEngine::countMatching(const tables::Table& table, std::size_t field, const Value& value) {
@@ -692,10 +722,17 @@ std::optional<bool> PgEngine::tryLockAndRead(const tables::Table& table, int tab
   // what was committed before the lock came free (READ COMMITTED takes a
   // snapshot per statement).
   kept_.erase({tableSlot, recno});
-  const std::vector<PgRows> r = retrying([&] {
-    return flush({{"SELECT pg_try_advisory_lock($1)", {number(key)}},
-                  {"SELECT " + columns(table) + " FROM " + name(table.name) + " WHERE RECNO = $1", {number(recno)}}});
-  });
+  std::vector<PgStatement> statements{
+      {"SELECT pg_try_advisory_lock($1)", {number(key)}},
+      {"SELECT " + columns(table) + " FROM " + name(table.name) + " WHERE RECNO = $1", {number(recno)}}};
+  // The record the last find found: the next match past it comes along.
+  const bool found = found_ && found_->key.slot == tableSlot && found_->recno == recno;
+  if (found) statements.push_back(found_->past);
+  const std::vector<PgRows> r = retrying([&] { return flush(statements); });
+  if (found) {
+    const auto next = keep(table, r[2], 1);
+    ahead_ = Ahead{found_->key, recno, r[2].text(0, 0), next.empty() ? 0 : next.front(), false};
+  }
   if (r[0].text(0, 0) != "t") return std::nullopt;
   held_.insert(key);
   if (r[1].size() == 0) return false;

@@ -182,6 +182,42 @@ class PgEngine final : public Engine {
     long long from;
   };
   std::map<FindKey, Learnt> finds_;
+  // The last find that found a record, with its statement for the next
+  // match past it (`past`). When that record's lock is then taken with its
+  // read, the same round trip asks for the next match too (`ahead_`): a loop
+  // that finds, locks, rewrites and finds again (a rename) pays one round
+  // trip per record instead of two, its writes going with the next lock.
+  struct Found {
+    FindKey key;
+    long long recno;
+    PgStatement past;
+  };
+  std::optional<Found> found_;
+  // The next match past `after`, as the server's snapshot `snapshot` saw the
+  // table. The next find of the same search answers it without asking, as
+  // the server would: no other session's transaction ended between the find
+  // that found `after` and this snapshot (so still nothing below matched),
+  // this session has since written `after`'s searched field to another value
+  // (`passed`), and it changed nothing that makes a record match (which
+  // forgets the find) nor `next`. A commit of another session after the lock
+  // is seen by the find after this one; the loop's last find, which knows of
+  // no next match, always asks. The record answered is read again under its
+  // lock, as any record found is.
+  struct Ahead {
+    FindKey key;
+    long long after;
+    std::string snapshot;
+    long long next;
+    bool passed;
+  };
+  std::optional<Ahead> ahead_;
+  // The statement of find(): the first match at `from` or beyond, with the
+  // snapshot it saw the table in. `condition` numbers its parameters from $1.
+  PgStatement findStatement(const tables::Table& table, const std::string& condition, std::vector<PgParam> params,
+                            long long except, long long from) const;
+  // Notes what this session's write or deletion of a record does to the
+  // next match known ahead.
+  void passing(int tableSlot, long long recno, std::optional<std::size_t> field);
   // The last count of a narrowed view (of the table's `total` records,
   // `count` are in it), at the external version it was made at.
   struct Matches {
