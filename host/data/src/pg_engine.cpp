@@ -121,7 +121,7 @@ PgRows PgEngine::send(const std::string& sql, const std::vector<PgParam>& params
   return std::move(flush({PgStatement{sql, params}}).front());
 }
 
-std::vector<PgRows> PgEngine::flush(std::vector<PgStatement> after) {
+std::vector<PgRows> PgEngine::flush(std::vector<PgStatement> after, std::size_t* ranAfter) {
   std::vector<Waiting> sent = std::move(waiting_);
   waiting_.clear();
   std::vector<PgStatement> all;
@@ -147,6 +147,7 @@ std::vector<PgRows> PgEngine::flush(std::vector<PgStatement> after) {
   try {
     rows = live().runAll(all, done);
   } catch (const Error&) {
+    if (ranAfter) *ranAfter = done > first ? done - first : 0;
     if (done < sent.size() && conn_->lastState() == "22012")
       throw Error("Rekord nr " + number(sent[done].recno) + " tabeli „" + name(sent[done].table->name) +
                   "” już nie istnieje (usunął go inny użytkownik).");
@@ -179,21 +180,37 @@ void PgEngine::begin() {
 void PgEngine::commit() {
   std::vector<PgStatement> statements = std::move(atCommit_);
   atCommit_.clear();
+  std::optional<Guessed> guessed = std::move(guessed_);
+  guessed_.reset();
   if (conn_->lost()) {
     depth_ = 0;
     waiting_.clear();
     pending_.clear();
     throw Error(lostConnectionMessage());
   }
-  // The locks let go inside the transaction are given back behind its
-  // COMMIT, in the same round trip: nobody takes one of them and reads the
-  // record before what this transaction wrote there is committed.
-  const std::size_t commitAt = statements.size();
-  statements.push_back({"COMMIT", {}});
-  if (!pending_.empty()) statements.push_back(unlocking(pending_));
   std::string tag;
   try {
-    tag = flush(std::move(statements)).at(commitAt).status();
+    if (!guessed) {
+      tag = sendCommit(std::move(statements));
+    } else {
+      const std::size_t guessAt = statements.size();
+      statements.push_back({"SAVEPOINT guess", {}});
+      for (PgStatement& s : guessed->statements) statements.push_back(std::move(s));
+      const std::size_t commitAt = statements.size();
+      std::size_t ran = 0;
+      try {
+        tag = sendCommit(std::move(statements), &ran);
+      } catch (const Error&) {
+        // Only a failure of the guessed statements is retried: the guess was
+        // wrong (or they are refused, and will be so again).
+        if (conn_->lost() || ran <= guessAt || ran >= commitAt) throw;
+        std::vector<PgStatement> back{{"ROLLBACK TO SAVEPOINT guess", {}}};
+        for (PgStatement& s : guessed->reread) back.push_back(std::move(s));
+        std::vector<PgRows> read = flush(std::move(back));
+        read.erase(read.begin());
+        tag = sendCommit(guessed->instead(read));
+      }
+    }
   } catch (const Error&) {
     depth_ = 0;
     finds_.clear();
@@ -219,8 +236,19 @@ void PgEngine::commit() {
   if (tag != "COMMIT") throw Error("Serwer PostgreSQL wycofał transakcję; zmiany nie zostały zapisane.");
 }
 
+std::string PgEngine::sendCommit(std::vector<PgStatement> statements, std::size_t* ranAfter) {
+  // The locks let go inside the transaction are given back behind its
+  // COMMIT, in the same round trip: nobody takes one of them and reads the
+  // record before what this transaction wrote there is committed.
+  const std::size_t commitAt = statements.size();
+  statements.push_back({"COMMIT", {}});
+  if (!pending_.empty()) statements.push_back(unlocking(pending_));
+  return flush(std::move(statements), ranAfter).at(commitAt).status();
+}
+
 void PgEngine::rollback() {
   atCommit_.clear();
+  guessed_.reset();
   if (depth_ == 0) return;
   depth_ = 0;
   kept_.clear();

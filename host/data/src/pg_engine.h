@@ -21,6 +21,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -83,6 +84,16 @@ class PgEngine final : public Engine {
   // A statement that goes to the server with this transaction's COMMIT, in
   // its round trip and in front of it; its failure fails the commit.
   void hostAtCommit(PgStatement statement) { atCommit_.push_back(std::move(statement)); }
+  // Statements resting on a guess that one of them checks (failing when it
+  // was wrong), sent with the COMMIT behind hostAtCommit's and behind a
+  // savepoint of their own. When one of them fails, the transaction goes
+  // back to that savepoint, runs `reread` in the same round trip and commits
+  // with the statements `instead` makes of its rows; whatever was taken
+  // before the savepoint (locks, hostAtCommit's work) is still held.
+  void hostAtCommitGuessed(std::vector<PgStatement> statements, std::vector<PgStatement> reread,
+                           std::function<std::vector<PgStatement>(const std::vector<PgRows>&)> instead) {
+    guessed_ = Guessed{std::move(statements), std::move(reread), std::move(instead)};
+  }
 
   // The server process of this session (what pg_terminate_backend takes).
   int backendPid() const { return conn_->backendPid(); }
@@ -116,8 +127,14 @@ class PgEngine final : public Engine {
   PgRows query(const std::string& sql, const std::vector<PgParam>& params = {});
   // Runs a statement behind what waits to be sent, in one round trip.
   PgRows send(const std::string& sql, const std::vector<PgParam>& params = {});
-  // Sends what waits, then `after`; answers the rows of `after`.
-  std::vector<PgRows> flush(std::vector<PgStatement> after);
+  // Sends what waits, then `after`; answers the rows of `after`. When it
+  // fails, `ranAfter` gets how many of `after` ran before the one that
+  // failed.
+  std::vector<PgRows> flush(std::vector<PgStatement> after, std::size_t* ranAfter = nullptr);
+  // The COMMIT behind `statements`, and the locks let go inside the
+  // transaction behind it, in one round trip; answers the COMMIT's tag.
+  // `ranAfter` as for flush.
+  std::string sendCommit(std::vector<PgStatement> statements, std::size_t* ranAfter = nullptr);
   // Forgets the writes waiting (their transaction level is being rolled
   // back).
   void dropWaitingWrites();
@@ -200,6 +217,14 @@ class PgEngine final : public Engine {
   };
   std::vector<Waiting> waiting_;
   std::vector<PgStatement> atCommit_;  // hostAtCommit's, sent with the COMMIT
+  struct Guessed {
+    std::vector<PgStatement> statements;
+    std::vector<PgStatement> reread;
+    std::function<std::vector<PgStatement>(const std::vector<PgRows>&)> instead;
+  };
+  std::optional<Guessed> guessed_;      // hostAtCommitGuessed's
+  std::optional<PgStatement> atBegin_;  // hostAtBegin's
+  std::optional<PgRows> begunWith_;     // its rows in the open transaction
 };
 
 }  // namespace rodo::data
