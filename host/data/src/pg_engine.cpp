@@ -204,11 +204,10 @@ void PgEngine::commit() {
         // Only a failure of the guessed statements is retried: the guess was
         // wrong (or they are refused, and will be so again).
         if (conn_->lost() || ran <= guessAt || ran >= commitAt) throw;
-        std::vector<PgStatement> back{{"ROLLBACK TO SAVEPOINT guess", {}}};
-        for (PgStatement& s : guessed->reread) back.push_back(std::move(s));
-        std::vector<PgRows> read = flush(std::move(back));
-        read.erase(read.begin());
-        tag = sendCommit(guessed->instead(read));
+        // On its own: a failed transaction takes no other statement, not
+        // even the preparing of one.
+        conn_->exec("ROLLBACK TO SAVEPOINT guess");
+        tag = sendCommit(guessed->instead(flush(std::move(guessed->reread))));
       }
     }
   } catch (const Error&) {

@@ -87,9 +87,9 @@ class PgEngine final : public Engine {
   // Statements resting on a guess that one of them checks (failing when it
   // was wrong), sent with the COMMIT behind hostAtCommit's and behind a
   // savepoint of their own. When one of them fails, the transaction goes
-  // back to that savepoint, runs `reread` in the same round trip and commits
-  // with the statements `instead` makes of its rows; whatever was taken
-  // before the savepoint (locks, hostAtCommit's work) is still held.
+  // back to that savepoint, runs `reread` and commits with the statements
+  // `instead` makes of its rows; whatever was done before the savepoint
+  // (hostAtCommit's work) still holds.
   void hostAtCommitGuessed(std::vector<PgStatement> statements, std::vector<PgStatement> reread,
                            std::function<std::vector<PgStatement>(const std::vector<PgRows>&)> instead) {
     guessed_ = Guessed{std::move(statements), std::move(reread), std::move(instead)};
