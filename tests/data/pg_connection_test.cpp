@@ -214,6 +214,25 @@ TEST_F(PgDroppedConnectionTest, WhileIdleIsTakenUpAgainWithItsLocks) {
   EXPECT_TRUE(other->tryLock("ZRODLO", r));
 }
 
+// Dropped while idle and first found by a save (its BEGIN goes with its
+// first statement): nothing of the save had reached the server, so it runs
+// whole on the connection taken up again.
+TEST_F(PgDroppedConnectionTest, WhileIdleIsFoundByASaveThatThenRunsWhole) {
+  WorkArea& a = db().open("RZP");
+  appendText(db(), a, "NAZWISKO", "Kowalska");
+  dropSessions();
+  {
+    Database::Transaction t(db());
+    const long long added = a.append();
+    ASSERT_TRUE(db().tryLock("RZP", added));
+    a.setField("NAZWISKO", Value("Nowak"));
+    db().unlock("RZP", added);
+    t.commit();
+  }
+  EXPECT_EQ(store_->number("SELECT count(*) FROM RZP"), 2);
+  EXPECT_EQ(store_->number("SELECT count(*) FROM RZP WHERE NAZWISKO = 'Nowak'"), 1);
+}
+
 TEST_F(PgDroppedConnectionTest, ALockTakenMeanwhileByAnotherUserIsNotWrittenThrough) {
   WorkArea& a = db().open("ZRODLO");
   const long long r = appendText(db(), a, "ZRODLO", "Ankieta");

@@ -69,8 +69,9 @@ std::string PgEngine::describe() const { return "PostgreSQL: baza " + conn_->des
 PgConnection& PgEngine::live() {
   if (!conn_->lost()) return *conn_;
   // Inside a transaction the server has already rolled it back: nothing of
-  // it may go on in a new session as if it had not.
-  if (depth_ > 0) throw Error(lostConnectionMessage());
+  // it may go on in a new session as if it had not (unless nothing of it
+  // reached the server yet).
+  if (depth_ > 0 && !beginWaiting_) throw Error(lostConnectionMessage());
   // While the server stays away, calls fail at once instead of each waiting
   // for a connection attempt (a browser asks for every row it paints).
   const auto now = std::chrono::steady_clock::now();
@@ -117,7 +118,7 @@ std::vector<PgRows> PgEngine::hostQueries(const std::vector<PgStatement>& statem
 }
 
 PgRows PgEngine::send(const std::string& sql, const std::vector<PgParam>& params) {
-  if (waiting_.empty()) return live().run(sql, params);
+  if (waiting_.empty() && !beginWaiting_) return live().run(sql, params);
   return std::move(flush({PgStatement{sql, params}}).front());
 }
 
@@ -125,6 +126,8 @@ std::vector<PgRows> PgEngine::flush(std::vector<PgStatement> after, std::size_t*
   std::vector<Waiting> sent = std::move(waiting_);
   waiting_.clear();
   std::vector<PgStatement> all;
+  const bool begins = beginWaiting_;
+  if (begins) all.push_back({"BEGIN", {}});
   for (const Waiting& w : sent) {
     // Fails (division by zero) when the record is gone, so that nothing
     // sent behind it runs.
@@ -140,19 +143,36 @@ std::vector<PgRows> PgEngine::flush(std::vector<PgStatement> after, std::size_t*
                        number(static_cast<long long>(params.size())) + " RETURNING 1) SELECT 1 / count(*) FROM w",
                    std::move(params)});
   }
-  const std::size_t first = all.size();
+  const std::size_t lead = begins ? 1 : 0, first = all.size();
+  const bool commits = std::any_of(after.begin(), after.end(), [](const PgStatement& a) { return a.sql == "COMMIT"; });
   for (PgStatement& a : after) all.push_back(std::move(a));
   std::size_t done = 0;
   std::vector<PgRows> rows;
   try {
-    rows = live().runAll(all, done);
+    try {
+      rows = live().runAll(all, done);
+    } catch (const Error&) {
+      // A connection the server dropped while this session was idle, found
+      // by a transaction's first statements: nothing of the transaction ran
+      // there, so it begins again on the connection taken up again. Not when
+      // writes went with them (their locks may be gone) or a COMMIT did (the
+      // server may have committed before the answer was lost).
+      if (!begins || done > 0 || !conn_->lost() || !sent.empty() || commits) throw;
+      done = 0;
+      rows = live().runAll(all, done);
+    }
   } catch (const Error&) {
+    // Until its BEGIN ran, the transaction is not on the server: it begins
+    // with the next statement, unless its writes were lost with the
+    // connection (then it fails as a whole).
+    beginWaiting_ = begins && done == 0 && !(conn_->lost() && !sent.empty());
     if (ranAfter) *ranAfter = done > first ? done - first : 0;
-    if (done < sent.size() && conn_->lastState() == "22012")
-      throw Error("Rekord nr " + number(sent[done].recno) + " tabeli „" + name(sent[done].table->name) +
+    if (done >= lead && done - lead < sent.size() && conn_->lastState() == "22012")
+      throw Error("Rekord nr " + number(sent[done - lead].recno) + " tabeli „" + name(sent[done - lead].table->name) +
                   "” już nie istnieje (usunął go inny użytkownik).");
     throw;
   }
+  beginWaiting_ = false;
   rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(first));
   return rows;
 }
@@ -173,7 +193,10 @@ void PgEngine::releasePending() {
 }
 
 void PgEngine::begin() {
-  retrying([&] { return live().exec("BEGIN"); });
+  // The BEGIN goes in front of the transaction's first statement, in its
+  // round trip.
+  live();
+  beginWaiting_ = true;
   depth_ = 1;
 }
 
@@ -184,6 +207,7 @@ void PgEngine::commit() {
   guessed_.reset();
   if (conn_->lost()) {
     depth_ = 0;
+    beginWaiting_ = false;
     waiting_.clear();
     pending_.clear();
     throw Error(lostConnectionMessage());
@@ -212,6 +236,7 @@ void PgEngine::commit() {
     }
   } catch (const Error&) {
     depth_ = 0;
+    beginWaiting_ = false;
     finds_.clear();
     kept_.clear();
     if (conn_->lost()) {
@@ -254,7 +279,13 @@ void PgEngine::rollback() {
   finds_.clear();
   waiting_.clear();     // rolled back unsent
   if (conn_->lost()) {  // the server rolled it back, and the locks went with the session
+    beginWaiting_ = false;
     pending_.clear();
+    return;
+  }
+  if (beginWaiting_) {  // nothing of it reached the server
+    beginWaiting_ = false;
+    releasePending();
     return;
   }
   // The locks let go inside go behind the ROLLBACK, in the same round trip.

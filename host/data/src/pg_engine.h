@@ -5,10 +5,10 @@
 // its program ended. A connection the server dropped is taken up again at
 // the next call outside a transaction; inside one, the transaction is lost
 // (the server rolled it back) and every call fails until it ends.
-// Inside a transaction, field writes wait in this session and go to the
-// server in front of its next statement, in the same round trip (the writes
-// of one record as one UPDATE): nothing of a transaction is visible to others
-// before its commit anyway. A write that finds its record gone stops the rest
+// Inside a transaction, its BEGIN and field writes wait in this session and
+// go to the server in front of its next statement, in the same round trip
+// (the writes of one record as one UPDATE): nothing of a transaction is
+// visible to others before its commit anyway. A write that finds its record gone stops the rest
 // and fails the statement it went with. A record lock let go inside a
 // transaction stays held until the transaction ends and is given back behind
 // its COMMIT or ROLLBACK, in the same round trip: whoever takes it next and
@@ -163,6 +163,7 @@ class PgEngine final : public Engine {
 
   std::unique_ptr<PgConnection> conn_;
   int depth_ = 0;                                       // 0 outside a transaction
+  bool beginWaiting_ = false;                           // its BEGIN goes with its first statement
   std::set<long long> held_;                            // advisory lock keys held by this session
   std::vector<long long> pending_;                      // locks let go inside the transaction, held until it ends
   std::string snapshot_;                                // the server's last transaction snapshot seen
