@@ -144,28 +144,15 @@ std::vector<PgRows> PgEngine::flush(std::vector<PgStatement> after, std::size_t*
                    std::move(params)});
   }
   const std::size_t lead = begins ? 1 : 0, first = all.size();
-  const bool commits = std::any_of(after.begin(), after.end(), [](const PgStatement& a) { return a.sql == "COMMIT"; });
   for (PgStatement& a : after) all.push_back(std::move(a));
   std::size_t done = 0;
   std::vector<PgRows> rows;
   try {
-    try {
-      rows = live().runAll(all, done);
-    } catch (const Error&) {
-      // A connection the server dropped while this session was idle, found
-      // by a transaction's first statements: nothing of the transaction ran
-      // there, so it begins again on the connection taken up again. Not when
-      // writes went with them (their locks may be gone) or a COMMIT did (the
-      // server may have committed before the answer was lost).
-      if (!begins || done > 0 || !conn_->lost() || !sent.empty() || commits) throw;
-      done = 0;
-      rows = live().runAll(all, done);
-    }
+    rows = live().runAll(all, done);
   } catch (const Error&) {
     // Until its BEGIN ran, the transaction is not on the server: it begins
-    // with the next statement, unless its writes were lost with the
-    // connection (then it fails as a whole).
-    beginWaiting_ = begins && done == 0 && !(conn_->lost() && !sent.empty());
+    // with the next statement (a lost connection fails it as a whole).
+    beginWaiting_ = begins && done == 0 && !conn_->lost();
     if (ranAfter) *ranAfter = done > first ? done - first : 0;
     if (done >= lead && done - lead < sent.size() && conn_->lastState() == "22012")
       throw Error("Rekord nr " + number(sent[done - lead].recno) + " tabeli „" + name(sent[done - lead].table->name) +
@@ -194,7 +181,12 @@ void PgEngine::releasePending() {
 
 void PgEngine::begin() {
   // The BEGIN goes in front of the transaction's first statement, in its
-  // round trip.
+  // round trip. A connection the server closed while this session was idle
+  // is found now without waiting, and taken up again before anything of the
+  // transaction is sent: what the server sent is read twice, since its last
+  // message and the end of the connection may come apart.
+  for (int i = 0; i < 2; ++i)
+    if (conn_->othersChanged(true)) ++version_;
   live();
   beginWaiting_ = true;
   depth_ = 1;

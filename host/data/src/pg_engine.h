@@ -3,13 +3,14 @@
 // are session advisory locks (pg_try_advisory_lock) keyed by table slot and
 // record number, so a lock vanishes with the session that held it, however
 // its program ended. A connection the server dropped is taken up again at
-// the next call outside a transaction; inside one, the transaction is lost
-// (the server rolled it back) and every call fails until it ends.
+// the next call outside a transaction (or at a transaction's first
+// statements, before anything of it ran); inside one, the transaction is
+// lost (the server rolled it back) and every call fails until it ends.
 // Inside a transaction, its BEGIN and field writes wait in this session and
 // go to the server in front of its next statement, in the same round trip
 // (the writes of one record as one UPDATE): nothing of a transaction is
-// visible to others before its commit anyway. A write that finds its record gone stops the rest
-// and fails the statement it went with. A record lock let go inside a
+// visible to others before its commit anyway. A write that finds its record
+// gone stops the rest and fails the statement it went with. A record lock let go inside a
 // transaction stays held until the transaction ends and is given back behind
 // its COMMIT or ROLLBACK, in the same round trip: whoever takes it next and
 // reads the record (READ COMMITTED) reads what this transaction committed.
@@ -223,9 +224,7 @@ class PgEngine final : public Engine {
     std::vector<PgStatement> reread;
     std::function<std::vector<PgStatement>(const std::vector<PgRows>&)> instead;
   };
-  std::optional<Guessed> guessed_;      // hostAtCommitGuessed's
-  std::optional<PgStatement> atBegin_;  // hostAtBegin's
-  std::optional<PgRows> begunWith_;     // its rows in the open transaction
+  std::optional<Guessed> guessed_;  // hostAtCommitGuessed's
 };
 
 }  // namespace rodo::data
