@@ -56,15 +56,16 @@ class HistoryTest : public DataTest {
     db().close(a.number());
     return r;
   }
-  void save(const char* table, long long recno, const Fields& fields) {
-    WorkArea& a = db().open(table);
+  void save(const char* table, long long recno, const Fields& fields) { saveIn(db(), table, recno, fields); }
+  static void saveIn(Database& db, const char* table, long long recno, const Fields& fields) {
+    WorkArea& a = db.open(table);
     a.goTo(recno);
-    Database::Transaction t(db());
+    Database::Transaction t(db);
     ASSERT_TRUE(a.lock());
     for (const auto& [name, value] : fields) a.setField(name, value);
-    db().unlock(table, recno);
+    db.unlock(table, recno);
     t.commit();
-    db().close(a.number());
+    db.close(a.number());
   }
   void remove(const char* table, long long recno) {
     WorkArea& a = db().open(table);
@@ -586,6 +587,63 @@ TEST_F(HistoryTest, AWriterKilledInTheMiddleOfItsSavesLeavesEachSaveWithItsEntry
   EXPECT_EQ(h[0].changes[1].after->toText(), std::to_string(saves));
   const auto v = history::verify(db());
   EXPECT_TRUE(v.whole) << v.message;
+}
+
+// A session links its entries on from the last one it wrote while nobody
+// else writes (PostgreSQL: without reading it first). When another session
+// wrote meanwhile, or this session's own entries were refused or never
+// committed, each change still keeps its entry and the chain stays whole.
+TEST_F(HistoryTest, EntriesLinkOnFromTheLastOneWhateverHappenedSinceThisSessionsOwn) {
+  enum class Refusal { None, TheEntry, TheCommit };
+  struct Case {
+    const char* what;
+    Refusal refusal;
+    bool otherSaves;
+  };
+  const Case cases[] = {
+      {"another session saved since", Refusal::None, true},
+      {"the history refused this session's entry", Refusal::TheEntry, false},
+      {"this session's commit failed behind its entries, and another session took their numbers", Refusal::TheCommit,
+       true},
+  };
+  if (pg())
+    store_->exec(
+        "CREATE FUNCTION odmowa() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'odmowa'; END $$");
+  auto other = openAgain();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const long long r = add("ZRODLO", {{"ZRODLO", Value("Start")}});
+    save("ZRODLO", r, {{"ZRODLO", Value("Pierwszy")}});
+    save("ZRODLO", r, {{"ZRODLO", Value("Drugi")}});
+    const long long before = entries();
+    if (c.refusal != Refusal::None) {
+      if (!pg())
+        store_->exec("CREATE TRIGGER odmowa BEFORE INSERT ON rodo_historia BEGIN SELECT RAISE(ABORT, 'odmowa'); END");
+      else if (c.refusal == Refusal::TheEntry)
+        store_->exec("CREATE TRIGGER odmowa BEFORE INSERT ON rodo_historia FOR EACH ROW EXECUTE FUNCTION odmowa()");
+      else  // the entries are in, the COMMIT fails
+        store_->exec(
+            "CREATE CONSTRAINT TRIGGER odmowa AFTER INSERT ON rodo_historia DEFERRABLE INITIALLY DEFERRED FOR EACH "
+            "ROW EXECUTE FUNCTION odmowa()");
+      EXPECT_THROW(save("ZRODLO", r, {{"ZRODLO", Value("Odrzucony")}}), Error);
+      store_->exec("DROP TRIGGER odmowa" + std::string(pg() ? " ON rodo_historia" : ""));
+      EXPECT_EQ(entries(), before);
+      EXPECT_EQ(store_->text("SELECT ZRODLO FROM ZRODLO WHERE RECNO = " + std::to_string(r)), "Drugi");
+    }
+    std::string last = "Drugi";
+    if (c.otherSaves) {
+      saveIn(*other, "ZRODLO", r, {{"ZRODLO", Value("Innej sesji")}});
+      last = "Innej sesji";
+    }
+    save("ZRODLO", r, {{"ZRODLO", Value("Po")}});
+    EXPECT_EQ(entries(), before + (c.otherSaves ? 2 : 1));
+    const auto h = history::ofRecord(db(), "ZRODLO", r);
+    ASSERT_FALSE(h.empty());
+    EXPECT_EQ(shown(h[0]), std::vector<std::string>{"ZRODLO: '" + last + "' -> 'Po'"});
+    const auto v = history::verify(db());
+    EXPECT_TRUE(v.whole) << v.message;
+    EXPECT_EQ(v.entries, entries());
+  }
 }
 
 // The program's role may only add to the history on an office's server:

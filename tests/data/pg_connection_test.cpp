@@ -214,6 +214,36 @@ TEST_F(PgDroppedConnectionTest, WhileIdleIsTakenUpAgainWithItsLocks) {
   EXPECT_TRUE(other->tryLock("ZRODLO", r));
 }
 
+// Dropped while idle and first found by a save (its BEGIN goes with its
+// first statement): nothing of the save had reached the server, so it runs
+// whole on the connection taken up again, a new record as well as one locked
+// for editing before (its lock taken again).
+TEST_F(PgDroppedConnectionTest, WhileIdleIsFoundByASaveThatThenRunsWhole) {
+  WorkArea& a = db().open("RZP");
+  const long long edited = appendText(db(), a, "NAZWISKO", "Kowalska");
+  ASSERT_TRUE(db().tryLock("RZP", edited));
+  dropSessions();
+  {
+    Database::Transaction t(db());
+    const long long added = a.append();
+    ASSERT_TRUE(db().tryLock("RZP", added));
+    a.setField("NAZWISKO", Value("Nowak"));
+    db().unlock("RZP", added);
+    t.commit();
+  }
+  dropSessions();
+  {
+    Database::Transaction t(db());
+    a.goTo(edited);
+    a.setField("IMIE", Value("Anna"));
+    t.commit();
+  }
+  db().unlock("RZP", edited);
+  EXPECT_EQ(store_->number("SELECT count(*) FROM RZP"), 2);
+  EXPECT_EQ(store_->number("SELECT count(*) FROM RZP WHERE NAZWISKO = 'Nowak'"), 1);
+  EXPECT_EQ(store_->text("SELECT IMIE FROM RZP WHERE RECNO = " + std::to_string(edited)), "Anna");
+}
+
 TEST_F(PgDroppedConnectionTest, ALockTakenMeanwhileByAnotherUserIsNotWrittenThrough) {
   WorkArea& a = db().open("ZRODLO");
   const long long r = appendText(db(), a, "ZRODLO", "Ankieta");

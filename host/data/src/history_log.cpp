@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <utility>
 
 #include "catalog.h"
 #include "engine.h"
@@ -22,6 +24,8 @@ using history::Kind;
 // Rows of one INSERT: enough to save the round trips of a long rename, few
 // enough for either engine's limit on parameters.
 constexpr std::size_t kBatch = 64;
+
+constexpr const char* kLastEntry = "SELECT NR, SKROT FROM rodo_historia ORDER BY NR DESC LIMIT 1";
 
 bool adds(Kind kind) {
   return kind == Kind::New || kind == Kind::Clone || kind == Kind::Import || kind == Kind::Restore;
@@ -167,6 +171,91 @@ namespace {
 // lock already (BEGIN IMMEDIATE).
 constexpr const char* kChainLock = "SELECT pg_advisory_xact_lock(1380926543, 1)";
 
+// An entry about to be written, before it is numbered and linked.
+struct Written {
+  history::Row row;
+  std::string changes;
+  std::string wording;
+};
+
+using Last = HistoryLog::Last;
+
+Last lastOf(const std::vector<SqlRow>& rows) {
+  Last last;
+  if (!rows.empty()) {
+    last.number = HostSql::number(rows[0][0]);
+    last.digest = history::fromHex(rows[0][1].value_or("")).value_or(history::Digest{});
+  }
+  return last;
+}
+
+// The lock, and under it the last entry: on PostgreSQL one round trip
+// (and on SQLite the transaction holds the write lock already).
+std::vector<SqlStatement> lockedLastEntry(bool postgres) {
+  std::vector<SqlStatement> out;
+  if (postgres) out.push_back({kChainLock, {}});
+  out.push_back({kLastEntry, {}});
+  return out;
+}
+
+// The statements writing the entries numbered and linked on from `last`,
+// which becomes the last of them: each batch its values and its entries, on
+// PostgreSQL as one statement. With `guessed`, the first entry's number is
+// the one after `last` only while that is still the chain's last entry
+// (there, with its link): otherwise it is none, and the statement fails.
+std::vector<SqlStatement> entryStatements(bool postgres, const std::vector<Written>& written, Last& last,
+                                          bool guessed = false) {
+  std::vector<SqlStatement> out;
+  auto insert = [&](std::size_t from, std::size_t count) {
+    std::vector<SqlParam> params;
+    auto bind = [&](SqlParam p) {
+      params.push_back(std::move(p));
+      return "?" + std::to_string(params.size());
+    };
+    std::vector<history::Row> rows;
+    std::vector<std::string> contentDigests, links;
+    const Last start = last;
+    for (std::size_t k = 0; k < count; ++k) {
+      const Written& w = written[from + k];
+      history::Row& r = rows.emplace_back(w.row);
+      r.number = ++last.number;
+      const history::Digest content = history::contentDigest(w.changes, w.wording);
+      last.digest = history::chainDigest(last.digest, r, content);
+      contentDigests.push_back(history::hex(content));
+      links.push_back(history::hex(last.digest));
+    }
+    std::string contents = "INSERT INTO rodo_historia_tresc (NR, ZMIANY, BRZMIENIE) VALUES ";
+    for (std::size_t k = 0; k < count; ++k) {
+      const Written& w = written[from + k];
+      contents += (k ? ",(" : "(") + bind(rows[k].number) + "," + bind(w.changes) + "," + bind(w.wording) + ")";
+    }
+    std::vector<SqlParam> contentParams;
+    if (!postgres) contentParams = std::exchange(params, {});
+    std::string entries =
+        "INSERT INTO rodo_historia (NR, KIEDY, KTO, TABELA, REKORD, RODZAJ, ZRODLO, SKROT_TRESCI, SKROT) VALUES ";
+    for (std::size_t k = 0; k < count; ++k) {
+      const history::Row& r = rows[k];
+      const std::string number = guessed && from == 0 && k == 0
+                                     ? "(SELECT NR + 1 FROM rodo_historia WHERE NR = " + bind(start.number) +
+                                           " AND SKROT = " + bind(history::hex(start.digest)) + ")"
+                                     : bind(r.number);
+      entries += (k ? ",(" : "(") + number + "," + bind(r.when) + "," + bind(std::string(r.who)) + "," +
+                 bind(std::string(r.table)) + "," + bind(r.recno) + "," + bind(std::string(r.kind)) + "," +
+                 bind(r.source) + "," + bind(std::move(contentDigests[k])) + "," + bind(std::move(links[k])) + ")";
+    }
+    if (postgres) {
+      out.emplace_back("WITH t AS (" + contents + ") " + entries, std::move(params));
+    } else {
+      out.emplace_back(std::move(contents), std::move(contentParams));
+      out.emplace_back(std::move(entries), std::move(params));
+    }
+  };
+  std::size_t at = 0;
+  for (; written.size() - at >= kBatch; at += kBatch) insert(at, kBatch);
+  for (; at < written.size(); ++at) insert(at, 1);
+  return out;
+}
+
 }  // namespace
 
 void HistoryLog::lockChain() {
@@ -210,11 +299,6 @@ void HistoryLog::flush() {
     if ((*c.before)[0] != c.after[0]) renames[{c.table->name, trimmedText((*c.before)[0])}] = trimmedText(c.after[0]);
   }
 
-  struct Written {
-    history::Row row;
-    std::string changes;
-    std::string wording;
-  };
   std::vector<Written> written;
   std::map<std::pair<const tables::Table*, std::string>, std::string> wordings;
   const long long when = now().time_since_epoch().count();
@@ -267,55 +351,39 @@ void HistoryLog::flush() {
   }
   if (written.empty()) return;
 
-  // The lock, and under it the last entry: one round trip on PostgreSQL.
   HostSql sql(db_);
-  std::vector<SqlStatement> head;
-  if (sql.postgres()) head.push_back({kChainLock, {}});
-  head.push_back({"SELECT NR, SKROT FROM rodo_historia ORDER BY NR DESC LIMIT 1", {}});
-  history::Digest previous{};
-  long long number = 0;
-  if (const auto rows = sql.runAll(head).back(); !rows.empty()) {
-    number = HostSql::number(rows[0][0]);
-    previous = history::fromHex(rows[0][1].value_or("")).value_or(history::Digest{});
+  if (sql.postgres() && guessing_ && written_) {
+    // Nobody else wrote entries the last time this session looked: they are
+    // linked on from the last one it wrote, sent with the COMMIT under the
+    // chain's lock, without asking first. The server checks that it is
+    // still the last (there, unchanged, and the number after it free: the
+    // entries are numbered without gaps); when another session wrote
+    // entries since, they are linked on from its last one instead.
+    Last latest = *written_;
+    const std::vector<SqlStatement> statements = entryStatements(true, written, latest, true);
+    written_ = latest;
+    sql.runAtCommit(kChainLock, {});
+    sql.runAtCommitGuessed(statements, lockedLastEntry(true),
+                           [this, kept = std::make_shared<std::vector<Written>>(std::move(written))](
+                               const std::vector<std::vector<SqlRow>>& read) {
+                             Last known = lastOf(read.back());
+                             std::vector<SqlStatement> instead = entryStatements(true, *kept, known);
+                             guessing_ = false;
+                             written_ = known;
+                             return instead;
+                           });
+    return;
   }
-
-  // Each batch: its values and its entries; on PostgreSQL one statement,
-  // sent with the COMMIT that follows.
-  auto insert = [&](std::size_t from, std::size_t count) {
-    std::vector<SqlParam> contentParams, entryParams;
-    std::string contents = "INSERT INTO rodo_historia_tresc (NR, ZMIANY, BRZMIENIE) VALUES ";
-    std::string entries =
-        "INSERT INTO rodo_historia (NR, KIEDY, KTO, TABELA, REKORD, RODZAJ, ZRODLO, SKROT_TRESCI, SKROT) VALUES ";
-    const std::size_t entryBase = sql.postgres() ? 3 * count : 0;
-    auto row = [](std::size_t first, int n) {
-      std::string out = "(";
-      for (int i = 0; i < n; ++i) out += (i ? ",?" : "?") + std::to_string(first + static_cast<std::size_t>(i));
-      return out + ")";
-    };
-    for (std::size_t k = 0; k < count; ++k) {
-      Written& w = written[from + k];
-      w.row.number = ++number;
-      const history::Digest content = history::contentDigest(w.changes, w.wording);
-      previous = history::chainDigest(previous, w.row, content);
-      contents += (k ? "," : "") + row(contentParams.size() + 1, 3);
-      entries += (k ? "," : "") + row(entryBase + entryParams.size() + 1, 9);
-      contentParams.insert(contentParams.end(), {w.row.number, std::move(w.changes), std::move(w.wording)});
-      entryParams.insert(entryParams.end(),
-                         {w.row.number, w.row.when, std::string(w.row.who), std::string(w.row.table), w.row.recno,
-                          std::string(w.row.kind), w.row.source, history::hex(content), history::hex(previous)});
-    }
-    if (sql.postgres()) {
-      contentParams.insert(contentParams.end(), std::make_move_iterator(entryParams.begin()),
-                           std::make_move_iterator(entryParams.end()));
-      sql.runAtCommit("WITH t AS (" + contents + ") " + entries, contentParams);
-    } else {
-      sql.run(contents, contentParams);
-      sql.run(entries, entryParams);
-    }
-  };
-  std::size_t at = 0;
-  for (; written.size() - at >= kBatch; at += kBatch) insert(at, kBatch);
-  for (; at < written.size(); ++at) insert(at, 1);
+  Last latest = lastOf(sql.runAll(lockedLastEntry(sql.postgres())).back());
+  // Guessing pays while the last entry stays this session's own.
+  guessing_ = written_ && latest.number == written_->number && latest.digest == written_->digest;
+  for (const auto& [text, params] : entryStatements(sql.postgres(), written, latest)) {
+    if (sql.postgres())
+      sql.runAtCommit(text, params);  // behind the changes, with the COMMIT
+    else
+      sql.run(text, params);
+  }
+  written_ = latest;
 }
 
 }  // namespace rodo::data

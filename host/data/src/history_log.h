@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "history_codec.h"
 #include "rodo/data/history.h"
 #include "rodo/runtime/value.h"
 #include "rodo/tables/tables.h"
@@ -55,6 +56,12 @@ class HistoryLog {
   // Who changes: "login@host" or "role@address".
   const std::string& who();
 
+  // An entry of the chain: its number (0: none) and its link.
+  struct Last {
+    long long number = 0;
+    history::Digest digest{};
+  };
+
  private:
   struct Change {
     const tables::Table* table = nullptr;
@@ -77,6 +84,12 @@ class HistoryLog {
   std::vector<Change> changes_;
   std::map<Key, std::size_t> open_;  // the change a write of that record adds to
   std::optional<std::string> who_;
+  // The last entry this session wrote (as good as committed: a commit that
+  // failed only makes the next guess wrong), and whether nobody else had
+  // written since the time before: then the next entries are linked on from
+  // it without reading the last one first (PostgreSQL; see flush).
+  std::optional<Last> written_;
+  bool guessing_ = false;
 };
 
 }  // namespace rodo::data

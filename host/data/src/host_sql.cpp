@@ -32,6 +32,12 @@ std::vector<PgParam> pgParams(const std::vector<SqlParam>& params) {
   return pg;
 }
 
+std::vector<PgStatement> pgStatements(const std::vector<SqlStatement>& statements) {
+  std::vector<PgStatement> pg;
+  for (const auto& [sql, params] : statements) pg.push_back({dollarParameters(sql), pgParams(params)});
+  return pg;
+}
+
 void eachRow(const PgRows& r, const std::function<void(const SqlRowView&)>& row) {
   SqlRowView view;
   const int columns = r.size() > 0 ? r.columns() : 0;
@@ -47,6 +53,12 @@ SqlRow copied(const SqlRowView& view) {
   row.reserve(view.size());
   for (const auto& v : view) row.push_back(v ? std::optional<std::string>(*v) : std::nullopt);
   return row;
+}
+
+std::vector<SqlRow> rowsOf(const PgRows& r) {
+  std::vector<SqlRow> rows;
+  eachRow(r, [&](const SqlRowView& view) { rows.push_back(copied(view)); });
+  return rows;
 }
 
 }  // namespace
@@ -72,12 +84,8 @@ std::vector<std::vector<SqlRow>> HostSql::runAll(const std::vector<SqlStatement>
     for (const auto& [sql, params] : statements) out.push_back(run(sql, params));
     return out;
   }
-  std::vector<PgStatement> pg;
-  for (const auto& [sql, params] : statements) pg.push_back({dollarParameters(sql), pgParams(params)});
-  for (const PgRows& r : static_cast<PgEngine&>(engine_).hostQueries(pg)) {
-    std::vector<SqlRow>& rows = out.emplace_back();
-    eachRow(r, [&](const SqlRowView& view) { rows.push_back(copied(view)); });
-  }
+  for (const PgRows& r : static_cast<PgEngine&>(engine_).hostQueries(pgStatements(statements)))
+    out.push_back(rowsOf(r));
   return out;
 }
 
@@ -86,6 +94,18 @@ void HostSql::runAtCommit(const std::string& sql, const std::vector<SqlParam>& p
     static_cast<PgEngine&>(engine_).hostAtCommit({dollarParameters(sql), pgParams(params)});
   else
     run(sql, params);
+}
+
+void HostSql::runAtCommitGuessed(
+    const std::vector<SqlStatement>& statements, const std::vector<SqlStatement>& reread,
+    std::function<std::vector<SqlStatement>(const std::vector<std::vector<SqlRow>>&)> instead) {
+  if (!postgres_) throw Error("Polecenia zatwierdzane na próbę są tylko dla bazy PostgreSQL.");
+  static_cast<PgEngine&>(engine_).hostAtCommitGuessed(pgStatements(statements), pgStatements(reread),
+                                                      [instead = std::move(instead)](const std::vector<PgRows>& read) {
+                                                        std::vector<std::vector<SqlRow>> rows;
+                                                        for (const PgRows& r : read) rows.push_back(rowsOf(r));
+                                                        return pgStatements(instead(rows));
+                                                      });
 }
 
 void HostSql::each(const std::string& sql, const std::vector<SqlParam>& params,

@@ -57,6 +57,12 @@ class HostSql {
   // PostgreSQL sent with its COMMIT (in that round trip, a failure failing
   // the commit), on SQLite run now.
   void runAtCommit(const std::string& sql, const std::vector<SqlParam>& params);
+  // PostgreSQL only: statements resting on a guess that one of them checks,
+  // sent with the COMMIT behind runAtCommit's; when one fails, `reread` runs
+  // and the transaction commits with what `instead` makes of its rows
+  // (PgEngine::hostAtCommitGuessed).
+  void runAtCommitGuessed(const std::vector<SqlStatement>& statements, const std::vector<SqlStatement>& reread,
+                          std::function<std::vector<SqlStatement>(const std::vector<std::vector<SqlRow>>&)> instead);
 
   // Parameter n as a moment (bound as seconds since 1970 UTC), as a date
   // (bound as its ISO text) and as a logical (bound as 0 or 1).

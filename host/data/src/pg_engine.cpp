@@ -70,8 +70,9 @@ std::string PgEngine::describe() const { return "PostgreSQL: baza " + conn_->des
 PgConnection& PgEngine::live() {
   if (!conn_->lost()) return *conn_;
   // Inside a transaction the server has already rolled it back: nothing of
-  // it may go on in a new session as if it had not.
-  if (depth_ > 0) throw Error(lostConnectionMessage());
+  // it may go on in a new session as if it had not (unless nothing of it
+  // reached the server yet).
+  if (depth_ > 0 && !beginWaiting_) throw Error(lostConnectionMessage());
   // While the server stays away, calls fail at once instead of each waiting
   // for a connection attempt (a browser asks for every row it paints).
   const auto now = std::chrono::steady_clock::now();
@@ -118,14 +119,16 @@ std::vector<PgRows> PgEngine::hostQueries(const std::vector<PgStatement>& statem
 }
 
 PgRows PgEngine::send(const std::string& sql, const std::vector<PgParam>& params) {
-  if (waiting_.empty()) return live().run(sql, params);
+  if (waiting_.empty() && !beginWaiting_) return live().run(sql, params);
   return std::move(flush({PgStatement{sql, params}}).front());
 }
 
-std::vector<PgRows> PgEngine::flush(std::vector<PgStatement> after) {
+std::vector<PgRows> PgEngine::flush(std::vector<PgStatement> after, std::size_t* ranAfter) {
   std::vector<Waiting> sent = std::move(waiting_);
   waiting_.clear();
   std::vector<PgStatement> all;
+  const bool begins = beginWaiting_;
+  if (begins) all.push_back({"BEGIN", {}});
   for (const Waiting& w : sent) {
     // Fails (division by zero) when the record is gone, so that nothing
     // sent behind it runs.
@@ -141,18 +144,23 @@ std::vector<PgRows> PgEngine::flush(std::vector<PgStatement> after) {
                        number(static_cast<long long>(params.size())) + " RETURNING 1) SELECT 1 / count(*) FROM w",
                    std::move(params)});
   }
-  const std::size_t first = all.size();
+  const std::size_t lead = begins ? 1 : 0, first = all.size();
   for (PgStatement& a : after) all.push_back(std::move(a));
   std::size_t done = 0;
   std::vector<PgRows> rows;
   try {
     rows = live().runAll(all, done);
   } catch (const Error&) {
-    if (done < sent.size() && conn_->lastState() == "22012")
-      throw Error("Rekord nr " + number(sent[done].recno) + " tabeli „" + name(sent[done].table->name) +
+    // Until its BEGIN ran, the transaction is not on the server: it begins
+    // with the next statement (a lost connection fails it as a whole).
+    beginWaiting_ = begins && done == 0 && !conn_->lost();
+    if (ranAfter) *ranAfter = done > first ? done - first : 0;
+    if (done >= lead && done - lead < sent.size() && conn_->lastState() == "22012")
+      throw Error("Rekord nr " + number(sent[done - lead].recno) + " tabeli „" + name(sent[done - lead].table->name) +
                   "” już nie istnieje (usunął go inny użytkownik).");
     throw;
   }
+  beginWaiting_ = false;
   rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(first));
   return rows;
 }
@@ -173,30 +181,55 @@ void PgEngine::releasePending() {
 }
 
 void PgEngine::begin() {
-  retrying([&] { return live().exec("BEGIN"); });
+  // The BEGIN goes in front of the transaction's first statement, in its
+  // round trip. A connection the server closed while this session was idle
+  // is found now without waiting, and taken up again before anything of the
+  // transaction is sent: what the server sent is read twice, since its last
+  // message and the end of the connection may come apart.
+  for (int i = 0; i < 2; ++i)
+    if (conn_->othersChanged(true)) ++version_;
+  live();
+  beginWaiting_ = true;
   depth_ = 1;
 }
 
 void PgEngine::commit() {
   std::vector<PgStatement> statements = std::move(atCommit_);
   atCommit_.clear();
+  std::optional<Guessed> guessed = std::move(guessed_);
+  guessed_.reset();
   if (conn_->lost()) {
     depth_ = 0;
+    beginWaiting_ = false;
     waiting_.clear();
     pending_.clear();
     throw Error(lostConnectionMessage());
   }
-  // The locks let go inside the transaction are given back behind its
-  // COMMIT, in the same round trip: nobody takes one of them and reads the
-  // record before what this transaction wrote there is committed.
-  const std::size_t commitAt = statements.size();
-  statements.push_back({"COMMIT", {}});
-  if (!pending_.empty()) statements.push_back(unlocking(pending_));
   std::string tag;
   try {
-    tag = flush(std::move(statements)).at(commitAt).status();
+    if (!guessed) {
+      tag = sendCommit(std::move(statements));
+    } else {
+      const std::size_t guessAt = statements.size();
+      statements.push_back({"SAVEPOINT guess", {}});
+      for (PgStatement& s : guessed->statements) statements.push_back(std::move(s));
+      const std::size_t commitAt = statements.size();
+      std::size_t ran = 0;
+      try {
+        tag = sendCommit(std::move(statements), &ran);
+      } catch (const Error&) {
+        // Only a failure of the guessed statements is retried: the guess was
+        // wrong (or they are refused, and will be so again).
+        if (conn_->lost() || ran <= guessAt || ran >= commitAt) throw;
+        // On its own: a failed transaction takes no other statement, not
+        // even the preparing of one.
+        conn_->exec("ROLLBACK TO SAVEPOINT guess");
+        tag = sendCommit(guessed->instead(flush(std::move(guessed->reread))));
+      }
+    }
   } catch (const Error&) {
     depth_ = 0;
+    beginWaiting_ = false;
     finds_.clear();
     kept_.clear();
     if (conn_->lost()) {
@@ -220,15 +253,32 @@ void PgEngine::commit() {
   if (tag != "COMMIT") throw Error("Serwer PostgreSQL wycofał transakcję; zmiany nie zostały zapisane.");
 }
 
+std::string PgEngine::sendCommit(std::vector<PgStatement> statements, std::size_t* ranAfter) {
+  // The locks let go inside the transaction are given back behind its
+  // COMMIT, in the same round trip: nobody takes one of them and reads the
+  // record before what this transaction wrote there is committed.
+  const std::size_t commitAt = statements.size();
+  statements.push_back({"COMMIT", {}});
+  if (!pending_.empty()) statements.push_back(unlocking(pending_));
+  return flush(std::move(statements), ranAfter).at(commitAt).status();
+}
+
 void PgEngine::rollback() {
   atCommit_.clear();
+  guessed_.reset();
   if (depth_ == 0) return;
   depth_ = 0;
   kept_.clear();
   finds_.clear();
   waiting_.clear();     // rolled back unsent
   if (conn_->lost()) {  // the server rolled it back, and the locks went with the session
+    beginWaiting_ = false;
     pending_.clear();
+    return;
+  }
+  if (beginWaiting_) {  // nothing of it reached the server
+    beginWaiting_ = false;
+    releasePending();
     return;
   }
   // The locks let go inside go behind the ROLLBACK, in the same round trip.

@@ -3,13 +3,14 @@
 // are session advisory locks (pg_try_advisory_lock) keyed by table slot and
 // record number, so a lock vanishes with the session that held it, however
 // its program ended. A connection the server dropped is taken up again at
-// the next call outside a transaction; inside one, the transaction is lost
-// (the server rolled it back) and every call fails until it ends.
-// Inside a transaction, field writes wait in this session and go to the
-// server in front of its next statement, in the same round trip (the writes
-// of one record as one UPDATE): nothing of a transaction is visible to others
-// before its commit anyway. A write that finds its record gone stops the rest
-// and fails the statement it went with. A record lock let go inside a
+// the next call outside a transaction (or at a transaction's first
+// statements, before anything of it ran); inside one, the transaction is
+// lost (the server rolled it back) and every call fails until it ends.
+// Inside a transaction, its BEGIN and field writes wait in this session and
+// go to the server in front of its next statement, in the same round trip
+// (the writes of one record as one UPDATE): nothing of a transaction is
+// visible to others before its commit anyway. A write that finds its record
+// gone stops the rest and fails the statement it went with. A record lock let go inside a
 // transaction stays held until the transaction ends and is given back behind
 // its COMMIT or ROLLBACK, in the same round trip: whoever takes it next and
 // reads the record (READ COMMITTED) reads what this transaction committed.
@@ -21,6 +22,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -87,6 +89,16 @@ class PgEngine final : public Engine {
   // A statement that goes to the server with this transaction's COMMIT, in
   // its round trip and in front of it; its failure fails the commit.
   void hostAtCommit(PgStatement statement) { atCommit_.push_back(std::move(statement)); }
+  // Statements resting on a guess that one of them checks (failing when it
+  // was wrong), sent with the COMMIT behind hostAtCommit's and behind a
+  // savepoint of their own. When one of them fails, the transaction goes
+  // back to that savepoint, runs `reread` and commits with the statements
+  // `instead` makes of its rows; whatever was done before the savepoint
+  // (hostAtCommit's work) still holds.
+  void hostAtCommitGuessed(std::vector<PgStatement> statements, std::vector<PgStatement> reread,
+                           std::function<std::vector<PgStatement>(const std::vector<PgRows>&)> instead) {
+    guessed_ = Guessed{std::move(statements), std::move(reread), std::move(instead)};
+  }
 
   // The server process of this session (what pg_terminate_backend takes).
   int backendPid() const { return conn_->backendPid(); }
@@ -120,8 +132,14 @@ class PgEngine final : public Engine {
   PgRows query(const std::string& sql, const std::vector<PgParam>& params = {});
   // Runs a statement behind what waits to be sent, in one round trip.
   PgRows send(const std::string& sql, const std::vector<PgParam>& params = {});
-  // Sends what waits, then `after`; answers the rows of `after`.
-  std::vector<PgRows> flush(std::vector<PgStatement> after);
+  // Sends what waits, then `after`; answers the rows of `after`. When it
+  // fails, `ranAfter` gets how many of `after` ran before the one that
+  // failed.
+  std::vector<PgRows> flush(std::vector<PgStatement> after, std::size_t* ranAfter = nullptr);
+  // The COMMIT behind `statements`, and the locks let go inside the
+  // transaction behind it, in one round trip; answers the COMMIT's tag.
+  // `ranAfter` as for flush.
+  std::string sendCommit(std::vector<PgStatement> statements, std::size_t* ranAfter = nullptr);
   // Forgets the writes waiting (their transaction level is being rolled
   // back).
   void dropWaitingWrites();
@@ -150,6 +168,7 @@ class PgEngine final : public Engine {
 
   std::unique_ptr<PgConnection> conn_;
   int depth_ = 0;                                       // 0 outside a transaction
+  bool beginWaiting_ = false;                           // its BEGIN goes with its first statement
   std::set<long long> held_;                            // advisory lock keys held by this session
   std::vector<long long> pending_;                      // locks let go inside the transaction, held until it ends
   std::string snapshot_;                                // the server's last transaction snapshot seen
@@ -240,6 +259,12 @@ class PgEngine final : public Engine {
   };
   std::vector<Waiting> waiting_;
   std::vector<PgStatement> atCommit_;  // hostAtCommit's, sent with the COMMIT
+  struct Guessed {
+    std::vector<PgStatement> statements;
+    std::vector<PgStatement> reread;
+    std::function<std::vector<PgStatement>(const std::vector<PgRows>&)> instead;
+  };
+  std::optional<Guessed> guessed_;  // hostAtCommitGuessed's
 };
 
 }  // namespace rodo::data
