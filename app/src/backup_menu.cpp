@@ -24,7 +24,7 @@ namespace {
 
 BackupFileChooser gChooser;
 
-const QString kFilter = QStringLiteral("Kopie rejestrów (*.sqlite);;Wszystkie pliki (*)");
+const QString kBackupFilter = QStringLiteral("Kopie rejestrów (*.sqlite);;Wszystkie pliki (*)");
 
 QMenu* fileMenu(QMainWindow& window) {
   QMenuBar* bar = window.menuBar();
@@ -39,8 +39,8 @@ std::string chooseFile(QWidget* parent, bool restore, const std::filesystem::pat
   if (gChooser) return gChooser(restore, suggested.string());
   const QString start = QString::fromStdString(suggested.string());
   return (restore
-              ? QFileDialog::getOpenFileName(parent, QStringLiteral("Przywróć z kopii – wybierz plik"), start, kFilter)
-              : QFileDialog::getSaveFileName(parent, QStringLiteral("Kopia zapasowa rejestrów"), start, kFilter))
+              ? QFileDialog::getOpenFileName(parent, QStringLiteral("Przywróć z kopii – wybierz plik"), start, kBackupFilter)
+              : QFileDialog::getSaveFileName(parent, QStringLiteral("Kopia zapasowa rejestrów"), start, kBackupFilter))
       .toStdString();
 }
 

@@ -15,16 +15,16 @@
 namespace rodo::app {
 namespace {
 
-const QString kFilter = QStringLiteral("Bazy danych rodo (*.sqlite);;Wszystkie pliki (*)");
+const QString kDatabaseFilter = QStringLiteral("Bazy danych rodo (*.sqlite);;Wszystkie pliki (*)");
 
 void chooseToOpen(QWidget* window) {
-  const QString file = QFileDialog::getOpenFileName(window, QStringLiteral("Otwórz bazę danych"), QString(), kFilter);
+  const QString file = QFileDialog::getOpenFileName(window, QStringLiteral("Otwórz bazę danych"), QString(), kDatabaseFilter);
   if (!file.isEmpty()) openInNewWindow(file);
 }
 
 void chooseNew(QWidget* window) {
   // An existing file is never replaced: it is a database already (or not one).
-  QString file = QFileDialog::getSaveFileName(window, QStringLiteral("Nowa baza danych"), QString(), kFilter, nullptr,
+  QString file = QFileDialog::getSaveFileName(window, QStringLiteral("Nowa baza danych"), QString(), kDatabaseFilter, nullptr,
                                               QFileDialog::DontConfirmOverwrite);
   if (file.isEmpty()) return;
   if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".sqlite");

@@ -27,14 +27,6 @@ unsigned modeOf(const fs::path& file) {
   return ::stat(file.c_str(), &st) == 0 ? st.st_mode & 0777 : ~0u;
 }
 
-std::vector<std::string> namesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::vector<std::string> activities(const fs::path& file) {
   RawDb raw(file);
   std::vector<std::string> names;

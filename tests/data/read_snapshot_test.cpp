@@ -15,7 +15,7 @@
 namespace rodo::data::testing {
 namespace {
 
-constexpr long long kRows = 40;
+constexpr long long kSnapshotRows = 40;
 
 std::string paint(WorkArea& a) { return screenTexts(a, "ZRODLO"); }
 
@@ -23,7 +23,7 @@ class SqliteReadSnapshotTest : public DataTest {
  protected:
   void SetUp() override {
     RODO_DATA_SETUP();
-    fillSources(db(), kRows);
+    fillSources(db(), kSnapshotRows);
   }
   std::filesystem::path file() const { return *store_->file(); }
   // The rows as the other program reads them. The shell waits for no lock
@@ -119,7 +119,7 @@ TEST_F(SqliteReadSnapshotTest, WritesOfThisSessionInsideASnapshotAreCommittedAtO
         const Database::ReadSnapshot snapshot(d);
         EXPECT_EQ(paint(a), before);
         const std::string mark = "Powłoka " + std::to_string(++round);
-        sqliteShell(file(), "UPDATE ZRODLO SET ZRODLO = '" + mark + "' WHERE RECNO = " + std::to_string(kRows) + ";");
+        sqliteShell(file(), "UPDATE ZRODLO SET ZRODLO = '" + mark + "' WHERE RECNO = " + std::to_string(kSnapshotRows) + ";");
         ASSERT_NO_THROW(w.write());
         const std::string after = stored();
         EXPECT_NE(after, before);
@@ -148,7 +148,7 @@ class ReadSnapshotTest : public DataTest {
  protected:
   void SetUp() override {
     RODO_DATA_SETUP();
-    fillSources(db(), kRows);
+    fillSources(db(), kSnapshotRows);
   }
 };
 
@@ -161,7 +161,7 @@ TEST_F(ReadSnapshotTest, AnotherSessionSavesWhileASnapshotIsHeld) {
   WorkArea& b = other->open("ZRODLO");
   {
     const Database::ReadSnapshot snapshot(db());
-    ASSERT_EQ(a.count(), kRows);
+    ASSERT_EQ(a.count(), kSnapshotRows);
     paint(a);
     const auto started = std::chrono::steady_clock::now();
     {
@@ -177,10 +177,10 @@ TEST_F(ReadSnapshotTest, AnotherSessionSavesWhileASnapshotIsHeld) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
   }
   // A PostgreSQL session learns of another's commit from its change notice.
-  for (int i = 0; pg() && i < 200 && a.count() != kRows + 1; ++i)
+  for (int i = 0; pg() && i < 200 && a.count() != kSnapshotRows + 1; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const std::string shown = paint(a);
-  EXPECT_EQ(a.count(), kRows + 1);
+  EXPECT_EQ(a.count(), kSnapshotRows + 1);
   EXPECT_NE(shown.find("Zapis drugiej sesji"), std::string::npos);
   EXPECT_NE(shown.find("Zmienione w drugiej sesji"), std::string::npos);
 }

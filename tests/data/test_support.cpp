@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -199,6 +200,14 @@ std::string sqlitePlan(const rodo::test::RawDb& raw, const std::string& sql) {
     out += std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 3))) + "; ";
   sqlite3_finalize(s);
   return out;
+}
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace rodo::data::testing

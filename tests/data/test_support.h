@@ -109,6 +109,9 @@ std::string sqliteShell(const std::filesystem::path& file, const std::string& sq
 // anything), else here; answers what it answered.
 std::string asAnotherUser(const std::function<std::string()>& attempt);
 
+// The names in a folder, sorted; none when it cannot be read.
+std::vector<std::string> namesIn(const std::filesystem::path& folder);
+
 // A text for a test's name: control bytes as '?', cut after 40 bytes.
 std::string printable(const std::string& s);
 

@@ -33,13 +33,6 @@ std::ostream& operator<<(std::ostream& os, const Seen& s) {
   return os;
 }
 
-std::vector<std::string> namesIn(const fs::path& folder) {
-  std::vector<std::string> out;
-  for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 Seen seen(const fs::path& file) {
   Seen s;
   struct stat st {};

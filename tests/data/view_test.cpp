@@ -302,7 +302,7 @@ TEST_F(ViewTest, FindFilterAndDescendingOrderTogetherThroughPages) {
   setToday(Date::fromYmd(2024, 6, 3));
   const Date today = rodo::today();
   const char* const prefixes[] = {"Żak", "Łęcka", "Zając", "Ćwik", "Cygan", "Źrebiec", "Dąbek", "Dziedzic"};
-  constexpr int kRecords = 700;
+  constexpr int kManyRecords = 700;
   WorkArea& a = db().open("RZP");
   struct Record {
     long long recno;
@@ -312,7 +312,7 @@ TEST_F(ViewTest, FindFilterAndDescendingOrderTogetherThroughPages) {
   std::vector<Record> records;
   {
     Database::Transaction t(db());
-    for (int i = 1; i <= kRecords; ++i) {
+    for (int i = 1; i <= kManyRecords; ++i) {
       char name[40];
       std::snprintf(name, sizeof name, "%s %04d", prefixes[(i / 3) % 8], (i * 37) % 1000);
       const bool lucja = i % 3 == 0, withdrawn = i % 5 == 0;
@@ -383,7 +383,7 @@ TEST_F(ViewTest, FindFilterAndDescendingOrderTogetherThroughPages) {
   EXPECT_EQ(a.recnoAt(3), want[4]);
   // The whole table again: its kept count.
   a.setView(View{1, false, "", {}});
-  EXPECT_EQ(a.count(), kRecords - 1);
+  EXPECT_EQ(a.count(), kManyRecords - 1);
 }
 
 // A word in few records (one in twenty-five: PostgreSQL takes the matches
@@ -391,7 +391,7 @@ TEST_F(ViewTest, FindFilterAndDescendingOrderTogetherThroughPages) {
 // the same rows as the order says, by pages from either end, by skips, and
 // a match added by another session shows at the next count.
 TEST_F(ViewTest, FewMatchesOverSeveralPagesInEveryOrder) {
-  constexpr int kRecords = 2000;
+  constexpr int kManyRecords = 2000;
   WorkArea& a = db().open("RZP");
   struct Record {
     long long recno;
@@ -400,7 +400,7 @@ TEST_F(ViewTest, FewMatchesOverSeveralPagesInEveryOrder) {
   std::vector<Record> matching;
   {
     Database::Transaction t(db());
-    for (int i = 1; i <= kRecords; ++i) {
+    for (int i = 1; i <= kManyRecords; ++i) {
       const bool rare = i % 25 == 7;
       char name[40];
       std::snprintf(name, sizeof name, "%s %04d", rare ? (i % 2 ? "Żółć" : "Źdźbło") : "Nowak", (i * 37) % 1000);
@@ -482,11 +482,11 @@ void forEveryView(WorkArea& a, WorkArea& b, long long n,
 // equal keys (and empty dates) across page boundaries, at the first and last
 // rows of pages and of the view.
 TEST_F(ViewTest, RowsAroundARecordFoundByItsRowAreTheWalksRows) {
-  constexpr int kRecords = 300;
+  constexpr int kManyRecords = 300;
   WorkArea& a = db().open("RZP");
-  addEqualKeysAndEmptyDates(db(), a, kRecords);
+  addEqualKeysAndEmptyDates(db(), a, kManyRecords);
   WorkArea& b = db().open("RZP");
-  const long long n = kRecords;
+  const long long n = kManyRecords;
   const long long targets[] = {1, 31, 32, 33, 63, 64, 95, 150, 191, 223, 250, n - 33, n - 32, n - 2};
   forEveryView(a, b, n, [&](const std::vector<long long>& want) {
     for (const long long p : targets) {
@@ -525,15 +525,15 @@ std::vector<long long> walkFrom(WorkArea& a, long long row, long long step, long
 // every record once, the numbering put right on the way (the first record at
 // row 0, the last at the last row); near the ends the rows are counted.
 TEST_F(ViewTest, EstimatedRowsLeadToEveryRecordOnceAndAreNumberedRightAtTheEnds) {
-  constexpr int kRecords = 300;
+  constexpr int kManyRecords = 300;
   WorkArea& a = db().open("RZP");
-  addEqualKeysAndEmptyDates(db(), a, kRecords);
+  addEqualKeysAndEmptyDates(db(), a, kManyRecords);
   OpenOptions estimating;
   estimating.countedRows = 20;
   estimating.samplePoints = 4;
   auto other = openAgain(estimating);
   WorkArea& b = other->open("RZP");
-  const long long n = kRecords;
+  const long long n = kManyRecords;
   const long long targets[] = {0, 19, 20, 97, 150, 231, n - 21, n - 20, n - 1};
   forEveryView(a, b, n, [&](const std::vector<long long>& want) {
     for (const bool byRecord : {true, false})

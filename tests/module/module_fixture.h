@@ -11,6 +11,10 @@
 
 namespace rodo::test {
 
+// What a save says when another workstation holds the record's lock.
+constexpr const char* kLocked =
+    "Rekord jest zablokowany przez innego użytkownika. Zmiany nie zostały zapisane; spróbuj ponownie za chwilę.";
+
 // The plugin, loaded once for the process and kept loaded.
 void loadPluginOnce();
 

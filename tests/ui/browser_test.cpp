@@ -166,7 +166,7 @@ TEST_F(Browser, ReadsOnlyTheRowsItPaintsOfALargeTable) {
 
 // Each key from a row in the middle of a long table, in the record order
 // (row r shows record r + 1, named sourceName(kRows - r)).
-struct KeyCase {
+struct PageKeyCase {
   const char* name;
   Qt::Key key;
   Qt::KeyboardModifiers modifiers;
@@ -176,13 +176,13 @@ struct KeyCase {
   int pages;
 };
 
-class BrowserKeys : public Browser, public ::testing::WithParamInterface<KeyCase> {
+class BrowserKeys : public Browser, public ::testing::WithParamInterface<PageKeyCase> {
  protected:
   static constexpr long long kRows = 300;
 };
 
 TEST_P(BrowserKeys, MoveTheHighlightOverTheWholeTableKeepingItOnScreen) {
-  const KeyCase& c = GetParam();
+  const PageKeyCase& c = GetParam();
   fillSources(db(), kRows);
   open("ZRODLO", "ZRODLO");
   view_->setFocus();
@@ -211,18 +211,18 @@ TEST_P(BrowserKeys, MoveTheHighlightOverTheWholeTableKeepingItOnScreen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, BrowserKeys,
-    ::testing::Values(KeyCase{"DownFromTheLastLineScrolls", Qt::Key_Down, {}, 40, 41, 0},
-                      KeyCase{"Up", Qt::Key_Up, {}, 40, 39, 0},
-                      KeyCase{"UpOnTheFirstRowStays", Qt::Key_Up, {}, 0, 0, 0},
-                      KeyCase{"DownOnTheLastRowStays", Qt::Key_Down, {}, -1, 299, 0},
-                      KeyCase{"PageDown", Qt::Key_PageDown, {}, 40, 0, 1},
-                      KeyCase{"PageUp", Qt::Key_PageUp, {}, 100, 0, -1},
-                      KeyCase{"PageUpNearTheTopGoesToTheFirstRow", Qt::Key_PageUp, {}, 3, 0, 0},
-                      KeyCase{"PageDownNearTheEndGoesToTheLastRow", Qt::Key_PageDown, {}, 297, 299, 0},
-                      KeyCase{"Home", Qt::Key_Home, {}, 100, 0, 0}, KeyCase{"End", Qt::Key_End, {}, 100, 299, 0},
-                      KeyCase{"CtrlHome", Qt::Key_Home, Qt::ControlModifier, 100, 0, 0},
-                      KeyCase{"CtrlEnd", Qt::Key_End, Qt::ControlModifier, 100, 299, 0},
-                      KeyCase{"KeypadDown", Qt::Key_Down, Qt::KeypadModifier, 40, 41, 0}),
+    ::testing::Values(PageKeyCase{"DownFromTheLastLineScrolls", Qt::Key_Down, {}, 40, 41, 0},
+                      PageKeyCase{"Up", Qt::Key_Up, {}, 40, 39, 0},
+                      PageKeyCase{"UpOnTheFirstRowStays", Qt::Key_Up, {}, 0, 0, 0},
+                      PageKeyCase{"DownOnTheLastRowStays", Qt::Key_Down, {}, -1, 299, 0},
+                      PageKeyCase{"PageDown", Qt::Key_PageDown, {}, 40, 0, 1},
+                      PageKeyCase{"PageUp", Qt::Key_PageUp, {}, 100, 0, -1},
+                      PageKeyCase{"PageUpNearTheTopGoesToTheFirstRow", Qt::Key_PageUp, {}, 3, 0, 0},
+                      PageKeyCase{"PageDownNearTheEndGoesToTheLastRow", Qt::Key_PageDown, {}, 297, 299, 0},
+                      PageKeyCase{"Home", Qt::Key_Home, {}, 100, 0, 0}, PageKeyCase{"End", Qt::Key_End, {}, 100, 299, 0},
+                      PageKeyCase{"CtrlHome", Qt::Key_Home, Qt::ControlModifier, 100, 0, 0},
+                      PageKeyCase{"CtrlEnd", Qt::Key_End, Qt::ControlModifier, 100, 299, 0},
+                      PageKeyCase{"KeypadDown", Qt::Key_Down, Qt::KeypadModifier, 40, 41, 0}),
     ByName());
 
 TEST_F(Browser, WheelAndScrollBarMoveTheWindowAndTheHighlightStaysOnScreen) {

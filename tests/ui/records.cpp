@@ -24,7 +24,7 @@ auto onOwnArea(rodo::data::Database& db, const std::string& table, F work) {
 
 }  // namespace
 
-long long addRecord(rodo::data::Database& db, const std::string& table, const Fields& fields) {
+long long addRecord(rodo::data::Database& db, const std::string& table, const RecordFields& fields) {
   return onOwnArea(db, table, [&](rodo::data::WorkArea& area) {
     rodo::data::Database::Transaction transaction(db);
     const long long record = area.append();

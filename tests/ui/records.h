@@ -10,11 +10,11 @@
 
 namespace rodo::test {
 
-using Fields = std::vector<std::pair<std::string, Value>>;
+using RecordFields = std::vector<std::pair<std::string, Value>>;
 
 // Appends one record with the given fields; answers its number. The current
 // work area stays as it was.
-long long addRecord(rodo::data::Database& db, const std::string& table, const Fields& fields);
+long long addRecord(rodo::data::Database& db, const std::string& table, const RecordFields& fields);
 // Appends n records to ZRODLO named "Źródło 000001" and so on, numbered
 // backwards so that the name order is the reverse of the record order.
 void fillSources(rodo::data::Database& db, long long n);

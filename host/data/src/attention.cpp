@@ -11,7 +11,7 @@
 namespace rodo::data {
 namespace {
 
-using Kind = AttentionItem::Kind;
+using AttentionKind = AttentionItem::Kind;
 
 Date shifted(const Date& d, int days) { return Date::fromDays(d.days() + days); }
 
@@ -30,7 +30,7 @@ std::string trimmed(const std::optional<std::string>& text) {
 auto urgency(const AttentionItem& i, const Date& today) {
   const long long deadline = i.deadline ? i.deadline->time_since_epoch().count() : 0;
   const long long date = i.date.isEmpty() ? 0 : i.date.days();
-  const bool overdue = i.kind == Kind::Request && !i.date.isEmpty() && i.date < today;
+  const bool overdue = i.kind == AttentionKind::Request && !i.date.isEmpty() && i.date < today;
   const int group = overdue ? -1 : (static_cast<int>(i.kind) >= 2 ? 2 : static_cast<int>(i.kind));
   return std::tuple(group, deadline, date, i.recno);
 }
@@ -43,7 +43,7 @@ long long requests(HostSql& sql, long long limit, Attention& out) {
                                 " LIMIT " + sql.numberParam(1),
                             {limit});
   for (const SqlRow& r : rows) {
-    AttentionItem item{Kind::Request, "RZO", HostSql::number(r[0]), trimmed(r[1]), dateOf(r[3]), {}, false};
+    AttentionItem item{AttentionKind::Request, "RZO", HostSql::number(r[0]), trimmed(r[1]), dateOf(r[3]), {}, false};
     const std::string kind = trimmed(r[2]);
     if (!kind.empty()) item.name += (item.name.empty() ? "" : ", ") + kind;
     out.items.push_back(std::move(item));
@@ -77,13 +77,13 @@ void breaches(HostSql& sql, const Date& today, long long limit, Attention& out) 
     h.informed = HostSql::number(r[4]) != 0;
     h.notInformedWhy = r[5].value_or("");
     const bool mustNotify = HostSql::number(r[6]) != 0, mustInform = HostSql::number(r[7]) != 0;
-    AttentionItem item{Kind::Notification, "RNP", HostSql::number(r[0]), trimmed(r[8]), dateOf(r[9]), {}, true};
+    AttentionItem item{AttentionKind::Notification, "RNP", HostSql::number(r[0]), trimmed(r[8]), dateOf(r[9]), {}, true};
     if (mustNotify && !notificationDecided(h)) {
       item.deadline = notificationDeadline(h);
       add(item);
     }
     if (mustInform && !informingDecided(h)) {
-      item.kind = Kind::Informing;
+      item.kind = AttentionKind::Informing;
       item.deadline = h.discovered;
       add(item);
     }
@@ -98,10 +98,10 @@ void breaches(HostSql& sql, const Date& today, long long limit, Attention& out) 
                   "r.RECNO)",
               {HostSql::param(shifted(today, -kUnhandledBreachDays))});
   for (const SqlRow& r : unhandled) {
-    AttentionItem item{Kind::Notification, "RNP", HostSql::number(r[0]), trimmed(r[3]), dateOf(r[4]), {}, false};
+    AttentionItem item{AttentionKind::Notification, "RNP", HostSql::number(r[0]), trimmed(r[3]), dateOf(r[4]), {}, false};
     if (HostSql::number(r[1]) != 0) add(item);
     if (HostSql::number(r[2]) != 0) {
-      item.kind = Kind::Informing;
+      item.kind = AttentionKind::Informing;
       add(item);
     }
   }
@@ -110,7 +110,7 @@ void breaches(HostSql& sql, const Date& today, long long limit, Attention& out) 
 
 // The records of `table` whose date (its sort order `order`) lies in
 // [from, to], soonest first, through that order's index.
-long long dated(HostSql& sql, Kind kind, std::string_view table, int order, std::string_view nameColumns,
+long long dated(HostSql& sql, AttentionKind kind, std::string_view table, int order, std::string_view nameColumns,
                 const Date& from, const Date& to, long long limit, Attention& out) {
   const std::string by = sql.sortExpression(table, order);
   const std::string where = " FROM " + std::string(table) + " WHERE " + by + " >= " + sql.dateParam(1) + " AND " + by +
@@ -144,11 +144,11 @@ Attention attentionAt(Database& db, Instant now, long long limit) {
   Attention out;
   breaches(sql, today, limit, out);
   out.moreAuthorizations =
-      dated(sql, Kind::Authorization, "RUP", 4, "NAZWISKO, IMIE", shifted(today, -kAuthorizationWindowDays),
+      dated(sql, AttentionKind::Authorization, "RUP", 4, "NAZWISKO, IMIE", shifted(today, -kAuthorizationWindowDays),
             shifted(today, kAuthorizationWindowDays), limit, out);
   // An end date at all (the empty date sorts first, below any) and passed.
   out.moreProcessing =
-      dated(sql, Kind::Processing, "RCP", 3, "NAZWA", Date::fromYmd(1, 1, 1), shifted(today, -1), limit, out);
+      dated(sql, AttentionKind::Processing, "RCP", 3, "NAZWA", Date::fromYmd(1, 1, 1), shifted(today, -1), limit, out);
   out.moreRequests = requests(sql, limit, out);
   std::stable_sort(out.items.begin(), out.items.end(), [&today](const AttentionItem& a, const AttentionItem& b) {
     return urgency(a, today) < urgency(b, today);
@@ -157,8 +157,8 @@ Attention attentionAt(Database& db, Instant now, long long limit) {
 }
 
 bool attentionLate(const AttentionItem& item, Instant now) {
-  if (item.kind == Kind::Notification) return !item.deadline || *item.deadline < now;
-  if (item.kind == Kind::Request) return !item.date.isEmpty() && item.date < localOf(now).date;
+  if (item.kind == AttentionKind::Notification) return !item.deadline || *item.deadline < now;
+  if (item.kind == AttentionKind::Request) return !item.date.isEmpty() && item.date < localOf(now).date;
   return false;
 }
 
@@ -166,15 +166,15 @@ std::string attentionText(const AttentionItem& item, Instant now) {
   const std::string name = item.name.empty() ? std::string() : " „" + item.name + "”";
   const Date today = localOf(now).date;
   switch (item.kind) {
-    case Kind::Notification: {
+    case AttentionKind::Notification: {
       const std::string what = "Zgłoszenie naruszenia" + name + " z " + item.date.display() + " organowi nadzorczemu: ";
       if (!item.deadline) return what + "nie podano czasu wykrycia";
       return what + timeLeftText(*item.deadline - now) + " (termin " + displayLocal(*item.deadline) + ")";
     }
-    case Kind::Informing:
+    case AttentionKind::Informing:
       return "Zawiadomienie osób, których dotyczy naruszenie" + name + " z " + item.date.display() +
              ": jeszcze nie zawiadomiono";
-    case Kind::Authorization: {
+    case AttentionKind::Authorization: {
       const int days = item.date.days() - today.days();
       const std::string who = "Upoważnienie" + name;
       if (days < 0) return who + " wygasło " + item.date.display() + " (" + std::to_string(-days) + " dni temu)";
@@ -182,10 +182,10 @@ std::string attentionText(const AttentionItem& item, Instant now) {
       return who + " wygasa " + item.date.display() + " (za " + std::to_string(days) +
              (days == 1 ? " dzień)" : " dni)");
     }
-    case Kind::Processing:
+    case AttentionKind::Processing:
       return "Czynność przetwarzania" + name + ": data zakończenia " + item.date.display() +
              " minęła – sprawdź wpis w rejestrze";
-    case Kind::Request: {
+    case AttentionKind::Request: {
       const std::string what = "Żądanie" + name + ": ";
       if (item.date.isEmpty()) return what + "bez terminu odpowiedzi";
       const int days = item.date.days() - today.days();

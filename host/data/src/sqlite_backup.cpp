@@ -27,10 +27,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Closer {
+struct ConnectionCloser {
   void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 };
-using Connection = std::unique_ptr<sqlite3, Closer>;
+using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
 
 // Pages per step: small enough for a progress bar to move and for other
 // sessions to write between the steps of a backup.
@@ -159,7 +159,7 @@ const char* kindName(CopyKind kind) {
 }
 
 // Today's local date as the names of the copies begin: 2024-05-31.
-std::string today(const std::tm& t) {
+std::string isoDay(const std::tm& t) {
   char out[16];
   std::strftime(out, sizeof out, "%Y-%m-%d", &t);
   return out;
@@ -275,7 +275,7 @@ void backupDatabase(Database& db, const fs::path& target, const BackupProgress& 
 std::optional<fs::path> dailyBackup(Database& db, const BackupProgress& progress) {
   SqliteEngine& engine = sqliteOf(db);
   const fs::path file = engine.describe();
-  const std::string date = today(now()) + "_";
+  const std::string date = isoDay(now()) + "_";
   for (const fs::path& copy : copiesOf(backupFolder(file), CopyKind::Daily))
     if (copy.filename().string().rfind(date, 0) == 0) return std::nullopt;
   return automaticCopy(engine.handle(), file, CopyKind::Daily, progress);

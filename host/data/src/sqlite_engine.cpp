@@ -93,7 +93,7 @@ void toWal(sqlite3* db, const fs::path& file) {
 
 const tables::Field& fieldAt(const tables::Table& table, std::size_t i) { return table.fields[i]; }
 
-std::string name(std::string_view s) { return std::string(s); }
+std::string sqlName(std::string_view s) { return std::string(s); }
 
 }  // namespace
 
@@ -217,7 +217,7 @@ long long SqliteEngine::count(const tables::Table& table, const View& view) {
     return q.step() ? q.integer(0) : 0;
   }
   const Condition c = viewCondition(Dialect::Sqlite, table, view, kViewParams);
-  Query q(statement("SELECT count(*) FROM " + name(table.name) + " WHERE 1" + c.sql));
+  Query q(statement("SELECT count(*) FROM " + sqlName(table.name) + " WHERE 1" + c.sql));
   bindView(q, c);
   return q.step() ? q.integer(0) : 0;
 }
@@ -230,7 +230,7 @@ const OrderKey& SqliteEngine::orderKey(const tables::Table& table, int order) {
 }
 
 SqlValue SqliteEngine::sortKey(const tables::Table& table, int order, long long recno) {
-  Query q(statement("SELECT " + orderKey(table, order).key + " FROM " + name(table.name) + " WHERE RECNO = ?1"));
+  Query q(statement("SELECT " + orderKey(table, order).key + " FROM " + sqlName(table.name) + " WHERE RECNO = ?1"));
   q.bind(1, recno);
   if (!q.step()) return nullptr;
   return q.value(0);
@@ -239,7 +239,7 @@ SqlValue SqliteEngine::sortKey(const tables::Table& table, int order, long long 
 std::optional<std::vector<long long>> SqliteEngine::scan(const tables::Table& table, const View& view, bool forward,
                                                          long long anchor, long long offset, long long limit) {
   if (limit <= 0) return std::vector<long long>{};
-  const std::string t = name(table.name);
+  const std::string t = sqlName(table.name);
   const int order = view.order;
   // A descending view walks its order the other way.
   const bool ascending = forward != view.descending;
@@ -327,7 +327,7 @@ std::string jsonArray(const std::vector<long long>& recnos) {
 
 std::optional<long long> SqliteEngine::position(const tables::Table& table, const View& view, long long recno,
                                                 bool fromEnd, long long limit) {
-  const std::string t = name(table.name);
+  const std::string t = sqlName(table.name);
   const int order = view.order;
   const std::string before = view.descending != fromEnd ? ">" : "<";
   const Condition c = viewCondition(Dialect::Sqlite, table, view, kViewParams);
@@ -366,7 +366,7 @@ std::optional<long long> SqliteEngine::position(const tables::Table& table, cons
 
 std::vector<long long> SqliteEngine::sample(const tables::Table& table, const View& view, int points) {
   if (points <= 0) return {};
-  const std::string t = name(table.name);
+  const std::string t = sqlName(table.name);
   const char* dir = view.descending ? " DESC" : "";
   const std::string by = view.order == 0 ? "s.r" + std::string(dir)
                                          : orderBySql(Dialect::Sqlite, orderKey(table, view.order), !view.descending);
@@ -391,7 +391,7 @@ std::vector<long long> SqliteEngine::sample(const tables::Table& table, const Vi
 
 std::optional<long long> SqliteEngine::rank(const tables::Table& table, const View& view, long long recno,
                                             const std::vector<long long>& among) {
-  const std::string t = name(table.name);
+  const std::string t = sqlName(table.name);
   const Condition c = viewCondition(Dialect::Sqlite, table, view, kViewParams);
   {
     Query q(statement("SELECT 1 FROM " + t + " WHERE RECNO = ?1" + c.sql));
@@ -421,7 +421,7 @@ std::optional<long long> SqliteEngine::rank(const tables::Table& table, const Vi
 
 std::string SqliteEngine::columns(const tables::Table& table) {
   std::string out = "RECNO";
-  for (const tables::Field& f : table.fields) out += ", " + name(f.name);
+  for (const tables::Field& f : table.fields) out += ", " + sqlName(f.name);
   return out;
 }
 
@@ -493,7 +493,7 @@ bool SqliteEngine::readCurrent(const tables::Table& table, long long recno, std:
 }
 
 bool SqliteEngine::readStored(const tables::Table& table, long long recno, std::vector<Value>& fields) {
-  Query q(statement("SELECT " + columns(table) + " FROM " + name(table.name) + " WHERE RECNO = ?1"));
+  Query q(statement("SELECT " + columns(table) + " FROM " + sqlName(table.name) + " WHERE RECNO = ?1"));
   q.bind(1, recno);
   if (!q.step()) return false;
   decode(table, q, 1, fields);
@@ -520,7 +520,7 @@ void bindField(Query& q, int index, const tables::Field& field, const Value& val
 bool SqliteEngine::write(const tables::Table& table, std::size_t field, long long recno, const Value& value) {
   kept_.erase({tableSlot(table), recno});
   const tables::Field& f = fieldAt(table, field);
-  Query q(statement("UPDATE " + name(table.name) + " SET " + name(f.name) + " = ?1 WHERE RECNO = ?2"));
+  Query q(statement("UPDATE " + sqlName(table.name) + " SET " + sqlName(f.name) + " = ?1 WHERE RECNO = ?2"));
   bindField(q, 1, f, value);
   q.bind(2, recno);
   q.run();
@@ -528,13 +528,13 @@ bool SqliteEngine::write(const tables::Table& table, std::size_t field, long lon
 }
 
 long long SqliteEngine::append(const tables::Table& table) {
-  exec("INSERT INTO " + name(table.name) + " DEFAULT VALUES");
+  exec("INSERT INTO " + sqlName(table.name) + " DEFAULT VALUES");
   return sqlite3_last_insert_rowid(db_);
 }
 
 bool SqliteEngine::remove(const tables::Table& table, long long recno) {
   kept_.erase({tableSlot(table), recno});
-  Query q(statement("DELETE FROM " + name(table.name) + " WHERE RECNO = ?1"));
+  Query q(statement("DELETE FROM " + sqlName(table.name) + " WHERE RECNO = ?1"));
   q.bind(1, recno);
   q.run();
   return sqlite3_changes64(db_) == 1;
@@ -544,7 +544,7 @@ long long SqliteEngine::find(const tables::Table& table, std::size_t field, cons
   const tables::Field& f = fieldAt(table, field);
   const bool text = isTextKind(f.kind);
   const std::string op = f.kind == tables::Kind::Date ? " IS " : " = ";
-  Query q(statement("SELECT RECNO FROM " + name(table.name) + " WHERE " + searchExpression(f) + op +
+  Query q(statement("SELECT RECNO FROM " + sqlName(table.name) + " WHERE " + searchExpression(f) + op +
                     "?1 AND RECNO <> ?2 ORDER BY RECNO LIMIT 1"));
   if (text)
     q.bind(1, trimTrailingBlanks(value.asText()));
@@ -557,7 +557,7 @@ long long SqliteEngine::find(const tables::Table& table, std::size_t field, cons
 long long SqliteEngine::countMatching(const tables::Table& table, std::size_t field, const Value& value) {
   const tables::Field& f = fieldAt(table, field);
   const std::string op = f.kind == tables::Kind::Date ? " IS " : " = ";
-  Query q(statement("SELECT count(*) FROM " + name(table.name) + " WHERE " + searchExpression(f) + op + "?1"));
+  Query q(statement("SELECT count(*) FROM " + sqlName(table.name) + " WHERE " + searchExpression(f) + op + "?1"));
   if (isTextKind(f.kind))
     q.bind(1, trimTrailingBlanks(value.asText()));
   else

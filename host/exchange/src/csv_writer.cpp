@@ -22,11 +22,11 @@ class CsvWriter : public SheetWriter {
     out_.write("\r\n");
   }
 
-  void row(const std::vector<Cell>& cells) override {
+  void row(const std::vector<ExportCell>& cells) override {
     for (std::size_t i = 0; i < cells.size(); ++i) {
-      const Cell& c = cells[i];
-      field(i, c.kind == Cell::Kind::Text   ? std::string_view(c.text)
-               : c.kind == Cell::Kind::Date ? std::string_view(iso_ = c.date.iso())
+      const ExportCell& c = cells[i];
+      field(i, c.kind == ExportCell::Kind::Text   ? std::string_view(c.text)
+               : c.kind == ExportCell::Kind::Date ? std::string_view(iso_ = c.date.iso())
                                             : std::string_view());
     }
     out_.write("\r\n");

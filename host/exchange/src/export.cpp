@@ -43,8 +43,8 @@ std::string headerText(const std::string& header) {
 
 // A cell as the browser shows the value: a date column's date as a date
 // (the empty date an empty cell), everything else as its shown text.
-Cell cellOf(const Value& value, const rodo::print::Column& column) {
-  Cell cell;
+ExportCell cellOf(const Value& value, const rodo::print::Column& column) {
+  ExportCell cell;
   if (column.type == 'D' && !column.logical) {
     std::optional<Date> date;
     if (value.isDate())
@@ -53,7 +53,7 @@ Cell cellOf(const Value& value, const rodo::print::Column& column) {
       date = Date::fromIso(trimBlanks(value.asText()));
     if (date) {
       if (!date->isEmpty()) {
-        cell.kind = Cell::Kind::Date;
+        cell.kind = ExportCell::Kind::Date;
         cell.date = *date;
       }
       return cell;
@@ -61,7 +61,7 @@ Cell cellOf(const Value& value, const rodo::print::Column& column) {
   }
   const QString text = rodo::print::cellText(value, column);
   if (!text.isEmpty()) {
-    cell.kind = Cell::Kind::Text;
+    cell.kind = ExportCell::Kind::Text;
     cell.text = text.toStdString();
   }
   return cell;
@@ -138,7 +138,7 @@ ExportResult exportRows(const rodo::print::PrintJob& job, Format format, const s
       return result;
     }
     std::vector<Value> values;
-    std::vector<Cell> cells(columns.size());
+    std::vector<ExportCell> cells(columns.size());
     for (long long row = 0; row < total; ++row) {
       const long long record = job.area->recnoAt(row);
       if (record <= 0) continue;
@@ -147,9 +147,9 @@ ExportResult exportRows(const rodo::print::PrintJob& job, Format format, const s
       cursor.readValues(values);
       for (std::size_t i = 0; i < columns.size(); ++i) {
         cells[i] = cellOf(values[i], columns[i]);
-        if (limit && cells[i].kind == Cell::Kind::Text)
+        if (limit && cells[i].kind == ExportCell::Kind::Text)
           if (const std::size_t n = utf16Length(cells[i].text); n > limit) {
-            const std::string label = cells[0].kind == Cell::Kind::Text && i > 0 ? cells[0].text : std::string();
+            const std::string label = cells[0].kind == ExportCell::Kind::Text && i > 0 ? cells[0].text : std::string();
             throw WriteError(tooLong(info, record, label, titles[i], n, limit));
           }
       }

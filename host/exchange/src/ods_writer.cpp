@@ -73,17 +73,17 @@ class OdsWriter : public SheetWriter {
     flushIfFull();
   }
 
-  void row(const std::vector<Cell>& cells) override {
+  void row(const std::vector<ExportCell>& cells) override {
     buffer_ += "<table:table-row>";
-    for (const Cell& c : cells) {
-      if (c.kind == Cell::Kind::Date) {
+    for (const ExportCell& c : cells) {
+      if (c.kind == ExportCell::Kind::Date) {
         const std::string iso = c.date.iso();
         buffer_ += "<table:table-cell table:style-name=\"ceD\" office:value-type=\"date\" office:date-value=\"";
         buffer_ += iso;
         buffer_ += "\"><text:p>";
         buffer_ += c.date.display();
         buffer_ += "</text:p></table:table-cell>";
-      } else if (c.kind == Cell::Kind::Text && !c.text.empty()) {
+      } else if (c.kind == ExportCell::Kind::Text && !c.text.empty()) {
         buffer_ += c.text.find_first_of("\r\n") == std::string::npos
                        ? "<table:table-cell office:value-type=\"string\">"
                        : "<table:table-cell table:style-name=\"ceW\" office:value-type=\"string\">";

@@ -13,7 +13,8 @@ namespace rodo::exchange {
 
 class OutputFile;
 
-struct Cell {
+// Named apart from the reader's Cell (sheet.h): both live in this library.
+struct ExportCell {
   enum class Kind { Empty, Text, Date };
   Kind kind = Kind::Empty;
   std::string text;  // Kind::Text, UTF-8, line breaks as stored
@@ -27,7 +28,7 @@ class SheetWriter {
   virtual std::size_t cellLimit() const { return 0; }
   // The column titles and widths (in characters, as the browser has them).
   virtual void header(const std::vector<std::string>& titles, const std::vector<int>& widths) = 0;
-  virtual void row(const std::vector<Cell>& cells) = 0;
+  virtual void row(const std::vector<ExportCell>& cells) = 0;
   // Completes the file's content (not yet renamed into place).
   virtual void finish() = 0;
 };

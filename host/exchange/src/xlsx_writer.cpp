@@ -48,12 +48,12 @@ class XlsxWriter : public SheetWriter {
     row_ = 1;
   }
 
-  void row(const std::vector<Cell>& cells) override {
+  void row(const std::vector<ExportCell>& cells) override {
     if (row_ >= LXW_ROW_MAX)
       throw WriteError("Arkusz XLSX mieści najwyżej 1 048 576 wierszy; wyeksportuj rejestr do pliku CSV.");
     for (std::size_t i = 0; i < cells.size(); ++i) {
-      const Cell& c = cells[i];
-      if (c.kind == Cell::Kind::Date) {
+      const ExportCell& c = cells[i];
+      if (c.kind == ExportCell::Kind::Date) {
         // The format has no dates before 1900: those stay texts, as shown.
         if (c.date.year() < 1900) {
           check(worksheet_write_string(sheet_, row_, column(i), c.date.display().c_str(), nullptr));
@@ -61,7 +61,7 @@ class XlsxWriter : public SheetWriter {
         }
         lxw_datetime dt{c.date.year(), c.date.month(), c.date.day(), 0, 0, 0};
         check(worksheet_write_datetime(sheet_, row_, column(i), &dt, date_));
-      } else if (c.kind == Cell::Kind::Text && !c.text.empty()) {
+      } else if (c.kind == ExportCell::Kind::Text && !c.text.empty()) {
         if (c.text.find('\r') == std::string::npos) {
           check(worksheet_write_string(sheet_, row_, column(i), c.text.c_str(),
                                        c.text.find('\n') == std::string::npos ? nullptr : wrap_));

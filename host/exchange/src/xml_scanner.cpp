@@ -6,8 +6,6 @@
 namespace rodo::exchange::detail {
 namespace {
 
-constexpr std::size_t kPiece = 256 * 1024;
-
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 std::string_view localName(std::string_view qualified) {

@@ -6,8 +6,6 @@
 namespace rodo::exchange::detail {
 namespace {
 
-constexpr std::size_t kPiece = 256 * 1024;
-
 std::string megabytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include <QXmlStreamReader>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -15,6 +16,9 @@
 #include "rodo/runtime/value.h"  // Error
 
 namespace rodo::exchange::detail {
+
+// How much of an archive's entry is read at a time.
+inline constexpr std::size_t kPiece = 256 * 1024;
 
 class ZipFile {
  public:

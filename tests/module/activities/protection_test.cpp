@@ -11,8 +11,6 @@
 namespace rodo::test {
 namespace {
 
-constexpr const char* kLocked =
-    "Rekord jest zablokowany przez innego użytkownika. Zmiany nie zostały zapisane; spróbuj ponownie za chwilę.";
 constexpr const char* kLostConnection =
     "Utracono połączenie z serwerem PostgreSQL. Zmiany, które nie zostały jeszcze zapisane, nie trafiły do bazy; to, "
     "co wpisano w formularzu, zostało zachowane. Spróbuj zapisać ponownie, gdy połączenie wróci.";

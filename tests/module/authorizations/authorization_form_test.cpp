@@ -8,9 +8,6 @@
 namespace rodo::test {
 namespace {
 
-constexpr const char* kRegister = "REJESTRUPOWAZNIENPRZETWARZANIADANYCHOSOBOWYCH";
-constexpr const char* kLocked =
-    "Rekord jest zablokowany przez innego użytkownika. Zmiany nie zostały zapisane; spróbuj ponownie za chwilę.";
 
 // What a person types into the nine controls, Pole[1] first.
 const QStringList kTyped = {
@@ -28,7 +25,7 @@ class AuthorizationForm : public RegisterTest {
  protected:
   void SetUp() override {
     RegisterTest::SetUp();
-    open(kRegister);
+    open(kAuthorizations);
   }
   std::string row(long long record) const { return query(kRowQuery + std::to_string(record)); }
   long long count() const { return std::stoll(query("SELECT count(*) FROM RUP")); }

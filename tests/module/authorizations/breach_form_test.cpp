@@ -8,16 +8,13 @@
 namespace rodo::test {
 namespace {
 
-constexpr const char* kRegister = "REJESTRNARUSZENPRZETWARZANIADANYCHOSOBOWYCH";
 constexpr const char* kDiscard = "Czy porzucić wprowadzone zmiany?";
-constexpr const char* kLocked =
-    "Rekord jest zablokowany przez innego użytkownika. Zmiany nie zostały zapisane; spróbuj ponownie za chwilę.";
 
 class BreachForm : public RegisterTest {
  protected:
   void SetUp() override {
     RegisterTest::SetUp();
-    open(kRegister);
+    open(kBreaches);
   }
   // The stored breach as "DATA|RODZAJ|OB_NAD|OB_OS|OPIS|ZAKRES|SKUTKI|AKCJA",
   // a logical as "tak" or "nie" only when it is stored as one (an integer 1

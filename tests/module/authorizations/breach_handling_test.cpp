@@ -20,7 +20,6 @@
 namespace rodo::test {
 namespace {
 
-constexpr const char* kRegister = "REJESTRNARUSZENPRZETWARZANIADANYCHOSOBOWYCH";
 constexpr int kClockColumn = 4;
 
 QLineEdit* timeLine(QWidget* dialog, const char* name) { return child<QLineEdit>(child<QWidget>(dialog, name)); }
@@ -55,7 +54,7 @@ class BreachHandlingTest : public BreachClockTest {
 
 TEST_F(BreachHandlingTest, TheRegisterCountsTheHoursAndStopsOnceTheBreachIsNotified) {
   addBreach();
-  open(kRegister);
+  open(kBreaches);
   ASSERT_EQ(view->model()->columnCount(), 5);
   EXPECT_EQ(view->model()->headerData(kClockColumn, Qt::Horizontal).toString(),
             QStringLiteral("Zgłoszenie\n(termin 72 godz.)"));
@@ -104,7 +103,7 @@ TEST_F(BreachHandlingTest, TheRegisterCountsTheHoursAndStopsOnceTheBreachIsNotif
 
 TEST_F(BreachHandlingTest, TheWindowRefusesTimesThatCannotBe) {
   addBreach(true, true);
-  open(kRegister);
+  open(kBreaches);
   handle([this](QWidget* d) {
     auto* dialog = qobject_cast<QDialog*>(d);
     struct Case {
@@ -145,7 +144,7 @@ TEST_F(BreachHandlingTest, TheWindowRefusesTimesThatCannotBe) {
 
 TEST_F(BreachHandlingTest, TheFormsButtonOpensTheHandlingOfTheStoredBreachOnly) {
   addBreach();
-  open(kRegister);
+  open(kBreaches);
   press(Qt::Key_F4, [this](QDialog* form) {
     QPushButton* button = nullptr;
     for (QPushButton* b : form->findChildren<QPushButton*>())
@@ -175,7 +174,7 @@ TEST_F(BreachHandlingTest, TheFormsButtonOpensTheHandlingOfTheStoredBreachOnly) 
 
 TEST_F(BreachHandlingTest, ASaveOverAnotherUsersSaveIsRefusedAndTheWindowKeepsWhatWasTyped) {
   addBreach();
-  open(kRegister);
+  open(kBreaches);
   handle([this](QWidget* d) {
     {
       auto other = otherUser();
@@ -203,7 +202,7 @@ TEST_F(BreachHandlingTest, DeletingABreachWhoseHandlingIsOpenAsksAgain) {
   closed2.closed = true;
   ASSERT_EQ(data::saveHandling(db(), open1), data::HandlingSave::Saved);
   ASSERT_EQ(data::saveHandling(db(), closed2), data::HandlingSave::Saved);
-  open(kRegister);
+  open(kBreaches);
   highlight(0);
   answer(true);
   answer(false);  // the second question: no

@@ -11,7 +11,6 @@
 namespace rodo::test {
 namespace {
 
-constexpr const char* kAuthorizations = "REJESTRUPOWAZNIENPRZETWARZANIADANYCHOSOBOWYCH";
 constexpr const char* kActivities = "REJESTRCZYNNOSCIPRZETWARZANIADANYCHOSOBOWYCH";
 
 class Browsing : public RegisterTest {

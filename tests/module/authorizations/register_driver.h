@@ -17,6 +17,10 @@
 
 namespace rodo::test {
 
+// The registers of authorizations and of breaches, by their class functions.
+constexpr const char* kAuthorizations = "REJESTRUPOWAZNIENPRZETWARZANIADANYCHOSOBOWYCH";
+constexpr const char* kBreaches = "REJESTRNARUSZENPRZETWARZANIADANYCHOSOBOWYCH";
+
 using Fields = std::vector<std::pair<std::string, Value>>;
 
 // Runs `write` on a work area of its own on the table, inside one committed

@@ -18,8 +18,6 @@
 namespace rodo::test {
 namespace {
 
-constexpr const char* kAuthorizations = "REJESTRUPOWAZNIENPRZETWARZANIADANYCHOSOBOWYCH";
-constexpr const char* kBreaches = "REJESTRNARUSZENPRZETWARZANIADANYCHOSOBOWYCH";
 
 using Registers = RegisterTest;
 

@@ -52,8 +52,7 @@ class FunctionSpy {
 
 class Consents : public ModuleTest {
  protected:
-  static constexpr const char* kLockedByOther =
-      "Rekord jest zablokowany przez innego użytkownika. Zmiany nie zostały zapisane; spróbuj ponownie za chwilę.";
+  static constexpr const char* kLockedByOther = kLocked;
   // What FORCERECLOCK tells when it gives up waiting.
   static constexpr const char* kLockWaitGivenUp =
       "Rekord jest zablokowany przez innego użytkownika; nie udało się go zablokować w wyznaczonym czasie.";

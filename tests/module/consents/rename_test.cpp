@@ -145,21 +145,21 @@ TEST_F(Rename, ChangingOnlyTheWordingIsAChangeAndRewritesNoConsent) {
   EXPECT_EQ(xql.count("XQL"), 0);
 }
 
-struct Dictionary {
+struct RenamedDictionary {
   const char* name;
   const char* picker;
   const char* table;
   const char* consentField;  // the field of RZP that follows a rename
 };
 
-const Dictionary kKinds = {"kinds", "POLEZGODY", "ZGODA", "ZGODA"};
-const Dictionary kSources = {"sources", "POLEZRODLA", "ZRODLO", "ZRODLO"};
+const RenamedDictionary kRenamedKinds = {"kinds", "POLEZGODY", "ZGODA", "ZGODA"};
+const RenamedDictionary kRenamedSources = {"sources", "POLEZRODLA", "ZRODLO", "ZRODLO"};
 
-void PrintTo(const Dictionary& d, std::ostream* os) { *os << d.name; }
+void PrintTo(const RenamedDictionary& d, std::ostream* os) { *os << d.name; }
 
-class RenameEither : public Rename, public ::testing::WithParamInterface<Dictionary> {
+class RenameEither : public Rename, public ::testing::WithParamInterface<RenamedDictionary> {
  protected:
-  const Dictionary& d() const { return GetParam(); }
+  const RenamedDictionary& d() const { return GetParam(); }
   bool kinds() const { return std::string(d().table) == "ZGODA"; }
   long long addEntry(const std::string& name) { return kinds() ? addKind(name, "Treść " + name) : addSource(name); }
   // A consent naming `name` in the field that follows a rename.
@@ -275,7 +275,7 @@ TEST_P(RenameEither, AConsentLockedByAnotherProcessStopsTheRewriteWithTheCountLe
   db().unlock("RZP", 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, RenameEither, ::testing::Values(kKinds, kSources), ByName());
+INSTANTIATE_TEST_SUITE_P(Both, RenameEither, ::testing::Values(kRenamedKinds, kRenamedSources), ByName());
 
 }  // namespace
 }  // namespace rodo::test

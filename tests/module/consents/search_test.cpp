@@ -16,7 +16,7 @@
 namespace rodo::test {
 namespace {
 
-constexpr int kSurname = 1;  // the register's column of NAZWISKO
+constexpr int kSurnameColumn = 1;  // the register's column of NAZWISKO
 
 class ConsentSearch : public Consents {
  protected:
@@ -46,7 +46,7 @@ class ConsentSearch : public Consents {
     if (previous != 0 && d.area(previous)) d.select(previous);
   }
   QWidget* focused() const { return QApplication::focusWidget(); }
-  QStringList surnames() const { return shownColumn(view, kSurname); }
+  QStringList surnames() const { return shownColumn(view, kSurnameColumn); }
 };
 
 TEST_F(ConsentSearch, CtrlFTypingInTheListAndEscDriveTheSearch) {
@@ -72,9 +72,9 @@ TEST_F(ConsentSearch, CtrlFTypingInTheListAndEscDriveTheSearch) {
   typeWhereTheCursorIs(QStringLiteral("lodz"));
   EXPECT_EQ(focused(), field);
   EXPECT_EQ(field->text(), QStringLiteral("lodz"));
-  ASSERT_TRUE(waitForRows(view, kSurname, {QStringLiteral("Łódzki")})) << surnames().join(',').toStdString();
+  ASSERT_TRUE(waitForRows(view, kSurnameColumn, {QStringLiteral("Łódzki")})) << surnames().join(',').toStdString();
   EXPECT_EQ(countShown(window), QStringLiteral("Znaleziono: 1 rekord"));
-  EXPECT_EQ(highlightedText(view, kSurname), QStringLiteral("Łódzki"));
+  EXPECT_EQ(highlightedText(view, kSurnameColumn), QStringLiteral("Łódzki"));
   shot(window, "search_found");
 
   // The window's keys work on the record found: F4 edits it.
@@ -93,7 +93,7 @@ TEST_F(ConsentSearch, CtrlFTypingInTheListAndEscDriveTheSearch) {
   EXPECT_EQ(surnames(), all);
   EXPECT_EQ(countShown(window), QString());
   EXPECT_EQ(focused(), view);
-  EXPECT_EQ(highlightedText(view, kSurname), QStringLiteral("Łódzki"));
+  EXPECT_EQ(highlightedText(view, kSurnameColumn), QStringLiteral("Łódzki"));
 
   // Capitals find small letters and the other way round; Down goes to the
   // list, where Esc clears a search that is on.
@@ -119,9 +119,9 @@ TEST_F(ConsentSearch, AnotherProgramsRecordsShowInTheSearchOnScreen) {
   OtherWriter other(databaseArguments());
   EXPECT_NE(other.send("append RZP NAZWISKO Kowalewska"), "");
   EXPECT_NE(other.send("append RZP NAZWISKO Zawadzka"), "");
-  EXPECT_TRUE(waitForRows(view, kSurname, {"Kowalski", "Kowalewska"})) << surnames().join(',').toStdString();
+  EXPECT_TRUE(waitForRows(view, kSurnameColumn, {"Kowalski", "Kowalewska"})) << surnames().join(',').toStdString();
   EXPECT_EQ(countShown(window), QStringLiteral("Znaleziono: 2 rekordy"));
-  EXPECT_EQ(highlightedText(view, kSurname), QStringLiteral("Kowalski"));
+  EXPECT_EQ(highlightedText(view, kSurnameColumn), QStringLiteral("Kowalski"));
   shot(window, "search_other_program");
 }
 

@@ -18,7 +18,6 @@ namespace {
 
 namespace h = rodo::data::history;
 
-QString kindText(h::Kind k) { return QString::fromUtf8(h::describe(k)); }
 
 class ConsentHistory : public Consents {
  protected:

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "register_driver.h"
+#include "rodo/data/history.h"
 #include "rodo/runtime/clock.h"
 #include "warsaw_time.h"
 
@@ -62,5 +63,8 @@ QStringList columnOf(QWidget* window, const QString& header);
 // The text of a PDF file (pdftotext); empty, with the test skipped by the
 // caller, when pdftotext is missing.
 QString pdfText(const QString& file);
+
+// A kind of change as the history windows name it.
+inline QString kindText(rodo::data::history::Kind k) { return QString::fromUtf8(rodo::data::history::describe(k)); }
 
 }  // namespace rodo::test

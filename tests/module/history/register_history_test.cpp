@@ -27,7 +27,6 @@ Fields consent(const char* surname) {
   return {{"NAZWISKO", Value(surname)}, {"IMIE", Value("Jan")}, {"DATA", Value(Date::fromYmd(2024, 6, 1))}};
 }
 
-QString kindText(h::Kind k) { return QString::fromUtf8(h::describe(k)); }
 
 QPushButton* restoreButton(QWidget* d) { return child<QPushButton>(d, QStringLiteral("przywroc")); }
 
