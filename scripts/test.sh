@@ -13,10 +13,18 @@ install_missing
 # The server is for the tests only; without it the PostgreSQL cases are
 # skipped (and say so), never counted as passed.
 install_missing postgresql locales || echo "UWAGA: nie udało się zainstalować serwera PostgreSQL."
-build ci "$BUILD"
-build ci-sanitize "$BUILD-asan"
-build fuzz "$BUILD-fuzz"
-bash "$ROOT/scripts/package.sh" "$BUILD/deb"
+# timed NAME COMMAND...: runs the command and says how long it took, so that
+# each step's cost shows in the log (README: what the command takes).
+timed() {
+  local name="$1" start=$SECONDS
+  shift
+  "$@"
+  echo "== $name: $((SECONDS - start)) s"
+}
+timed "build ci" build ci "$BUILD"
+timed "build ci-sanitize" build ci-sanitize "$BUILD-asan"
+timed "build fuzz" build fuzz "$BUILD-fuzz"
+timed "package" bash "$ROOT/scripts/package.sh" "$BUILD/deb"
 RODO_DEB="$(ls "$BUILD"/deb/rodo_*_amd64.deb)"
 export RODO_DEB
 trap pg_stop EXIT
