@@ -192,6 +192,29 @@ bool isDuplicate(const Value& self, const EditFrameState& s) {
   return db.exists(table, condition.asText(), except);
 }
 
+// The dictionary names the form was filled with that another user renamed
+// or deleted meanwhile (the stored record follows a rename, the form does
+// not): a save that keeps one of them is refused, so the message must not
+// promise it. Each as "Źródło danych „Telefon”", joined by "; ".
+std::string goneDictionaryNames(const rodo::data::WorkArea& area, const std::vector<Value>& opened,
+                                const std::vector<Value>& now) {
+  rodo::data::Database& db = database();
+  std::string gone;
+  const auto& fields = area.definition().fields;
+  for (std::size_t i = 0; i < now.size() && i < opened.size() && i < fields.size(); ++i) {
+    if (fields[i].dictionary.empty() || !differs(opened[i], now[i]) || !opened[i].isText()) continue;
+    const std::string name(trimBlanks(opened[i].asText()));
+    if (name.empty()) continue;
+    const rodo::tables::Table* dictionary = rodo::tables::find(fields[i].dictionary);
+    if (!dictionary || dictionary->fields.empty()) continue;
+    const std::string condition =
+        std::string(dictionary->fields[0].name) + " = " + rodo::data::Database::literal(Value(name));
+    if (db.exists(dictionary->name, condition, 0)) continue;
+    gone += (gone.empty() ? "" : "; ") + std::string(dictionary->entry) + " „" + name + "”";
+  }
+  return gone;
+}
+
 // The record as stored now differs from what the form was filled from:
 // another user saved it meanwhile. The message says what they saved.
 std::string changedByOthers(const rodo::data::WorkArea& area, const std::vector<Value>& opened,
@@ -204,11 +227,15 @@ std::string changedByOthers(const rodo::data::WorkArea& area, const std::vector<
     fields += (fields.empty() ? "" : "; ") + std::string(area.definition().fields[i].name) + ": „" + shown + "”";
   }
   if (fields.empty()) return {};
+  const std::string gone = goneDictionaryNames(area, opened, now);
   return "Rekord został w międzyczasie zmieniony przez innego użytkownika. Twoje zmiany nie zostały zapisane i "
          "pozostają w formularzu. Obecnie zapisane wartości zmienionych pól: " +
-         fields +
-         ". Aby zobaczyć cały rekord w tej postaci, zamknij formularz bez zapisywania i otwórz go ponownie; aby "
-         "mimo to zapisać swoje wartości w miejsce tamtych, naciśnij „Zapisz” jeszcze raz.";
+         fields + ". Aby zobaczyć cały rekord w tej postaci, zamknij formularz bez zapisywania i otwórz go ponownie" +
+         (gone.empty() ? "; aby mimo to zapisać swoje wartości w miejsce tamtych, naciśnij „Zapisz” jeszcze raz."
+                       : ". Tych pozycji nie ma już w słowniku (inny użytkownik zmienił ich nazwę lub je usunął): " +
+                             gone +
+                             "; wybierz je ponownie z listy, bo inaczej kolejne „Zapisz” zostanie odrzucone. Pozostałe "
+                             "swoje wartości zapiszesz w miejsce tamtych, naciskając „Zapisz” jeszcze raz.");
 }
 
 // Appends (for a new entry or a clone) and saves in one transaction. Answers

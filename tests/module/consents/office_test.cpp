@@ -131,6 +131,41 @@ TEST_F(Office, ASaveOfARecordNobodyElseChangedIsNotRefused) {
   EXPECT_EQ(stored("RZP", 1, "NAZWISKO").asText(), "Nowakowska");
 }
 
+// The consent form is open; another user renames its source (the entry and,
+// carried by the rename, the stored consent). The refusal says that the old
+// name must be picked again instead of promising that a second "Zapisz"
+// saves; a second one with the old name is refused as said, and after the
+// renamed source is picked the typed surname is saved.
+TEST_F(Office, ARefusalAfterARenameOfTheSourceSaysToPickItAgain) {
+  addSource("Telefon");
+  addKind("Marketing", "Zgoda na marketing");
+  addConsent({"Nowak", "Anna", "Telefon", "Marketing"});
+  openRegister();
+  press(Qt::Key_F4, [&](QDialog* form) {
+    const auto pole = controlsOf(form);
+    retype(pole[1], QStringLiteral("Nowakowska"));
+    for (const char* table : {"ZRODLO", "RZP"}) {
+      auto other = start({"put", table, "1", "ZRODLO", "Telefon kom."});
+      finish(*other, table);
+    }
+    save(form);
+    ASSERT_TRUE(form->isVisible());
+    ASSERT_FALSE(messages.empty());
+    const std::string told = messages.back();
+    EXPECT_EQ(told.rfind(kChangedMeanwhile, 0), 0u) << told;
+    EXPECT_NE(told.find("Źródło danych „Telefon”"), std::string::npos) << told;
+    EXPECT_NE(told.find("wybierz je ponownie z listy"), std::string::npos) << told;
+    save(form);  // the old name kept: refused, as told
+    ASSERT_TRUE(form->isVisible());
+    EXPECT_NE(messages.back().find("tej nazwy nie ma już w słowniku"), std::string::npos) << messages.back();
+    choose(pole[3], QStringLiteral("Telefon kom."));
+    save(form);
+    EXPECT_FALSE(form->isVisible()) << messages.back();
+  });
+  EXPECT_EQ(stored("RZP", 1, "NAZWISKO").asText(), "Nowakowska");
+  EXPECT_EQ(stored("RZP", 1, "ZRODLO").asText(), "Telefon kom.");
+}
+
 // A consent whose source was renamed by another process after it was picked
 // in the form: "Zapisz" is refused, naming the source, and the form stays.
 TEST_F(Office, AConsentNamingASourceRenamedMeanwhileIsRefused) {
