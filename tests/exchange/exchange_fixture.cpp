@@ -64,8 +64,8 @@ std::vector<std::vector<std::string>> textsOf(const std::vector<CsvRow>& rows) {
 
 QString sofficeProgram() { return QStandardPaths::findExecutable(QStringLiteral("soffice")); }
 
-std::optional<std::vector<CsvRow>> convertedByCalc(const std::filesystem::path& file,
-                                                   const std::filesystem::path& work) {
+std::optional<std::vector<CsvRow>> convertedByCalc(const std::filesystem::path& file, const std::filesystem::path& work,
+                                                   CsvOpening opening) {
   const std::filesystem::path out = work / "calc";
   std::filesystem::create_directories(out);
   // Export tokens: ';', '"', UTF-8, from line 1, (no formats), (language),
@@ -76,9 +76,11 @@ std::optional<std::vector<CsvRow>> convertedByCalc(const std::filesystem::path& 
       "--outdir",     QString::fromStdString(out.string())};
   // A CSV is read as written: ';', '"', UTF-8, from line 1, special numbers
   // (dates) recognised, quoted fields not forced to text, formulas not
-  // evaluated.
+  // evaluated; or in Polish (1045), formulas evaluated.
   if (file.extension() == ".csv")
-    args << "--infilter=Text - txt - csv (StarCalc):59,34,76,1,,0,false,true,false,false,false,-1,false";
+    args << (opening == CsvOpening::AsWritten
+                 ? "--infilter=Text - txt - csv (StarCalc):59,34,76,1,,0,false,true,false,false,false,-1,false"
+                 : "--infilter=Text - txt - csv (StarCalc):59,34,76,1,,1045,false,true,false,false,false,-1,true");
   args << QString::fromStdString(file.string());
   QProcess p;
   p.start(sofficeProgram(), args);

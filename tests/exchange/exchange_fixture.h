@@ -39,12 +39,16 @@ std::vector<std::vector<std::string>> textsOf(const std::vector<CsvRow>& rows);
 
 // soffice, or empty when LibreOffice is not installed.
 QString sofficeProgram();
+// How Calc opens a CSV file: as the export writes it, formulas not evaluated;
+// or as a user in Poland opens it, with the Polish locale and formulas
+// evaluated, the dialog's defaults.
+enum class CsvOpening { AsWritten, AsAUserOpensIt };
 // The spreadsheet converted to CSV by LibreOffice (';', '"', UTF-8, text
 // cells quoted, cells as shown), in a profile of its own; a CSV file is
-// read as the export writes it. Fails the test and answers nothing when the
+// opened as `opening` says. Fails the test and answers nothing when the
 // conversion fails.
-std::optional<std::vector<CsvRow>> convertedByCalc(const std::filesystem::path& file,
-                                                   const std::filesystem::path& work);
+std::optional<std::vector<CsvRow>> convertedByCalc(const std::filesystem::path& file, const std::filesystem::path& work,
+                                                   CsvOpening opening = CsvOpening::AsWritten);
 
 // A text as an SQL literal.
 std::string sqlText(const std::string& text);

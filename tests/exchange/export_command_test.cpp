@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 
 #include <fstream>
+#include <map>
+#include <set>
 
 #include "activities.h"
 #include "exchange_fixture.h"
@@ -45,6 +47,48 @@ class ExportCommand : public ExchangeTest {
     return r;
   }
   QString file(const std::string& name) const { return QString::fromStdString(path(name).string()); }
+
+  // Values of one field through a round trip: activities the form would
+  // save (each field it requires filled) holding them in record order,
+  // exported in a format and opened by Calc; then deleted and the file
+  // imported in their place. Calc's rows, and the field of each activity
+  // as stored (empty when it was not).
+  struct RoundTrip {
+    std::vector<CsvRow> calc;
+    std::vector<std::string> stored;
+  };
+  RoundTrip roundTrip(const char* option, const std::string& file, const std::string& field,
+                      const std::vector<std::string>& values, CsvOpening opening = CsvOpening::AsWritten) {
+    const std::pair<std::string, std::string> required[] = {
+        {"CEL", "cel"},       {"KAT_OSOB", "osoby"},   {"KAT_DANYCH", "dane"}, {"ZRODLO", "źródło"},
+        {"P_USUN", "termin"}, {"KAT_ODB", "odbiorcy"}, {"OPIS_T", "opis"},     {"DPIA", "ocena"}};
+    std::string sql = "DELETE FROM RCP;\n";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      std::string columns = "NAZWA, " + field, literals = sqlText(nameOf(i)) + ", " + sqlText(values[i]);
+      for (const auto& [column, text] : required)
+        if (column != field) {
+          columns += ", " + column;
+          literals += ", " + sqlText(text);
+        }
+      sql += "INSERT INTO RCP (" + columns + ") VALUES (" + literals + ");\n";
+    }
+    exec(sql);
+    RoundTrip out;
+    const Result exported = run({"--export", "RCP", option, this->file(file)});
+    EXPECT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    if (auto calc = convertedByCalc(path(file), path("calc-" + file), opening)) out.calc = std::move(*calc);
+
+    exec("DELETE FROM RCP;");
+    const Result imported = run({"--import", "RCP", this->file(file), "--yes"});
+    EXPECT_EQ(imported.exitCode, 0) << imported.out.toStdString() << imported.err.toStdString();
+    std::unique_ptr<data::Database> db = open();
+    data::WorkArea& area = db->open("RCP");
+    std::map<std::string, std::string> byName;
+    for (area.goTop(); !area.atEnd(); area.skip(1)) byName[area.field("NAZWA").toText()] = area.field(field).toText();
+    for (std::size_t i = 0; i < values.size(); ++i) out.stored.push_back(byName[nameOf(i)]);
+    return out;
+  }
+  static std::string nameOf(std::size_t i) { return "Wiersz " + std::to_string(i + 1); }
 
   // The names of the activities the work area walks with that view, in its order.
   std::vector<std::string> namesInOrder(const data::View& view) const {
@@ -89,6 +133,13 @@ constexpr FormatCase kFormats[] = {
     {"--csv", "csv", true, false},
 };
 
+// In a CSV a text Calc would take for a formula or a value goes with an
+// apostrophe in front, as one types it in a cell to keep it a text.
+std::string csvShown(const std::string& text) {
+  static const std::set<std::string> marked = {"=SUM(A1)", "+48 123 456", "-5"};
+  return marked.count(text) ? "'" + text : text;
+}
+
 TEST_F(ExportCommand, EachFormatOpensInCalcWithEveryValueInItsColumn) {
   if (sofficeProgram().isEmpty())
     GTEST_SKIP() << "soffice (LibreOffice Calc) not installed: nothing converts the files back";
@@ -116,8 +167,10 @@ TEST_F(ExportCommand, EachFormatOpensInCalcWithEveryValueInItsColumn) {
     for (std::size_t r = 0; r < activities().size(); ++r) {
       const Activity& act = activities()[r];
       SCOPED_TRACE(act.nazwa);
-      const std::vector<std::string> expected =
+      std::vector<std::string> expected =
           shownRow(act, [&](const std::string& iso) { return f.isoDates ? iso : displayed(iso); });
+      if (!f.typed)
+        for (std::string& e : expected) e = csvShown(e);
       const CsvRow& got = (*activitiesBack)[r + 1];
       ASSERT_EQ(got.size(), expected.size());
       for (std::size_t c = 0; c < expected.size(); ++c) {
@@ -156,7 +209,7 @@ TEST_F(ExportCommand, CsvIsUtf8WithBomSemicolonsAndCrlfQuotedAsRfc4180Says) {
   const std::string bytes = readFile(path("a.csv"));
   ASSERT_EQ(bytes.rfind("\xEF\xBB\xBFNazwa czynności przetwarzania;Cel przetwarzania;Data rozpoczęcia", 0), 0u);
   EXPECT_NE(
-      bytes.find("\r\nKadry i płace;\"Wypłata; \"\"premia\"\"\nlinia druga\";2024-01-31;;=SUM(A1);  dwie spacje  w "
+      bytes.find("\r\nKadry i płace;\"Wypłata; \"\"premia\"\"\nlinia druga\";2024-01-31;;'=SUM(A1);  dwie spacje  w "
                  "środku;\"Źródło: \"\"ŁÓDŹ\"\"; ąęśćżźńół\";;;;;;"),
       std::string::npos);
   EXPECT_NE(bytes.find("\r\nDąbek;;;;;;;;;;;;;;;;;\r\n"), std::string::npos);
@@ -305,6 +358,68 @@ TEST_F(ExportCommand, AFailedExportLeavesTheExistingFileAndNothingElse) {
   std::vector<std::string> left;
   for (const auto& e : std::filesystem::directory_iterator(path("out"))) left.push_back(e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"rcp.xlsx"});
+}
+
+// Texts a spreadsheet could take for a formula, a link or a value, in a
+// column of texts: Calc opening each format as a user does (a CSV in the
+// Polish locale, formulas evaluated) shows each as a text cell, in CSV with
+// an apostrophe in front where it could be taken otherwise; rodo's import
+// of each file stores them exactly as they were.
+TEST_F(ExportCommand, TextsStayTextsInCalcAndComeBackExactlyThroughTheImport) {
+  if (sofficeProgram().isEmpty()) GTEST_SKIP() << "soffice (LibreOffice Calc) not installed";
+  struct Case {
+    const char* text;
+    bool markedInCsv;
+  };
+  const Case cases[] = {
+      {"=1+1", true},         {"=HYPERLINK(\"http://x\";\"y\")", true},
+      {"+48 123", true},      {"@SUMA(1)", true},
+      {"-5", true},           {"-", true},
+      {"'=1+1", true},        {"'cytat", false},
+      {"0012", true},         {"12,5", true},
+      {"600 123 456", true},  {"2024-01-01", true},
+      {"1 maja 2024", true},  {"10%", true},
+      {"12:30", true},        {"PRAWDA", true},
+      {"fałsz", true},        {"12 zł", true},
+      {"styczeń 2024", true}, {"Jan 2024", true},
+      {"1e5", true},          {"Kowalska", false},
+      {"Umowa 12", false},    {"ul. Długa 5, 00-950 Warszawa", false},
+      {"http://x.pl", false},
+  };
+  std::vector<std::string> texts;
+  for (const Case& c : cases) texts.push_back(c.text);
+  for (const FormatCase& f : kFormats) {
+    SCOPED_TRACE(f.extension);
+    const RoundTrip back =
+        roundTrip(f.option, std::string("teksty.") + f.extension, "KAT_OSOB", texts, CsvOpening::AsAUserOpensIt);
+    ASSERT_EQ(back.calc.size(), 1 + texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      SCOPED_TRACE(texts[i]);
+      const CsvField& got = back.calc[i + 1][4];
+      EXPECT_EQ(got.text, (!f.typed && cases[i].markedInCsv ? "'" : "") + texts[i]);
+      EXPECT_TRUE(got.quoted) << "Calc holds a value, not a text";
+    }
+    EXPECT_EQ(back.stored, texts);
+  }
+}
+
+// Every date the registers take, around the 29 February 1900 one
+// spreadsheet counts and Calc does not: what Calc shows of each format and
+// what rodo's import stores from it are the date exported.
+TEST_F(ExportCommand, DatesBeforeMarch1900ShowAndComeBackAsTheyWere) {
+  if (sofficeProgram().isEmpty()) GTEST_SKIP() << "soffice (LibreOffice Calc) not installed";
+  const std::vector<std::string> dates = {"0001-01-01", "1899-12-30", "1899-12-31", "1900-01-01", "1900-02-27",
+                                          "1900-02-28", "1900-03-01", "1900-03-02", "2024-02-29", "9999-12-31"};
+  std::vector<std::string> shown;
+  for (const std::string& d : dates) shown.push_back(displayed(d));
+  for (const FormatCase& f : kFormats) {
+    SCOPED_TRACE(f.extension);
+    const RoundTrip back = roundTrip(f.option, std::string("daty.") + f.extension, "PRZE_OD", dates);
+    ASSERT_EQ(back.calc.size(), 1 + dates.size());
+    for (std::size_t i = 0; i < dates.size(); ++i)
+      EXPECT_EQ(back.calc[i + 1][2].text, f.isoDates ? dates[i] : shown[i]) << dates[i];
+    EXPECT_EQ(back.stored, shown);
+  }
 }
 
 }  // namespace

@@ -276,5 +276,35 @@ TEST_F(Readers, FilesMadeByLibreOfficeReadAsTheirCsv) {
   }
 }
 
+// Serials below 61 name different days in different spreadsheets: one
+// counts a 29 February 1900 that never was (serial 60). rodo reads them as
+// Calc does, from 30 December 1899 on, and Calc's own files count so.
+TEST_F(Readers, DateSerialsAroundThePhantomLeapDayReadAsCalcShowsThem) {
+  struct Case {
+    double serial;
+    const char* iso;
+  };
+  const Case cases[] = {{1, "1899-12-31"},  {2, "1900-01-01"},  {59, "1900-02-27"},
+                        {60, "1900-02-28"}, {61, "1900-03-01"}, {62, "1900-03-02"}};
+  SheetRows rows = {{std::string("Data")}};
+  for (const Case& c : cases) rows.push_back({DateSerial{c.serial}});
+  writeXlsx(path("serials.xlsx"), rows);
+  const auto read = readAll(path("serials.xlsx"));
+  std::string why;
+  const auto converted = convertWithLibreOffice(path("serials.xlsx"), "ods", dir_.path().toStdString(), why);
+  if (!converted) GTEST_SKIP() << why;
+  const auto calc = readAll(*converted);
+  ASSERT_EQ(read.size(), 1 + std::size(cases));
+  ASSERT_EQ(calc.size(), read.size());
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].serial);
+    ASSERT_EQ(read[i + 1].cells.size(), 1u);
+    EXPECT_EQ(read[i + 1].cells[0].kind, K::Date);
+    EXPECT_EQ(read[i + 1].cells[0].text, cases[i].iso);
+    EXPECT_EQ(calc[i + 1].cells[0].kind, K::Date);
+    EXPECT_EQ(calc[i + 1].cells[0].text, cases[i].iso);
+  }
+}
+
 }  // namespace
 }  // namespace rodo::test

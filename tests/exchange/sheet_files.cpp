@@ -88,6 +88,8 @@ void writeXlsx(const std::filesystem::path& file, const SheetRows& rows) {
         worksheet_write_datetime(sheet, row, col, &dt, date);
       } else if (const auto* b = std::get_if<bool>(&v))
         worksheet_write_boolean(sheet, row, col, *b, nullptr);
+      else if (const auto* serial = std::get_if<DateSerial>(&v))
+        worksheet_write_number(sheet, row, col, serial->serial, date);
     }
   if (workbook_close(book) != LXW_NO_ERROR) throw std::runtime_error("workbook_close");
 }

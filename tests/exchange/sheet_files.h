@@ -13,8 +13,12 @@
 
 namespace rodo::test {
 
-// A cell: nothing, a text, a number, a date or a logical.
-using SheetValue = std::variant<std::monostate, std::string, double, Date, bool>;
+// A day as a spreadsheet counts it: a number shown as a date (XLSX only).
+struct DateSerial {
+  double serial;
+};
+// A cell: nothing, a text, a number, a date, a logical or a date serial.
+using SheetValue = std::variant<std::monostate, std::string, double, Date, bool, DateSerial>;
 using SheetRows = std::vector<std::vector<SheetValue>>;
 
 // Dates with a date format; texts as shared strings.

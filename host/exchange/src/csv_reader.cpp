@@ -1,9 +1,11 @@
 // CSV as RFC 4180 has it (fields in double quotes may hold separators, line
 // breaks and doubled quotes), in UTF-8, with the separator a Polish
 // spreadsheet writes (';') or ',' or a tab, whichever the first line has most
-// of. Read in pieces, never whole.
+// of. Read in pieces, never whole. The apostrophe the export puts in front of
+// a text a spreadsheet would take for a formula or a value is taken off.
 #include <fstream>
 
+#include "csv_text.h"
 #include "rodo/data/text_check.h"
 #include "rodo/exchange/sheet.h"
 #include "rodo/runtime/text.h"
@@ -60,6 +62,9 @@ void readCsv(const std::filesystem::path& file, const RowSink& sink, const Progr
     if (!data::validUtf8(field))
       throw Error("Plik " + quote(file.string()) + " nie jest zapisany w kodowaniu UTF-8 (wiersz " +
                   std::to_string(record) + "). Zapisz go jako „CSV UTF-8” i wczytaj ponownie.");
+    if (!field.empty() && field.front() == detail::kTextMark &&
+        detail::needsTextMark(std::string_view(field).substr(1)))
+      field.erase(0, 1);
     Cell c;
     if (!field.empty()) c = {Cell::Kind::Text, std::move(field)};
     cells.push_back(std::move(c));

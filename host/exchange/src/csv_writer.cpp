@@ -1,11 +1,13 @@
 // CSV as a Polish spreadsheet opens it: UTF-8 with a byte order mark (so
 // that the encoding is recognised), fields separated by ';' (the comma is
 // the decimal separator), records ended by CRLF, fields quoted as RFC 4180
-// says when they hold ';', '"', CR or LF. Dates as YYYY-MM-DD: the one form
-// every spreadsheet reads as a date whatever its locale, and unambiguous
-// for a program reading the file back.
+// says when they hold ';', '"', CR or LF. A text a spreadsheet would take
+// for a formula or a value has an apostrophe in front (csv_text.h). Dates
+// as YYYY-MM-DD: the one form every spreadsheet reads as a date whatever
+// its locale, and unambiguous for a program reading the file back.
 #include <string_view>
 
+#include "csv_text.h"
 #include "output_file.h"
 #include "sheet_writer.h"
 
@@ -25,9 +27,14 @@ class CsvWriter : public SheetWriter {
   void row(const std::vector<ExportCell>& cells) override {
     for (std::size_t i = 0; i < cells.size(); ++i) {
       const ExportCell& c = cells[i];
-      field(i, c.kind == ExportCell::Kind::Text   ? std::string_view(c.text)
-               : c.kind == ExportCell::Kind::Date ? std::string_view(iso_ = c.date.iso())
-                                            : std::string_view());
+      if (c.kind == ExportCell::Kind::Text && detail::needsTextMark(c.text)) {
+        marked_.assign(1, detail::kTextMark).append(c.text);
+        field(i, marked_);
+      } else {
+        field(i, c.kind == ExportCell::Kind::Text   ? std::string_view(c.text)
+                 : c.kind == ExportCell::Kind::Date ? std::string_view(iso_ = c.date.iso())
+                                                    : std::string_view());
+      }
     }
     out_.write("\r\n");
   }
@@ -56,7 +63,7 @@ class CsvWriter : public SheetWriter {
   }
 
   OutputFile& out_;
-  std::string iso_;
+  std::string iso_, marked_;
 };
 
 }  // namespace

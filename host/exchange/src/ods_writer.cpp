@@ -1,7 +1,8 @@
 // An OpenDocument spreadsheet: a zip holding "mimetype" first and stored,
 // META-INF/manifest.xml, styles.xml and content.xml, the last written row by
-// row as the export goes. Dates are date cells shown DD.MM.YYYY; a text's
-// lines are paragraphs of its cell, its spaces kept.
+// row as the export goes. Dates are date cells shown DD.MM.YYYY (those
+// before the Gregorian calendar: texts as shown); a text's lines are
+// paragraphs of its cell, its spaces kept.
 #include <string_view>
 
 #include "output_file.h"
@@ -10,6 +11,11 @@
 
 namespace rodo::exchange {
 namespace {
+
+// The format's dates are Gregorian all the way back, but Calc shows a date
+// before the calendar began (15 October 1582) in the Julian calendar, days
+// apart: those go out as texts, as shown.
+const Date kFirstGregorianDate = Date::fromYmd(1582, 10, 15);
 
 constexpr std::string_view kMimeType = "application/vnd.oasis.opendocument.spreadsheet";
 
@@ -76,7 +82,11 @@ class OdsWriter : public SheetWriter {
   void row(const std::vector<ExportCell>& cells) override {
     buffer_ += "<table:table-row>";
     for (const ExportCell& c : cells) {
-      if (c.kind == ExportCell::Kind::Date) {
+      if (c.kind == ExportCell::Kind::Date && c.date < kFirstGregorianDate) {
+        buffer_ += "<table:table-cell office:value-type=\"string\"><text:p>";
+        buffer_ += c.date.display();
+        buffer_ += "</text:p></table:table-cell>";
+      } else if (c.kind == ExportCell::Kind::Date) {
         const std::string iso = c.date.iso();
         buffer_ += "<table:table-cell table:style-name=\"ceD\" office:value-type=\"date\" office:date-value=\"";
         buffer_ += iso;

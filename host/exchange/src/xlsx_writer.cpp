@@ -1,7 +1,8 @@
 // An XLSX workbook through libxlsxwriter, in its constant-memory mode (each
 // row goes to a temporary file as it is written, so a register of a hundred
 // thousand rows is never held in memory). Dates are date cells shown
-// DD.MM.YYYY; line breaks are LF, as the format has them in a cell.
+// DD.MM.YYYY (but the first two months of 1900 and earlier dates: texts as
+// shown); line breaks are LF, as the format has them in a cell.
 #include <xlsxwriter.h>
 
 #include "output_file.h"
@@ -12,6 +13,12 @@ namespace {
 
 // What a cell of the format holds at most.
 constexpr std::size_t kCellLimit = 32767;
+
+// The first day a date cell means the same in every spreadsheet: the format
+// counts days from 1900 with a 29 February 1900 that never was (serial 60),
+// which some spreadsheets count and others (Calc) do not, so serials below
+// 61 show a day apart. Days before it go out as texts, as shown.
+const Date kFirstSerialDate = Date::fromYmd(1900, 3, 1);
 
 class XlsxWriter : public SheetWriter {
  public:
@@ -54,8 +61,7 @@ class XlsxWriter : public SheetWriter {
     for (std::size_t i = 0; i < cells.size(); ++i) {
       const ExportCell& c = cells[i];
       if (c.kind == ExportCell::Kind::Date) {
-        // The format has no dates before 1900: those stay texts, as shown.
-        if (c.date.year() < 1900) {
+        if (c.date < kFirstSerialDate) {
           check(worksheet_write_string(sheet_, row_, column(i), c.date.display().c_str(), nullptr));
           continue;
         }
