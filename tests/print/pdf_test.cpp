@@ -21,11 +21,11 @@
 #include <numeric>
 #include <optional>
 
+#include "long_controller.h"
 #include "painter_canvas.h"
 #include "pdf_canvas.h"
 #include "pdf_output.h"
 #include "preview_dialog.h"
-#include "rodo/data/controller.h"
 #include "rodo/data/database.h"
 #include "rodo/print/parameters.h"
 #include "rodo/print/print.h"
@@ -582,13 +582,7 @@ std::vector<PlacedWord> placedWords(const std::string& file) {
 // card print every word of it under the title, nothing cut, and start their
 // table or fields below its last line.
 TEST_F(PdfTest, TheControllersIdentityIsPrintedWholeOnAsManyLinesAsItNeeds) {
-  data::Controller c;
-  c.name = "Biuro Rachunkowe Kowalski i Wspólnicy Spółka z ograniczoną odpowiedzialnością";
-  c.address = "ul. Marszałkowska 140 lok. 12\n00-061 Warszawa";
-  c.nip = "526-000-12-46";
-  c.regon = "012345675";
-  c.contact = "Anna Nowak, inspektor ochrony danych, tel. 22 123 45 67, iod@kowalski-wspolnicy.pl";
-  const std::vector<std::string> heading = data::controllerHeading(c);
+  const std::vector<std::string> heading = data::controllerHeading(test::longController());
   data::WorkArea& rnp = table("RNP");
   add(rnp, {{"DATA", Date::fromYmd(2024, 3, 5)}, {"RODZAJ", "Utrata laptopa"}, {"OB_NAD", true}});
   const auto tableOf = [&](Value parameters) {
@@ -607,15 +601,13 @@ TEST_F(PdfTest, TheControllersIdentityIsPrintedWholeOnAsManyLinesAsItNeeds) {
       {"across.pdf", [&](const std::string& f, std::string* e) { return printPdf(across, f, e); }},
       {"card.pdf", [&](const std::string& f, std::string* e) { return printRecordPdf(card, f, e); }},
   };
-  QStringList whole;
-  for (const std::string& line : heading) whole << QString::fromStdString(line);
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     std::string error;
     ASSERT_TRUE(k.print(path(k.name), &error)) << error;
     const QString text =
         run("pdftotext", {"-raw", QString::fromStdString(path(k.name)), "-"}).value_or(QString()).simplified();
-    EXPECT_TRUE(text.contains(whole.join(QLatin1Char(' ')))) << text.toStdString();
+    EXPECT_TRUE(text.contains(test::headingText(test::longController()))) << text.toStdString();
     EXPECT_FALSE(text.contains(QChar(0x2026))) << text.toStdString();
     // The last words of the heading's lines end above the first header
     // word (the card's first label).

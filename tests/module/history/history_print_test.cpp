@@ -12,7 +12,7 @@
 #include <QTest>
 
 #include "history_fixture.h"
-#include "rodo/data/controller.h"
+#include "long_controller.h"
 #include "rodo/print/print.h"
 #include "rodo/ui/ui.h"
 
@@ -30,16 +30,10 @@ class HistoryPrint : public HistoryTest {
     if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext not installed";
     // A controller whose identity takes more than a line of the page: every
     // printout prints it whole.
-    data::Controller c;
-    c.name = "Biuro Rachunkowe Kowalski i Wspólnicy Spółka z ograniczoną odpowiedzialnością";
-    c.address = "ul. Marszałkowska 140 lok. 12\n00-061 Warszawa";
-    c.nip = "526-000-12-46";
-    c.regon = "012345675";
-    c.contact = "Anna Nowak, iod@kowalski-wspolnicy.pl";
-    ASSERT_TRUE(data::saveController(db(), c));
-    QStringList lines;
-    for (const std::string& line : data::controllerHeading(c)) lines << QString::fromStdString(line);
-    identity = lines.join(QLatin1Char(' '));
+    const data::Controller c = longController();
+    data::Controller stored = c;
+    ASSERT_TRUE(data::saveController(db(), stored));
+    identity = headingText(c);
   }
   QString identity;  // as the printouts' text reads it
   // A consent given, its kind reworded, then the consent withdrawn: the
