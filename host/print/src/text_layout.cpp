@@ -151,8 +151,8 @@ QStringList wrapText(const QString& text, const GlyphFont& fm, double width, int
   return lines;
 }
 
-QStringList headingLines(const std::vector<std::string>& heading, const GlyphFont& fm, double width,
-                         double pageHeight, double pitch) {
+QStringList headingLines(const std::vector<std::string>& heading, const GlyphFont& fm, double width, double pageHeight,
+                         double pitch) {
   if (heading.empty()) return {};
   QString text;
   for (const std::string& line : heading) {

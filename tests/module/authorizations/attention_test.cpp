@@ -147,10 +147,8 @@ TEST_F(AttentionTest, ANotificationWhoseDeadlineIsNearIsMarkedAsALateOne) {
     bool marked;
   };
   const Case cases[] = {
-      {local(2024, 6, 14, 12, 0), "zostało 50 godz.", false},
-      {local(2024, 6, 16, 1, 0), "zostało 13 godz.", false},
-      {local(2024, 6, 16, 2, 0), "zostało 12 godz.", true},
-      {local(2024, 6, 16, 13, 30), "zostało 30 min", true},
+      {local(2024, 6, 14, 12, 0), "zostało 50 godz.", false},     {local(2024, 6, 16, 1, 0), "zostało 13 godz.", false},
+      {local(2024, 6, 16, 2, 0), "zostało 12 godz.", true},       {local(2024, 6, 16, 13, 30), "zostało 30 min", true},
       {local(2024, 6, 16, 15, 0), "po terminie o 1 godz.", true},
   };
   for (const Case& c : cases) {
