@@ -85,7 +85,8 @@ void AttentionPanel::refresh() {
     auto* item = new QListWidgetItem(QString::fromStdString(rodo::data::attentionText(items_[i], at)), list_);
     item->setData(kItemRole, static_cast<qlonglong>(i));
     item->setToolTip(item->text());
-    if (rodo::data::attentionLate(items_[i], at)) item->setForeground(QColor(176, 0, 0));
+    if (rodo::data::attentionLate(items_[i], at) || rodo::data::attentionNear(items_[i], at))
+      item->setForeground(QColor(176, 0, 0));
   }
   const std::pair<long long, const char*> rest[] = {{attention.moreBreaches, "naruszeń"},
                                                     {attention.moreAuthorizations, "upoważnień"},

@@ -247,9 +247,12 @@ TEST(BreachClock, TheTimeLeftAndTheDelayAroundTheDeadline) {
   const Case cases[] = {
       {-hours{72}, "zostało 72 godz."},
       {-hours{14} - minutes{59}, "zostało 14 godz."},
-      {-hours{1}, "zostało 1 godz."},
-      {-minutes{59} - seconds{59}, "zostało 60 min"},
-      {-seconds{30}, "zostało 1 min"},
+      // Twelve hours before it, the deadline is near.
+      {-hours{12} - seconds{1}, "zostało 12 godz."},
+      {-hours{12}, "pilne: zostało 12 godz."},
+      {-hours{1}, "pilne: zostało 1 godz."},
+      {-minutes{59} - seconds{59}, "pilne: zostało 60 min"},
+      {-seconds{30}, "pilne: zostało 1 min"},
       {seconds{0}, "termin upływa teraz"},
       {seconds{1}, "po terminie o 1 min"},
       {minutes{5}, "po terminie o 5 min"},

@@ -21,6 +21,7 @@
 #include <numeric>
 #include <optional>
 
+#include "long_controller.h"
 #include "painter_canvas.h"
 #include "pdf_canvas.h"
 #include "pdf_output.h"
@@ -555,6 +556,70 @@ TEST_F(PdfTest, RowsFollowTheAreasOrderAndTheAreaIsRestoredAfterwards) {
   EXPECT_LT(b, c);
   EXPECT_EQ(rcp.recno(), highlighted);
   EXPECT_EQ(db_->currentNumber(), otherNumber);
+}
+
+// The words of the first page of a PDF with their boxes, in points from the
+// top of the page (pdftotext -bbox).
+struct PlacedWord {
+  QString text;
+  double top = 0, bottom = 0;
+};
+std::vector<PlacedWord> placedWords(const std::string& file) {
+  const QString html =
+      run("pdftotext", {"-bbox", "-f", "1", "-l", "1", QString::fromStdString(file), "-"}).value_or(QString());
+  static const QRegularExpression word(
+      QStringLiteral(R"re(<word xMin="[\d.]+" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">([^<]*)</word>)re"));
+  std::vector<PlacedWord> words;
+  for (auto it = word.globalMatch(html); it.hasNext();) {
+    const auto m = it.next();
+    words.push_back({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
+  }
+  return words;
+}
+
+// A controller whose name, address and contact take more than a line of
+// any page: the register's printouts, upright and across, and a record's
+// card print every word of it under the title, nothing cut, and start their
+// table or fields below its last line.
+TEST_F(PdfTest, TheControllersIdentityIsPrintedWholeOnAsManyLinesAsItNeeds) {
+  const std::vector<std::string> heading = data::controllerHeading(test::longController());
+  data::WorkArea& rnp = table("RNP");
+  add(rnp, {{"DATA", Date::fromYmd(2024, 3, 5)}, {"RODZAJ", "Utrata laptopa"}, {"OB_NAD", true}});
+  const auto tableOf = [&](Value parameters) {
+    PrintJob j = job(rnp, breachColumns(), std::move(parameters));
+    j.heading = heading;
+    return j;
+  };
+  const PrintJob upright = tableOf(parameters()), across = tableOf(parameters().send("OrientacjaPozioma"));
+  const RecordJob card{"Karta naruszenia ochrony danych osobowych nr 1", heading, {{"Data naruszenia", "05.03.2024"}}};
+  struct Case {
+    const char* name;
+    std::function<bool(const std::string&, std::string*)> print;
+  };
+  const Case cases[] = {
+      {"upright.pdf", [&](const std::string& f, std::string* e) { return printPdf(upright, f, e); }},
+      {"across.pdf", [&](const std::string& f, std::string* e) { return printPdf(across, f, e); }},
+      {"card.pdf", [&](const std::string& f, std::string* e) { return printRecordPdf(card, f, e); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::string error;
+    ASSERT_TRUE(k.print(path(k.name), &error)) << error;
+    const QString text =
+        run("pdftotext", {"-raw", QString::fromStdString(path(k.name)), "-"}).value_or(QString()).simplified();
+    EXPECT_TRUE(text.contains(test::headingText(test::longController()))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QChar(0x2026))) << text.toStdString();
+    // The last words of the heading's lines end above the first header
+    // word (the card's first label).
+    double headingBottom = 0, bodyTop = 1e9;
+    for (const PlacedWord& w : placedWords(path(k.name))) {
+      if (w.text == QStringLiteral("012345675") || w.text == QStringLiteral("iod@kowalski-wspolnicy.pl"))
+        headingBottom = std::max(headingBottom, w.bottom);
+      if (w.text == QStringLiteral("Data")) bodyTop = std::min(bodyTop, w.top);
+    }
+    EXPECT_GT(headingBottom, 0);
+    EXPECT_LT(headingBottom, bodyTop);
+  }
 }
 
 TEST_F(PdfTest, EmptyTablePrintsOnePageThatSaysSo) {

@@ -122,6 +122,28 @@ TEST_F(Wrap, CutsWithAnEllipsisPastTheLineLimit) {
   EXPECT_EQ(wrapText(QStringLiteral("a\n\n\n\n"), fm, width, 2), QStringList{"a"});
 }
 
+// The lines under a printout's title: each of them broken between words,
+// every word kept, up to a third of the page; a heading that would take more
+// (a name of thousands of characters) ends there in an ellipsis.
+TEST_F(Wrap, HeadingLinesTakeWhatTheyNeedUpToAThirdOfThePage) {
+  const double width = widthOf("Administrator danych: Biuro");
+  const double pitch = fm.height();
+  const std::vector<std::string> two = {"Administrator danych: Biuro Rachunkowe Kowalski i Wspólnicy",
+                                        "Inspektor ochrony danych: Anna Nowak"};
+  const QStringList lines = headingLines(two, fm, width, 31 * pitch, pitch);
+  EXPECT_GT(lines.size(), 2);
+  expectFits(lines, width);
+  EXPECT_EQ(lines.join(QLatin1Char(' ')).toStdString(), two[0] + " " + two[1]);
+  EXPECT_TRUE(headingLines({}, fm, width, 31 * pitch, pitch).isEmpty());
+
+  std::string endless = "Administrator danych:";
+  for (int i = 0; i < 1000; ++i) endless += " Spółka";
+  const QStringList cut = headingLines({endless, "Inspektor ochrony danych: Anna Nowak"}, fm, width, 31 * pitch, pitch);
+  EXPECT_EQ(cut.size(), 10);
+  EXPECT_TRUE(cut.last().endsWith(QChar(0x2026)));
+  expectFits(cut, width);
+}
+
 TEST_F(Wrap, EmptyTextIsOneEmptyLine) {
   EXPECT_EQ(wrapText(QString(), fm, 100, 3), QStringList{QString()});
   EXPECT_EQ(wrapText(QStringLiteral("   "), fm, 100, 3), QStringList{QString()});

@@ -38,6 +38,7 @@ rodo::print::RecordJob breachCard(rodo::data::Database& db, long long recno) {
       {"Podjęte działania naprawcze", b->remedies},
       {"Wykrycie naruszenia (data i godzina)", moment(h.discovered)},
       {"Termin zgłoszenia (72 godziny od wykrycia)", deadline ? displayLocal(*deadline) : std::string()},
+      {"Stan terminu zgłoszenia w chwili wydruku", rodo::data::clockText(h, b->mustNotify, now())},
       {"Zgłoszenie organowi nadzorczemu", notification},
       {"Numer zgłoszenia", h.reference},
       {"Przyczyny opóźnienia zgłoszenia", h.delayWhy},

@@ -162,6 +162,10 @@ bool attentionLate(const AttentionItem& item, Instant now) {
   return false;
 }
 
+bool attentionNear(const AttentionItem& item, Instant now) {
+  return item.kind == AttentionKind::Notification && item.deadline && deadlineNear(*item.deadline, now);
+}
+
 std::string attentionText(const AttentionItem& item, Instant now) {
   const std::string name = item.name.empty() ? std::string() : " „" + item.name + "”";
   const Date today = localOf(now).date;

@@ -247,6 +247,8 @@ std::string clockText(const BreachHandling& h, bool mustNotify, Instant now) {
   if (h.closed) return {};
   const auto deadline = notificationDeadline(h);
   if (!deadline) return "brak czasu wykrycia";
+  // Its own words at the deadline itself and after it.
+  if (*deadline > now && deadlineNear(*deadline, now)) return "pilne: " + timeLeftText(*deadline - now);
   return timeLeftText(*deadline - now);
 }
 

@@ -32,7 +32,8 @@ int printRecord(const RecordJob& job, Canvas& canvas) {
   GlyphFont title(printFont(12, true), pixels * 1.15), body(printFont(12, false), pixels),
       bold(printFont(12, true), pixels), small(printFont(12, false), pixels * 0.9);
   const double indent = 4 * dpmm;
-  const double top = title.height() + 2 * dpmm + static_cast<double>(job.heading.size()) * pitch + 2 * dpmm;
+  const QStringList heading = headingLines(job.heading, small, width, height, pitch);
+  const double top = title.height() + 2 * dpmm + static_cast<double>(heading.size()) * pitch + 2 * dpmm;
   const double bottom = height - pitch - 2 * dpmm;
 
   // Where every line goes, first: so that the page count is known.
@@ -71,8 +72,8 @@ int printRecord(const RecordJob& job, Canvas& canvas) {
                 cutText(QString::fromStdString(job.title), title, width - dateWidth - 4 * dpmm));
     canvas.text(title, QPointF(width - dateWidth, title.ascent()), date);
     double base = title.height() + dpmm + small.ascent();
-    for (const std::string& h : job.heading) {
-      canvas.text(small, QPointF(0, base), cutText(QString::fromStdString(h), small, width));
+    for (const QString& h : heading) {
+      canvas.text(small, QPointF(0, base), h);
       base += pitch;
     }
     canvas.line(QPointF(0, top - dpmm), QPointF(width, top - dpmm), QColor(128, 128, 128), 0.15 * dpmm);

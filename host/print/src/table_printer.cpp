@@ -90,6 +90,10 @@ class PageWriter {
     }
   }
 
+  // The lines under the title, once the page's size is known.
+  void layoutHeading() { heading_ = headingLines(job_.heading, footer_, g_.width, g_.height, g_.pitch); }
+  qsizetype headingLineCount() const { return heading_.size(); }
+
   int headerLines() const {
     int n = 1;
     for (const QStringList& h : headers_) n = std::max(n, static_cast<int>(h.size()));
@@ -104,8 +108,8 @@ class PageWriter {
              cutText(QString::fromStdString(job_.title), title_, g_.width - dateWidth - 4 * g_.padX));
     c_->text(title_, QPointF(g_.width - dateWidth, titleBase), date_);
     double headingBase = title_.height() + g_.dpmm + footer_.ascent();
-    for (const std::string& line : job_.heading) {
-      c_->text(footer_, QPointF(0, headingBase), cutText(QString::fromStdString(line), footer_, g_.width));
+    for (const QString& line : heading_) {
+      c_->text(footer_, QPointF(0, headingBase), line);
       headingBase += g_.pitch;
     }
 
@@ -195,6 +199,7 @@ class PageWriter {
   const PageSettings& settings_;
   GlyphFont body_, bold_, title_, footer_;
   QString date_;
+  QStringList heading_;
   std::vector<QStringList> headers_;
   std::vector<std::vector<Span>> spans_;  // of each cell of the row laid out last
 };
@@ -271,7 +276,6 @@ void TablePrinter::begin(QSizeF area, double dotsPerMm) {
   g.padY = 0.4 * g.dpmm;
   g.line = 0.15 * g.dpmm;
   const double pixels = pixelsForPitch(g.pitch);
-  g.titleBand = g.pitch * 1.3 + 2 * g.dpmm + static_cast<double>(job_.heading.size()) * g.pitch;
   g.footerBand = g.pitch + 2 * g.dpmm;
 
   // Every column must hold the longest word of its header (and a date or a
@@ -314,6 +318,8 @@ void TablePrinter::begin(QSizeF area, double dotsPerMm) {
     x += w;
   }
   writer.layoutHeaders();
+  writer.layoutHeading();
+  g.titleBand = g.pitch * 1.3 + 2 * g.dpmm + static_cast<double>(writer.headingLineCount()) * g.pitch;
   g.headerTop = g.titleBand;
   g.headerHeight = writer.headerLines() * g.tablePitch + 2 * g.padY;
   g.bodyTop = g.headerTop + g.headerHeight;

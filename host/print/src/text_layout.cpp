@@ -151,6 +151,18 @@ QStringList wrapText(const QString& text, const GlyphFont& fm, double width, int
   return lines;
 }
 
+QStringList headingLines(const std::vector<std::string>& heading, const GlyphFont& fm, double width, double pageHeight,
+                         double pitch) {
+  if (heading.empty()) return {};
+  QString text;
+  for (const std::string& line : heading) {
+    if (!text.isEmpty()) text += QLatin1Char('\n');
+    text += QString::fromStdString(line);
+  }
+  const int most = pitch > 0 ? static_cast<int>(pageHeight / 3 / pitch) : 1;
+  return wrapText(text, fm, width, most);
+}
+
 QString cutText(const QString& text, const GlyphFont& fm, double width) {
   QString line = text;
   for (QChar& c : line)

@@ -41,6 +41,13 @@ QStringList wrapText(const QString& text, const GlyphFont& font, double width, i
 // an ellipsis, which ends it.
 QString lastLineCut(QStringView line, const GlyphFont& font, double width);
 
+// The lines a printout prints under its title (who the controller is), each
+// broken between words to `width` as the cells are. They take at most a third
+// of a page of `pageHeight` at `pitch` a line; past that the last ends in an
+// ellipsis.
+QStringList headingLines(const std::vector<std::string>& heading, const GlyphFont& font, double width,
+                         double pageHeight, double pitch);
+
 // One line no wider than `width`: line breaks become spaces, and a text that
 // does not fit is cut with an ellipsis.
 QString cutText(const QString& text, const GlyphFont& font, double width);

@@ -136,6 +136,32 @@ TEST_F(AttentionTest, OpenRequestsAreListedOverdueFirstAndGoWhenAnswered) {
   EXPECT_EQ(query("SELECT CAST(DATA_ODP AS TEXT) FROM RZO WHERE RECNO = " + std::to_string(late)), "2024-06-14");
 }
 
+// A notification whose deadline is near is marked as a late one is, in red;
+// one further off is not.
+TEST_F(AttentionTest, ANotificationWhoseDeadlineIsNearIsMarkedAsALateOne) {
+  breachDiscoveredYesterday();  // due 16.06.2024 14:00
+  const QColor red(176, 0, 0);
+  struct Case {
+    Instant now;
+    const char* left;
+    bool marked;
+  };
+  const Case cases[] = {
+      {local(2024, 6, 14, 12, 0), "zostało 50 godz.", false},     {local(2024, 6, 16, 1, 0), "zostało 13 godz.", false},
+      {local(2024, 6, 16, 2, 0), "zostało 12 godz.", true},       {local(2024, 6, 16, 13, 30), "zostało 30 min", true},
+      {local(2024, 6, 16, 15, 0), "po terminie o 1 godz.", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.left);
+    setNow(c.now);
+    data::noteHostTablesChanged();  // the list reads the clocks again now, not in a minute
+    const QString line = QStringLiteral("Zgłoszenie naruszenia „Utrata laptopa” z 13.06.2024 organowi nadzorczemu: ") +
+                         QString::fromUtf8(c.left) + QStringLiteral(" (termin 16.06.2024 14:00)");
+    ASSERT_TRUE(shows({line})) << lines().join('\n').toStdString();
+    EXPECT_EQ(main().attention()->list()->item(0)->foreground().color() == red, c.marked);
+  }
+}
+
 // "Kartoteki › Administrator danych": a wrong NIP is refused where it is
 // typed; a save over another user's is refused and shows theirs.
 TEST_F(AttentionTest, TheControllersDataAreCheckedAndNotSavedOverAnotherUsers) {

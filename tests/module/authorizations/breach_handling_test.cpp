@@ -72,6 +72,14 @@ TEST_F(BreachHandlingTest, TheRegisterCountsTheHoursAndStopsOnceTheBreachIsNotif
   });
   EXPECT_EQ(clockCell(0), QStringLiteral("zostało 50 godz."));
   EXPECT_EQ(view->model()->index(0, 0).data(Qt::BackgroundRole), background);
+  // Thirteen hours left, then twelve and less: the deadline is near and
+  // said so, as a late one is.
+  setNow(local(2024, 6, 16, 1, 0));
+  EXPECT_EQ(clockCell(0), QStringLiteral("zostało 13 godz."));
+  setNow(local(2024, 6, 16, 2, 0));
+  EXPECT_EQ(clockCell(0), QStringLiteral("pilne: zostało 12 godz."));
+  setNow(local(2024, 6, 16, 13, 30));
+  EXPECT_EQ(clockCell(0), QStringLiteral("pilne: zostało 30 min"));
   // The moment of the deadline itself, then an hour and a half late.
   setNow(local(2024, 6, 16, 14, 0));
   EXPECT_EQ(clockCell(0), QStringLiteral("termin upływa teraz"));
@@ -99,6 +107,45 @@ TEST_F(BreachHandlingTest, TheRegisterCountsTheHoursAndStopsOnceTheBreachIsNotif
   EXPECT_EQ(stored.reference, "UODO/2024/77");
   EXPECT_EQ(stored.handler, "Anna Nowak");
   EXPECT_EQ(stored.discovered, local(2024, 6, 13, 14, 0));
+}
+
+// "Karta naruszenia" prints the clock as it stands when printed: the time
+// left, near or late, or that it was notified; nothing for a breach that
+// need not be notified.
+TEST_F(BreachHandlingTest, TheCardPrintsTheStateOfTheClock) {
+  const long long recno = addBreach();
+  const long long quiet = addBreach(false);
+  const auto clockOnCard = [&](long long breach) {
+    const print::RecordJob card = breach::breachCard(db(), breach);
+    std::vector<std::string> found;
+    for (const print::RecordEntry& e : card.entries)
+      if (e.label == "Stan terminu zgłoszenia w chwili wydruku") found.push_back(e.value);
+    return found;
+  };
+  using Found = std::vector<std::string>;
+  EXPECT_EQ(clockOnCard(recno), Found{"brak czasu wykrycia"});
+  data::BreachHandling h = data::readHandling(db(), recno);
+  h.discovered = local(2024, 6, 13, 14, 0);
+  ASSERT_EQ(data::saveHandling(db(), h), data::HandlingSave::Saved);
+  struct Case {
+    Instant now;
+    const char* clock;
+  };
+  const Case cases[] = {
+      {local(2024, 6, 14, 12, 0), "zostało 50 godz."},
+      {local(2024, 6, 16, 13, 30), "pilne: zostało 30 min"},
+      {local(2024, 6, 16, 15, 30), "po terminie o 1 godz."},
+  };
+  for (const Case& c : cases) {
+    setNow(c.now);
+    EXPECT_EQ(clockOnCard(recno), Found{c.clock});
+  }
+  h.notified = true;
+  h.notifiedAt = local(2024, 6, 16, 15, 0);
+  h.delayWhy = "Weekend";
+  ASSERT_EQ(data::saveHandling(db(), h), data::HandlingSave::Saved);
+  EXPECT_EQ(clockOnCard(recno), Found{"zgłoszono po terminie"});
+  EXPECT_EQ(clockOnCard(quiet), Found{""});
 }
 
 TEST_F(BreachHandlingTest, TheWindowRefusesTimesThatCannotBe) {

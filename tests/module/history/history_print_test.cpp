@@ -3,7 +3,8 @@
 // zgody" from the consent register, the consent form and the command line
 // (rodo --print-record RZP N, a second process on the same database): the
 // person, the date, the source, the wording agreed to as it stood then
-// (not as the kind reads now), the withdrawal and the entries behind it.
+// (not as the kind reads now), the withdrawal and the entries behind it;
+// on each, the controller's identity whole under the title.
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -11,6 +12,7 @@
 #include <QTest>
 
 #include "history_fixture.h"
+#include "long_controller.h"
 #include "rodo/print/print.h"
 #include "rodo/ui/ui.h"
 
@@ -26,7 +28,14 @@ class HistoryPrint : public HistoryTest {
     HistoryTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext not installed";
+    // A controller whose identity takes more than a line of the page: every
+    // printout prints it whole.
+    const data::Controller c = longController();
+    data::Controller stored = c;
+    ASSERT_TRUE(data::saveController(db(), stored));
+    identity = headingText(c);
   }
+  QString identity;  // as the printouts' text reads it
   // A consent given, its kind reworded, then the consent withdrawn: the
   // withdrawal's entry keeps the new wording, the person agreed to the old.
   long long withdrawnConsent() {
@@ -61,6 +70,7 @@ class HistoryPrint : public HistoryTest {
         << "not the wording agreed to:\n"
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Stan zgody wycofana")));
+    EXPECT_TRUE(text.contains(identity)) << text.toStdString();
   }
   QString pdf(const char* name) const { return QString::fromStdString((folder() / name).string()); }
 };
@@ -98,6 +108,7 @@ TEST_F(HistoryPrint, TheRecordsAndTheRegistersHistoryPrintWhatTheirWindowsShow) 
     const QString text = pdfText(pdf(c.file)).simplified();
     for (const QString& part : c.expected)
       EXPECT_TRUE(text.contains(part)) << c.file << ": " << part.toStdString() << " missing in " << text.toStdString();
+    EXPECT_TRUE(text.contains(identity)) << c.file << ": " << text.toStdString();
     for (const QString& part : c.absent) EXPECT_FALSE(text.contains(part)) << c.file << ": " << part.toStdString();
   }
 }

@@ -56,6 +56,10 @@ Attention attentionAt(Database& db, Instant now, long long limit = 100);
 // passed (or is unknown), a request past its due date.
 bool attentionLate(const AttentionItem& item, Instant now);
 
+// True for a notification whose deadline is near at `now` (deadlineNear):
+// marked as the late ones are.
+bool attentionNear(const AttentionItem& item, Instant now);
+
 // The line the start screen shows for an item at `now`.
 std::string attentionText(const AttentionItem& item, Instant now);
 

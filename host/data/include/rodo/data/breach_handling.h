@@ -85,14 +85,21 @@ inline bool informingDecided(const BreachHandling& h) { return h.informed || !h.
 
 // When the notification is due: 72 hours after the discovery.
 std::optional<Instant> notificationDeadline(const BreachHandling& h);
+// A deadline this close is near: marked as a late one is, in "Do zrobienia"
+// and on the clock of the breach.
+inline constexpr std::chrono::hours kDeadlineNear{12};
+// Whether `deadline` is near at `now`: not passed, and at most kDeadlineNear
+// away.
+inline bool deadlineNear(Instant deadline, Instant now) { return deadline >= now && deadline - now <= kDeadlineNear; }
+
 // Whether a notification made at `at` came after the deadline.
 bool notifiedLate(const BreachHandling& h, Instant at);
 
 // What the clock of a breach shows at `now`: for an open breach subject to
 // notification (`mustNotify`, the record's OB_NAD) and not yet decided, the
-// time left until the deadline ("zostało 14 godz.", "zostało 40 min") or how
-// late it is ("po terminie o 5 godz."); once notified, that it was (and
-// whether late); otherwise empty.
+// time left until the deadline ("zostało 14 godz.", "pilne: zostało 40 min"
+// when the deadline is near) or how late it is ("po terminie o 5 godz.");
+// once notified, that it was (and whether late); otherwise empty.
 std::string clockText(const BreachHandling& h, bool mustNotify, Instant now);
 // The same for a time left (negative: late) until the deadline.
 std::string timeLeftText(std::chrono::seconds left);
