@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "rodo/data/history.h"
@@ -421,58 +422,99 @@ TEST_F(HistoryTest, AnErasedRecordLeavesNoValuesAndTheChainStillVerifies) {
 }
 
 // What another program does to the history with plain SQL, and where the
-// check of the chain finds it.
+// check of the chain finds it: on a history without erasures, and beside
+// the erasure of another record made before or after it.
 struct Tampering {
   const char* what;
-  const char* sql;  // on a history of entries 1..6, entry 4 the one changed
-  long long at;
+  // On a history of A's new record and saves (1, 4..8, and 10 after an
+  // earlier erasure) and B's (2, 3), erased as 9 when it is earlier.
+  const char* sql;
+  long long at;  // 0: the entry after the last one there was
   const char* says;
 };
+// The erasure of the other record: none, made earlier than the tampering
+// or later.
+enum class Erasure { None, Earlier, Later };
 
-class HistoryTamperTest : public HistoryTest, public ::testing::WithParamInterface<Tampering> {};
+void PrintTo(const Tampering& t, std::ostream* os) { *os << t.what; }
+
+class HistoryTamperTest : public HistoryTest, public ::testing::WithParamInterface<std::tuple<Tampering, Erasure>> {
+ protected:
+  // B erased for good, and A saved once more after it.
+  void eraseAndSave(long long erased, long long saved) {
+    ASSERT_EQ(history::erase(db(), "RZP", erased), "");
+    save("RZP", saved, {{"NAZWISKO", Value("Ryś")}});
+  }
+};
 
 TEST_P(HistoryTamperTest, IsFoundAtTheFirstEntryItTouched) {
-  const long long r = add("RZP", {{"NAZWISKO", Value("Kowalska")}});
-  for (const char* name : {"Nowak", "Lis", "Wilk", "Sowa", "Kot"}) save("RZP", r, {{"NAZWISKO", Value(name)}});
-  ASSERT_EQ(entries(), 6);
+  const auto& [tampering, erasure] = GetParam();
+  const long long a = add("RZP", {{"NAZWISKO", Value("Kowalska")}});
+  const long long b = add("RZP", {{"NAZWISKO", Value("Wymazywana")}});
+  save("RZP", b, {{"IMIE", Value("Ewa")}});
+  for (const char* name : {"Nowak", "Lis", "Wilk", "Sowa", "Kot"}) save("RZP", a, {{"NAZWISKO", Value(name)}});
+  if (erasure == Erasure::Earlier) eraseAndSave(b, a);
   const auto before = history::verify(db());
   EXPECT_TRUE(before.whole) << before.message;
-  EXPECT_EQ(before.entries, 6);
+  EXPECT_EQ(before.entries, entries());
 
-  otherProgram(GetParam().sql);
+  const long long at = tampering.at ? tampering.at : entries() + 1;
+  otherProgram(tampering.sql);
+  if (erasure == Erasure::Later) eraseAndSave(b, a);
   const auto v = history::verify(db());
   EXPECT_FALSE(v.whole);
-  EXPECT_EQ(v.at, GetParam().at) << v.message;
-  EXPECT_NE(v.message.find(GetParam().says), std::string::npos) << v.message;
+  EXPECT_EQ(v.at, at) << v.message;
+  EXPECT_NE(v.message.find(tampering.says), std::string::npos) << v.message;
+  EXPECT_NE(v.message.find("nr " + std::to_string(at) + " "), std::string::npos) << v.message;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HistoryTamperTest,
-    ::testing::Values(
-        Tampering{"a value edited",
-                  "UPDATE rodo_historia_tresc SET ZMIANY = replace(ZMIANY, 'Wilk', 'Wolf') WHERE NR = 4", 4,
-                  "Zmieniono treść wpisu nr 4"},
-        Tampering{"who edited", "UPDATE rodo_historia SET KTO = 'ktos@inny' WHERE NR = 4", 4, "nr 4 został zmieniony"},
-        Tampering{"when edited", "UPDATE rodo_historia SET KIEDY = KIEDY - 3600 WHERE NR = 4", 4,
-                  "nr 4 został zmieniony"},
-        Tampering{"an entry deleted", "DELETE FROM rodo_historia WHERE NR = 4", 4, "Brakuje wpisu nr 4"},
-        Tampering{"its hashes made again by hand",
-                  "UPDATE rodo_historia SET SKROT_TRESCI = SKROT, SKROT = SKROT_TRESCI WHERE NR = 4", 4, "nr 4"},
-        Tampering{"an entry inserted at the end",
-                  "INSERT INTO rodo_historia SELECT 7, KIEDY, KTO, TABELA, REKORD, RODZAJ, ZRODLO, SKROT_TRESCI, SKROT "
-                  "FROM rodo_historia WHERE NR = 6",
-                  7, "nr 7 został zmieniony albo dopisany"},
-        Tampering{"entries moved up over a deleted one",
-                  "DELETE FROM rodo_historia WHERE NR = 4; UPDATE rodo_historia SET NR = NR - 1 WHERE NR = 5; "
-                  "UPDATE rodo_historia SET NR = NR - 1 WHERE NR = 6",
-                  4, "nr 4"},
-        Tampering{"values taken out without an erasure", "DELETE FROM rodo_historia_tresc WHERE NR = 4", 4,
-                  "treść wpisu nr 4"}),
-    [](const ::testing::TestParamInfo<Tampering>& param) {
-      std::string name;
-      for (const char c : std::string(param.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      return name;
-    });
+const Tampering kTamperings[] = {
+    {"a value edited", "UPDATE rodo_historia_tresc SET ZMIANY = replace(ZMIANY, 'Wilk', 'Wolf') WHERE NR = 6", 6,
+     "Zmieniono treść wpisu"},
+    {"who edited", "UPDATE rodo_historia SET KTO = 'ktos@inny' WHERE NR = 6", 6, "został zmieniony"},
+    {"when edited", "UPDATE rodo_historia SET KIEDY = KIEDY - 3600 WHERE NR = 6", 6, "został zmieniony"},
+    {"an entry deleted", "DELETE FROM rodo_historia WHERE NR = 6", 6, "Brakuje wpisu"},
+    {"its hashes made again by hand",
+     "UPDATE rodo_historia SET SKROT_TRESCI = SKROT, SKROT = SKROT_TRESCI WHERE NR = 6", 6, "Zmieniono treść wpisu"},
+    {"an entry inserted at the end",
+     "INSERT INTO rodo_historia SELECT NR + 1, KIEDY, KTO, TABELA, REKORD, RODZAJ, ZRODLO, SKROT_TRESCI, SKROT "
+     "FROM rodo_historia WHERE NR = (SELECT max(NR) FROM rodo_historia)",
+     0, "został zmieniony albo dopisany"},
+    {"entries moved up over a deleted one",
+     "DELETE FROM rodo_historia WHERE NR = 6; DELETE FROM rodo_historia_tresc WHERE NR = 6; "
+     "UPDATE rodo_historia SET NR = NR - 1 WHERE NR = 7; UPDATE rodo_historia SET NR = NR - 1 WHERE NR = 8; "
+     "UPDATE rodo_historia_tresc SET NR = NR - 1 WHERE NR = 7; UPDATE rodo_historia_tresc SET NR = NR - 1 WHERE NR = 8",
+     6, "został zmieniony albo dopisany"},
+    {"values taken out without an erasure", "DELETE FROM rodo_historia_tresc WHERE NR = 6", 6,
+     "Usunięto poza programem treść wpisu"},
+};
+
+// The erasure's own entry touched: found there, and the values it erased
+// never told as taken out.
+const Tampering kErasureTamperings[] = {
+    {"its list edited", "UPDATE rodo_historia_tresc SET ZMIANY = '2' WHERE NR = 9", 9, "Zmieniono treść wpisu"},
+    {"its values taken out", "DELETE FROM rodo_historia_tresc WHERE NR = 9", 9, "Usunięto poza programem treść wpisu"},
+    {"who erased edited", "UPDATE rodo_historia SET KTO = 'ktos@inny' WHERE NR = 9", 9, "został zmieniony"},
+    {"it deleted", "DELETE FROM rodo_historia WHERE NR = 9", 9, "Brakuje wpisu"},
+};
+
+// A test's name: what was done, and when the erasure was made.
+std::string tamperingName(const ::testing::TestParamInfo<HistoryTamperTest::ParamType>& param) {
+  constexpr const char* kErasures[] = {"", "_after_an_erasure", "_before_an_erasure"};
+  std::string name;
+  for (const char c : std::string(std::get<0>(param.param).what))
+    name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name + kErasures[static_cast<int>(std::get<1>(param.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HistoryTamperTest,
+                         ::testing::Combine(::testing::ValuesIn(kTamperings),
+                                            ::testing::Values(Erasure::None, Erasure::Earlier, Erasure::Later)),
+                         tamperingName);
+INSTANTIATE_TEST_SUITE_P(OfAnErasure, HistoryTamperTest,
+                         ::testing::Combine(::testing::ValuesIn(kErasureTamperings),
+                                            ::testing::Values(Erasure::Earlier)),
+                         tamperingName);
 
 // Writers in several processes at once: one chain, every entry in it.
 TEST_F(HistoryTest, WritersInSeveralProcessesMakeOneChain) {
