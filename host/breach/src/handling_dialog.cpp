@@ -233,7 +233,9 @@ void HandlingDialog::refreshClock() {
     const std::string clock = rodo::data::clockText(h, true, at);
     text = QStringLiteral("Termin zgłoszenia: %1").arg(qs(displayLocal(*deadline)));
     if (!clock.empty()) text += QStringLiteral(" – ") + qs(clock);
-    late = !h.notified && h.notNotifiedWhy.empty() && !h.closed && at > *deadline;
+    // Past the deadline or near it: marked alike.
+    late = !h.notified && h.notNotifiedWhy.empty() && !h.closed &&
+           (at > *deadline || rodo::data::deadlineNear(*deadline, at));
   } else {
     text = QStringLiteral("Termin zgłoszenia: 72 godziny od wykrycia – podaj datę i godzinę wykrycia.");
   }

@@ -109,6 +109,31 @@ TEST_F(BreachHandlingTest, TheRegisterCountsTheHoursAndStopsOnceTheBreachIsNotif
   EXPECT_EQ(stored.discovered, local(2024, 6, 13, 14, 0));
 }
 
+// The handling window's clock is marked in red once the deadline is near
+// (12 hours or less) or past, as the register and "Do zrobienia" mark it.
+TEST_F(BreachHandlingTest, TheWindowsClockIsMarkedWhenTheDeadlineIsNearOrPast) {
+  addBreach();
+  open(kBreaches);
+  handle([](QWidget* d) {
+    enter(timeLine(d, "wykryto"), "13.06.2024 14:00");
+    enter(box(d, "prowadzacy"), "Anna Nowak");
+    save(qobject_cast<QDialog*>(d));
+  });
+  struct Moment {
+    int day, hour;
+    bool marked;
+  };
+  for (const Moment m : {Moment{15, 14, false}, Moment{16, 1, false}, Moment{16, 2, true}, Moment{16, 15, true}}) {
+    setNow(local(2024, 6, m.day, m.hour, 0));
+    handle([&](QWidget* d) {
+      const QLabel* clock = child<QLabel>(d, QStringLiteral("zegar"));
+      EXPECT_EQ(clock->styleSheet().contains(QStringLiteral("#b00000")), m.marked)
+          << m.day << ".06 " << m.hour << ":00: " << clock->text().toStdString();
+      qobject_cast<QDialog*>(d)->reject();
+    });
+  }
+}
+
 // "Karta naruszenia" prints the clock as it stands when printed: the time
 // left, near or late, or that it was notified; nothing for a breach that
 // need not be notified.
