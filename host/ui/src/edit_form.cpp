@@ -20,6 +20,7 @@
 #include "host_class.h"
 #include "rodo/data/database.h"
 #include "rodo/data/history.h"
+#include "rodo/exchange/field_labels.h"
 #include "rodo/runtime/help_topic.h"
 #include "rodo/runtime/protocol.h"
 #include "rodo/tables/tables.h"
@@ -215,16 +216,26 @@ std::string goneDictionaryNames(const rodo::data::WorkArea& area, const std::vec
   return gone;
 }
 
+// The labels of the form's fields; none (column names) for a form class
+// that publishes no rules.
+rodo::exchange::FieldLabels labelsOf(const Value& self) {
+  try {
+    return rodo::exchange::FieldLabels::ofFormClass(Value(self.asObject()->cls()));
+  } catch (const Error&) {
+    return {};
+  }
+}
+
 // The record as stored now differs from what the form was filled from:
 // another user saved it meanwhile. The message says what they saved.
-std::string changedByOthers(const rodo::data::WorkArea& area, const std::vector<Value>& opened,
-                            const std::vector<Value>& now) {
+std::string changedByOthers(const rodo::data::WorkArea& area, const rodo::exchange::FieldLabels& labels,
+                            const std::vector<Value>& opened, const std::vector<Value>& now) {
   std::string fields;
   for (std::size_t i = 0; i < now.size() && i < opened.size(); ++i) {
     if (!differs(opened[i], now[i])) continue;
     std::string shown = now[i].toText();
     if (shown.size() > 80) shown = std::string(qs(shown).left(77).toUtf8()) + "…";
-    fields += (fields.empty() ? "" : "; ") + std::string(area.definition().fields[i].name) + ": „" + shown + "”";
+    fields += (fields.empty() ? "" : "; ") + labels(std::string(area.definition().fields[i].name)) + ": „" + shown + "”";
   }
   if (fields.empty()) return {};
   const std::string gone = goneDictionaryNames(area, opened, now);
@@ -264,7 +275,7 @@ long long saveInTransaction(const Value& self, EditFrameState& s) {
         return 0;
       }
       const std::vector<Value> now = area.record();
-      if (const std::string changed = changedByOthers(area, s.opened, now); !changed.empty()) {
+      if (const std::string changed = changedByOthers(area, labelsOf(self), s.opened, now); !changed.empty()) {
         s.opened = now;
         throw Error(changed);
       }

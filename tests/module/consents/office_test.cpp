@@ -96,7 +96,8 @@ TEST_F(Office, ASaveOverAnotherUsersChangeIsRefusedAndTheFormKeepsWhatWasTyped) 
     ASSERT_TRUE(form->isVisible());
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back().rfind(kChangedMeanwhile, 0), 0u) << messages.back();
-    EXPECT_NE(messages.back().find("IMIE: „Joanna”"), std::string::npos) << messages.back();
+    // Named by the label the form shows, not by its column.
+    EXPECT_NE(messages.back().find("Imię: „Joanna”"), std::string::npos) << messages.back();
     EXPECT_EQ(shown(pole[1]), QStringLiteral("Nowakowska"));
     EXPECT_EQ(stored("RZP", 1, "NAZWISKO").asText(), "Nowak");
     EXPECT_EQ(stored("RZP", 1, "IMIE").asText(), "Joanna");

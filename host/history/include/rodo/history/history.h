@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "rodo/data/history.h"
+#include "rodo/exchange/field_labels.h"
 #include "rodo/print/print.h"
 #include "rodo/runtime/value.h"
 
@@ -28,23 +29,7 @@ namespace rodo::history {
 void install(rodo::data::Database& db);
 void uninstall();
 
-// The Polish labels of a table's fields, as its edit form shows them; a
-// field the form does not show keeps its name.
-class FieldLabels {
- public:
-  FieldLabels() = default;
-  // From the answer of the form's class to ZasadyPol; an Error when it
-  // answers none.
-  static FieldLabels ofFormClass(const Value& formClass);
-  const std::string& operator()(const std::string& field) const;
-  // The field the form keeps unique (its key condition names it); empty
-  // for none.
-  const std::string& keyField() const { return keyField_; }
-
- private:
-  std::vector<std::pair<std::string, std::string>> labels_;
-  std::string keyField_;
-};
+using rodo::exchange::FieldLabels;
 
 // What a history window is about: a table, one record of it (0: the whole
 // register), its title and the labels of its fields.

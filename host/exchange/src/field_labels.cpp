@@ -1,13 +1,14 @@
+#include "rodo/exchange/field_labels.h"
+
 #include "rodo/exchange/import.h"
-#include "rodo/history/history.h"
 #include "rodo/runtime/text.h"
 
-namespace rodo::history {
+namespace rodo::exchange {
 
 FieldLabels FieldLabels::ofFormClass(const Value& formClass) {
-  const rodo::exchange::FormRules rules = rodo::exchange::rulesOf(formClass);
+  const FormRules rules = rulesOf(formClass);
   FieldLabels labels;
-  for (const rodo::exchange::FieldRule& r : rules.controls)
+  for (const FieldRule& r : rules.controls)
     if (!r.field.empty() && !r.label.empty()) labels.labels_.emplace_back(r.field, r.label);
   // "NAZWA = {1}": the field of the control the condition names.
   const std::string& key = rules.keyCondition;
@@ -24,4 +25,4 @@ const std::string& FieldLabels::operator()(const std::string& field) const {
   return field;
 }
 
-}  // namespace rodo::history
+}  // namespace rodo::exchange
