@@ -377,6 +377,96 @@ TEST_F(Import, ARequestNeedsItsKindAndAnExtensionItsReasonAsInTheForm) {
   EXPECT_EQ(storedTexts("RCP", "PODSTAWA"), std::vector<std::string>{bases});
 }
 
+// What each form's "Zapisz" runs, row by row: a row the form refuses is
+// refused with the form's own reason, and a field the form computes is
+// computed (a request's due date: a month after it came, or its extension).
+TEST_F(Import, EveryRowPassesWhatItsFormsSaveRuns) {
+  db().appendRecords("ZRODLO", {{Value("Formularz")}});
+  db().appendRecords("ZGODA", {{Value("Marketing"), Value("Treść")}});
+  const SheetRows::value_type requestHeader = {std::string("DATA"),     std::string("OSOBA"),    std::string("RODZAJ"),
+                                               std::string("PRZEDL"),   std::string("POWOD_PRZ"), std::string("DATA_ODP"),
+                                               std::string("TERMIN")};
+  const auto request = [](Date received, SheetValue extended, SheetValue reason, SheetValue answered,
+                          SheetValue due = {}) -> SheetRows::value_type {
+    return {received, std::string("Anna Łęcka"), std::string("dostęp"), extended, reason, answered, due};
+  };
+  const Date feb1 = Date::fromYmd(2024, 2, 1);
+  struct Case {
+    const char* form;
+    SheetRows rows;  // the header and one row
+    std::string refused;  // the reason, or empty: stored
+    const char* table = "";
+    const char* field = "";
+    std::string stored = {};  // the field's stored value (dates DD.MM.YYYY)
+  };
+  const Case cases[] = {
+      // A request without a due date gets it, whatever the file says.
+      {"EDYCJAZADANIAOSOBYKTOREJDANEDOTYCZA", {requestHeader, request(feb1, {}, {}, {})}, "", "RZO", "TERMIN",
+       "01.03.2024"},
+      {"EDYCJAZADANIAOSOBYKTOREJDANEDOTYCZA",
+       {requestHeader, request(Date::fromYmd(2024, 1, 31), {}, {}, {}, Date::fromYmd(2030, 1, 1))}, "", "RZO",
+       "TERMIN", "29.02.2024"},
+      {"EDYCJAZADANIAOSOBYKTOREJDANEDOTYCZA",
+       {requestHeader, request(feb1, Date::fromYmd(2024, 4, 1), std::string("Trzy systemy"), {})}, "", "RZO",
+       "TERMIN", "01.04.2024"},
+      {"EDYCJAZADANIAOSOBYKTOREJDANEDOTYCZA",
+       {requestHeader, request(feb1, Date::fromYmd(2025, 6, 30), std::string("Trzy systemy"), {})},
+       "Termin można przedłużyć najwyżej o dwa kolejne miesiące, do 01.05.2024."},
+      {"EDYCJAZADANIAOSOBYKTOREJDANEDOTYCZA",
+       {requestHeader, request(feb1, Date::fromYmd(2024, 2, 20), std::string("Trzy systemy"), {})},
+       "Przedłużony termin musi być późniejszy niż termin miesięczny (01.03.2024)."},
+      {"EDYCJAZADANIAOSOBYKTOREJDANEDOTYCZA", {requestHeader, request(feb1, {}, {}, Date::fromYmd(2024, 1, 20))},
+       "Data odpowiedzi nie może być wcześniejsza niż data otrzymania żądania."},
+      {"EDYCJAZADANIAOSOBYKTOREJDANEDOTYCZA", {requestHeader, request(feb1, Date::fromYmd(2024, 4, 1), {}, {})},
+       "Pole powodu przedłużenia terminu nie zostało wypełnione."},
+      // A consent withdrawn without its source; one withdrawn with it.
+      {kConsentForm,
+       {{std::string("DATA"), std::string("NAZWISKO"), std::string("IMIE"), std::string("ZRODLO"),
+         std::string("ZGODA"), std::string("DATA_W"), std::string("ZRODLO_W")},
+        {feb1, std::string("Nowak"), std::string("Jan"), std::string("Formularz"), std::string("Marketing"),
+         Date::fromYmd(2024, 5, 2), SheetValue{}}},
+       "Pole źródła wycofania nie zostało wypełnione."},
+      {kConsentForm,
+       {{std::string("DATA"), std::string("NAZWISKO"), std::string("IMIE"), std::string("ZRODLO"),
+         std::string("ZGODA"), std::string("DATA_W"), std::string("ZRODLO_W")},
+        {feb1, std::string("Nowak"), std::string("Jan"), std::string("Formularz"), std::string("Marketing"),
+         Date::fromYmd(2024, 5, 2), std::string("Formularz")}},
+       "", "RZP", "DATA_W", "02.05.2024"},
+      // The required fields of the other registers.
+      {"EDYCJAUPOWAZNIENIAPRZETWARZANIADANYCHOSOBOWYCH",
+       {{std::string("NAZWISKO"), std::string("IMIE"), std::string("DATA"), std::string("UP_OD")},
+        {std::string("Kowalska"), std::string(" "), feb1, feb1}},
+       "Pole imienia nie zostało wypełnione."},
+      {"EDYCJANARUSZENIAPRZETWARZANIADANYCHOSOBOWYCH",
+       {{std::string("DATA"), std::string("RODZAJ"), std::string("OPIS"), std::string("ZAKRES"),
+         std::string("SKUTKI"), std::string("AKCJA")},
+        {feb1, std::string("Zgubiony laptop"), std::string("W pociągu"), std::string("Kadry"), SheetValue{},
+         std::string("Zdalne wymazanie")}},
+       "Pole skutków naruszenia nie zostało wypełnione."},
+      {"EDYCJAKATEGORIICZYNNOSCIPRZETWARZANIA",
+       {{std::string("ADMIN"), std::string("UM_OD"), std::string("KATEGORIE"), std::string("OPIS_T")},
+        {std::string(""), feb1, std::string("Płace"), std::string("Szyfrowanie")}},
+       "Pole administratora nie zostało wypełnione."},
+      {kActivityForm, {kFieldHeader, activity("Kadry")}, "", "RCP", "NAZWA", "Kadry"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.form) + ": " + (c.refused.empty() ? c.stored : c.refused));
+    writeCsv(file("wiersz.csv"), c.rows);
+    const ImportPlan plan = prepare(c.form, file("wiersz.csv"));
+    const auto refused = plan.refused(false);
+    if (!c.refused.empty()) {
+      ASSERT_EQ(refused.size(), 1u);
+      EXPECT_EQ(refused[0].reasons, std::vector<std::string>{c.refused});
+      EXPECT_EQ(plan.toAdd(false), 0);
+      continue;
+    }
+    EXPECT_TRUE(refused.empty()) << refused[0].reasons[0];
+    ASSERT_EQ(exchange::commitImport(db(), plan, false), 1);
+    EXPECT_EQ(storedTexts(c.table, c.field), std::vector<std::string>{c.stored});
+    query(std::string("DELETE FROM ") + c.table);
+  }
+}
+
 // rodo --import: the preview on stdout; nothing written without --yes (no
 // terminal to ask), all accepted rows with it; a file lacking a required
 // column writes nothing and exits with an error.

@@ -114,6 +114,36 @@ Value convert(const tables::Field& f, const Cell& cell, const std::string& heade
   }
 }
 
+// The form's checks on a record that holds values of every field's kind:
+// its refusals become the row's reasons; a record it accepts takes the
+// values it computed.
+void formCheck(const FormRules& rules, ImportPlan::Row& row) {
+  namespace s = protocol::sprawdz;
+  Value values = Value::array(row.fields.size());
+  values.asArray() = row.fields;
+  const Value answer = rules.formClass.send(protocol::kSprawdzRekord, values);
+  if (!answer.isArray() || answer.size() < s::kValues || !answer[s::kRefusals].isArray() ||
+      !answer[s::kValues].isArray() || answer[s::kValues].size() != row.fields.size())
+    throw Error("Formularz rejestru nie sprawdza rekordów: import jest niemożliwy.");
+  const Value refusals = answer[s::kRefusals];
+  for (std::size_t i = 1; i <= refusals.size(); ++i) {
+    const std::string message = refusals[i][s::kMessage].toText();
+    const double control = refusals[i][s::kControl].isNumber() ? refusals[i][s::kControl].asNumber() : 0;
+    const FieldRule* rule = control >= 1 && control <= static_cast<double>(rules.controls.size())
+                                ? &rules.controls[static_cast<std::size_t>(control) - 1]
+                                : nullptr;
+    row.reasons.push_back(!message.empty() ? message + "."
+                          : rule           ? "Pole " + quote(rule->label) + " nie zostało wypełnione."
+                                           : std::string("Formularz odrzuca ten wiersz."));
+  }
+  if (!row.reasons.empty()) return;
+  const ValueArray& completed = answer[s::kValues].asArray();
+  for (std::size_t i = 0; i < completed.size(); ++i)
+    if (completed[i].kind() != row.fields[i].kind())
+      throw Error("Formularz rejestru podał pole innego rodzaju: import jest niemożliwy.");
+  row.fields = completed;
+}
+
 }  // namespace
 
 FormRules rulesOf(const Value& formClass) {
@@ -122,6 +152,7 @@ FormRules rulesOf(const Value& formClass) {
   if (!answer.isArray() || answer.size() < z::kControls || !answer[z::kControls].isArray())
     throw Error("Formularz rejestru nie podaje zasad swoich pól: import jest niemożliwy.");
   FormRules rules;
+  rules.formClass = formClass;
   rules.table = answer[z::kTable].toText();
   rules.keyCondition = answer[z::kKeyCondition].toText();
   rules.repeatableKey = answer[z::kRepeatableKey].isLogical() && answer[z::kRepeatableKey].asLogical();
@@ -134,7 +165,6 @@ FormRules rulesOf(const Value& formClass) {
     r.required = c[z::kRequired].isLogical() && c[z::kRequired].asLogical();
     r.message = c[z::kMessage].toText();
     r.dateRequired = c[z::kDateRequired].isLogical() && c[z::kDateRequired].asLogical();
-    r.requiredWith = c[z::kRequiredWith].toText();
     rules.controls.push_back(std::move(r));
   }
   return rules;
@@ -255,18 +285,14 @@ ImportPlan prepareImport(data::Database& db, const FormRules& rules, const std::
       r.fields[m.field] = std::move(v);
     }
     for (const Target& t : targets) {
-      if (bad.count(t.field)) continue;
       const Value& v = r.fields[t.field];
-      if (t.rule->required && isEmpty(v))
-        r.reasons.push_back(t.rule->message.empty() ? "Pole " + quote(t.shown) + " nie zostało wypełnione."
-                                                    : t.rule->message + ".");
-      else if (t.rule->dateRequired && v.isDate() && v.asDate().isEmpty())
+      if (!bad.count(t.field) && t.rule->dateRequired && v.isDate() && v.asDate().isEmpty()) {
         r.reasons.push_back("Brak daty w kolumnie " + quote(t.shown) + ".");
-      else if (const tables::Field* with =
-                   t.rule->requiredWith.empty() ? nullptr : tables::findField(*table, t.rule->requiredWith);
-               with && isEmpty(v) && !isEmpty(r.fields[static_cast<std::size_t>(with - table->fields.data())]))
-        r.reasons.push_back(t.rule->message + ".");
+        bad.insert(t.field);
+      }
     }
+    // What the form's save runs on the record, by the form itself.
+    if (bad.empty()) formCheck(rules, r);
     // Dictionary names: an entry of that name must stand.
     for (std::size_t i = 0; i < table->fields.size(); ++i) {
       const tables::Field& f = table->fields[i];

@@ -35,9 +35,11 @@ struct FieldRule {
   bool required = false;
   std::string message;        // when a required field is missing
   bool dateRequired = false;  // a date control that takes no empty entry
-  std::string requiredWith;   // required too when this field holds a value
 };
 struct FormRules {
+  // The form's class: each record is also held to what it checks and
+  // computes (SprawdzRekord), by the form's own code.
+  Value formClass;
   std::string table;
   std::string keyCondition;  // "NAZWA = {1}"; empty when none
   bool repeatableKey = false;
