@@ -11,6 +11,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include "module_fixture.h"
 #include "rodo/data/database.h"
 #include "rodo/exchange/import.h"
@@ -467,24 +469,86 @@ TEST_F(Import, EveryRowPassesWhatItsFormsSaveRuns) {
   }
 }
 
+// Consents have no key: a row equal in every field to a stored consent, or
+// to an earlier row of the file, is shown as present and not added, unless
+// asked for; a row that differs in one field is new.
+TEST_F(Import, ARowEqualToAStoredRecordOrAnEarlierRowIsNotAddedUnlessAsked) {
+  db().appendRecords("ZRODLO", {{Value("Formularz")}});
+  db().appendRecords("ZGODA", {{Value("Marketing"), Value("Treść")}});
+  const auto consent = [](const char* surname, int day) -> SheetRows::value_type {
+    return {Date::fromYmd(2024, 3, day), std::string(surname), std::string("Anna"), std::string("Formularz"),
+            std::string("Marketing")};
+  };
+  const SheetRows rows = {{std::string("DATA"), std::string("NAZWISKO"), std::string("IMIE"), std::string("ZRODLO"),
+                           std::string("ZGODA")},
+                          consent("Kowalska", 1), consent("Nowak", 2), consent("Kowalska", 1)};
+  writeCsv(file("zgody.csv"), rows);
+  const ImportPlan first = prepare(kConsentForm, file("zgody.csv"));
+  const auto within = first.refused(false);
+  ASSERT_EQ(within.size(), 1u);
+  EXPECT_EQ(within[0].row, 4);
+  EXPECT_EQ(within[0].reasons, std::vector<std::string>{"Taki sam rekord jak wiersz 2 pliku."});
+  EXPECT_EQ(first.present(), 1);
+  EXPECT_EQ(exchange::commitImport(db(), first, false), 2);
+
+  // The same file again, a name with a trailing blank (the same, as the
+  // database compares) and one on another day (a new consent).
+  SheetRows again = rows;
+  again.push_back(consent("Nowak ", 2));
+  again.push_back(consent("Nowak", 3));
+  writeCsv(file("znowu.csv"), again);
+  for (const bool asked : {false, true}) {
+    SCOPED_TRACE(asked ? "asked" : "not asked");
+    const ImportPlan plan = prepare(kConsentForm, file("znowu.csv"));
+    EXPECT_EQ(plan.present(), 4);
+    EXPECT_EQ(plan.toAdd(false, asked), asked ? 5 : 1);
+    const auto shown = plan.refused(false, asked);
+    if (!asked) {
+      ASSERT_EQ(shown.size(), 4u);
+      for (const auto& r : shown)
+        EXPECT_EQ(r.reasons, std::vector<std::string>{"Taki sam rekord już jest w rejestrze."}) << r.row;
+    } else {
+      EXPECT_TRUE(shown.empty());
+    }
+  }
+  EXPECT_EQ(exchange::commitImport(db(), prepare(kConsentForm, file("znowu.csv")), false), 1);
+  EXPECT_EQ(count("RZP"), 3);
+}
+
 // rodo --import: the preview on stdout; nothing written without --yes (no
-// terminal to ask), all accepted rows with it; a file lacking a required
-// column writes nothing and exits with an error.
+// terminal to ask), all accepted rows with it, and an exit code of its own
+// when some rows were refused; a file lacking a required column, or one
+// that is no regular file (a pipe), writes nothing and exits with an error;
+// consents already present are added again only with --add-duplicates.
 TEST_F(Import, FromTheCommandLine) {
   writeXlsx(file("czynnosci.xlsx"), fiftyActivities());
   SheetRows lacking = fiftyActivities();
   for (auto& row : lacking) row.erase(row.begin() + 1);  // no purpose column
   writeCsv(file("bez_celu.csv"), lacking);
+  ASSERT_EQ(::mkfifo(file("potok.csv").c_str(), 0600), 0);
+  db().appendRecords("ZRODLO", {{Value("Formularz")}});
+  db().appendRecords("ZGODA", {{Value("Marketing"), Value("Treść")}});
+  writeCsv(file("zgody.csv"), {{std::string("DATA"), std::string("NAZWISKO"), std::string("IMIE"),
+                                std::string("ZRODLO"), std::string("ZGODA")},
+                               {Date::fromYmd(2024, 3, 1), std::string("Kowalska"), std::string("Anna"),
+                                std::string("Formularz"), std::string("Marketing")},
+                               {Date::fromYmd(2024, 3, 2), std::string("Nowak"), std::string("Jan"),
+                                std::string("Formularz"), std::string("Marketing")}});
   struct Case {
     QStringList args;
     int exitCode;
+    const char* table;
     long long stored;
     const char* says;
   };
   const Case cases[] = {
-      {{"czynnosci.xlsx"}, 0, 0, "Nic nie zapisano (import potwierdza opcja --yes)."},
-      {{"bez_celu.csv", "--yes"}, 1, 0, "Brak wymaganych kolumn:\n  „Cel przetwarzania” (CEL)"},
-      {{"czynnosci.xlsx", "--yes"}, 0, 47, "Zaimportowano rekordów: 47."},
+      {{"RCP", "czynnosci.xlsx"}, 0, "RCP", 0, "Nic nie zapisano (import potwierdza opcja --yes)."},
+      {{"RCP", "bez_celu.csv", "--yes"}, 1, "RCP", 0, "Brak wymaganych kolumn:\n  „Cel przetwarzania” (CEL)"},
+      {{"RCP", "potok.csv", "--yes"}, 1, "RCP", 0, "nie jest zwykłym plikiem"},
+      {{"RCP", "czynnosci.xlsx", "--yes"}, 3, "RCP", 47, "Zaimportowano rekordów: 47; odrzucono wierszy: 3."},
+      {{"RZP", "zgody.csv", "--yes"}, 0, "RZP", 2, "Zaimportowano rekordów: 2.\n"},
+      {{"RZP", "zgody.csv", "--yes"}, 0, "RZP", 2, "Nic nie dodano: każdy wiersz pliku już jest w rejestrze"},
+      {{"RZP", "zgody.csv", "--yes", "--add-duplicates"}, 0, "RZP", 4, "Zaimportowano rekordów: 2.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -494,21 +558,21 @@ TEST_F(Import, FromTheCommandLine) {
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("HOME", QString::fromStdString(folder().string()));
     rodo.setProcessEnvironment(env);
-    rodo.start(RODO_BINARY, QStringList{"--import", "RCP"} + c.args + databaseArguments());
+    rodo.start(RODO_BINARY, QStringList{"--import"} + c.args + databaseArguments());
     rodo.closeWriteChannel();
     ASSERT_TRUE(rodo.waitForFinished(60000));
     const std::string out = rodo.readAllStandardOutput().toStdString();
     const std::string err = rodo.readAllStandardError().toStdString();
     EXPECT_EQ(rodo.exitCode(), c.exitCode) << out << err;
-    EXPECT_NE(out.find(c.says), std::string::npos) << out;
+    EXPECT_NE((out + err).find(c.says), std::string::npos) << out << err;
     // What stopped the import is told once.
     if (const auto at = err.find("Nic nie zapisano"); at != std::string::npos) {
       EXPECT_EQ(err.find("Nic nie zapisano", at + 1), std::string::npos) << err;
     }
-    if (c.exitCode == 0) {
+    if (c.exitCode == 3) {
       EXPECT_NE(out.find("wiersz 31: Klucz „Czynność 5” powtarza się"), std::string::npos) << out;
     }
-    EXPECT_EQ(count("RCP"), c.stored);
+    EXPECT_EQ(count(c.table), c.stored);
   }
 }
 

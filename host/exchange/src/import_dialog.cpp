@@ -93,7 +93,17 @@ class PreviewDialog : public QDialog {
       layout->addWidget(add_);
       connect(add_, &QCheckBox::toggled, this, [this] { update(); });
     }
-    layout->addWidget(new QLabel(QStringLiteral("Odrzucone wiersze:")));
+    if (const long long present = plan.present(); present > 0) {
+      auto* label = new QLabel(
+          QStringLiteral("Wierszy, które już są w rejestrze albo powtarzają wcześniejszy wiersz pliku: %1").arg(present));
+      label->setObjectName(QStringLiteral("importPresent"));
+      layout->addWidget(label);
+      addPresent_ = new QCheckBox(QStringLiteral("Dodaj także wiersze, które już są w rejestrze"));
+      addPresent_->setObjectName(QStringLiteral("importAddPresent"));
+      layout->addWidget(addPresent_);
+      connect(addPresent_, &QCheckBox::toggled, this, [this] { update(); });
+    }
+    layout->addWidget(new QLabel(QStringLiteral("Wiersze, których import nie doda:")));
     table_ = new QTableWidget(0, 2);
     table_->setObjectName(QStringLiteral("importRefused"));
     table_->setHorizontalHeaderLabels({QStringLiteral("Wiersz"), QStringLiteral("Powody")});
@@ -113,14 +123,15 @@ class PreviewDialog : public QDialog {
   }
 
   bool addMissing() const { return add_ && add_->isChecked(); }
+  bool addPresent() const { return addPresent_ && addPresent_->isChecked(); }
 
  private:
   void update() {
-    const long long count = plan_.missingColumns.empty() ? plan_.toAdd(addMissing()) : 0;
+    const long long count = plan_.missingColumns.empty() ? plan_.toAdd(addMissing(), addPresent()) : 0;
     count_->setText(QStringLiteral("Rekordów do dodania: %1").arg(count));
     import_->setEnabled(count > 0);
     import_->setDefault(count > 0);
-    const std::vector<RefusedRow> refused = plan_.refused(addMissing());
+    const std::vector<RefusedRow> refused = plan_.refused(addMissing(), addPresent());
     const int shown = static_cast<int>(std::min<std::size_t>(refused.size(), kShownRefused));
     table_->setRowCount(shown + (static_cast<int>(refused.size()) > shown ? 1 : 0));
     for (int i = 0; i < shown; ++i) {
@@ -142,6 +153,7 @@ class PreviewDialog : public QDialog {
   const ImportPlan& plan_;
   QLabel* count_ = nullptr;
   QCheckBox* add_ = nullptr;
+  QCheckBox* addPresent_ = nullptr;
   QTableWidget* table_ = nullptr;
   QPushButton* import_ = nullptr;
 };
@@ -181,7 +193,7 @@ ImportOutcome importInto(data::Database& db, const Value& formClass, const std::
   if (preview.exec() != QDialog::Accepted) return {};
   try {
     ProgressWindow writing(parent, QStringLiteral("Zapisywanie rekordów…"));
-    const long long added = commitImport(db, plan, preview.addMissing(), writing.progress());
+    const long long added = commitImport(db, plan, preview.addMissing(), preview.addPresent(), writing.progress());
     return {added, "Zaimportowano rekordów: " + std::to_string(added) + "."};
   } catch (const Cancelled&) {
     return {0, "Import przerwano: nic nie zapisano."};

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "import_check.h"
 #include "rodo/data/database.h"
@@ -170,13 +171,46 @@ FormRules rulesOf(const Value& formClass) {
   return rules;
 }
 
-long long ImportPlan::toAdd(bool addMissing) const {
+namespace {
+
+// Marks the accepted rows equal in every field to a record of the table (by
+// one walk over it), or else to an earlier accepted row.
+void markPresent(data::Database& db, const tables::Table& table, ImportPlan& plan) {
+  std::unordered_map<std::string, std::vector<std::size_t>> wanted;
+  for (std::size_t i = 0; i < plan.rows.size(); ++i)
+    if (plan.rows[i].reasons.empty()) wanted[detail::recordKey(plan.rows[i].fields)].push_back(i);
+  if (wanted.empty()) return;
+  {
+    const detail::TemporaryArea temporary(db, table.name);
+    data::WorkArea& area = temporary.area;
+    if (area.count() > 0)
+      for (area.goTop(); !area.atEnd() && !wanted.empty(); area.skip(1)) {
+        const auto it = wanted.find(detail::recordKey(area.record()));
+        if (it == wanted.end()) continue;
+        for (const std::size_t i : it->second) plan.rows[i].present = "Taki sam rekord już jest w rejestrze.";
+        wanted.erase(it);
+      }
+  }
+  for (const auto& [key, rows] : wanted)
+    for (std::size_t k = 1; k < rows.size(); ++k)
+      plan.rows[rows[k]].present = "Taki sam rekord jak wiersz " + std::to_string(plan.rows[rows[0]].row) + " pliku.";
+}
+
+}  // namespace
+
+long long ImportPlan::toAdd(bool addMissing, bool addPresent) const {
   long long n = 0;
-  for (const Row& r : rows) n += r.reasons.empty() && (addMissing || r.entries.empty());
+  for (const Row& r : rows) n += r.written(addMissing, addPresent);
   return n;
 }
 
-std::vector<RefusedRow> ImportPlan::refused(bool addMissing) const {
+long long ImportPlan::present() const {
+  long long n = 0;
+  for (const Row& r : rows) n += r.reasons.empty() && !r.present.empty();
+  return n;
+}
+
+std::vector<RefusedRow> ImportPlan::refused(bool addMissing, bool addPresent) const {
   std::vector<RefusedRow> out;
   for (const Row& r : rows) {
     RefusedRow refusedRow{r.row, r.reasons};
@@ -184,6 +218,7 @@ std::vector<RefusedRow> ImportPlan::refused(bool addMissing) const {
       for (const std::size_t e : r.entries)
         refusedRow.reasons.push_back("Brak pozycji " + shownText(missingEntries[e].name) + " w słowniku " +
                                      quote(missingEntries[e].what) + ".");
+    if (!addPresent && refusedRow.reasons.empty() && !r.present.empty()) refusedRow.reasons.push_back(r.present);
     if (!refusedRow.reasons.empty()) out.push_back(std::move(refusedRow));
   }
   return out;
@@ -193,6 +228,11 @@ ImportPlan prepareImport(data::Database& db, const FormRules& rules, const std::
                          const std::filesystem::path& file, const Progress& progress) {
   const tables::Table* table = tables::find(rules.table);
   if (!table) throw Error("Formularz rejestru podaje nieznaną tabelę " + quote(rules.table) + ".");
+  // A pipe or a device would be waited on, maybe for ever; a folder is no sheet.
+  std::error_code error;
+  if (const auto status = std::filesystem::status(file, error);
+      !error && status.type() != std::filesystem::file_type::regular)
+    throw Error("Plik " + quote(file.string()) + " nie jest zwykłym plikiem (to np. katalog, potok albo urządzenie).");
   ImportPlan plan;
   plan.table = std::string(table->name);
   plan.file = file;
@@ -257,7 +297,7 @@ ImportPlan prepareImport(data::Database& db, const FormRules& rules, const std::
     }
     ++plan.rowsRead;
     if (!plan.missingColumns.empty()) return;
-    ImportPlan::Row r{row, {}, {}, {}};
+    ImportPlan::Row r{row, {}, {}, {}, {}};
     r.fields.reserve(table->fields.size());
     for (const tables::Field& f : table->fields)
       r.fields.push_back(f.kind == tables::Kind::Date      ? Value(Date())
@@ -329,6 +369,9 @@ ImportPlan prepareImport(data::Database& db, const FormRules& rules, const std::
   if (header) throw Error("Plik " + quote(file.string()) + " jest pusty: nie ma nawet wiersza nagłówka.");
 
   // The keys against the table.
+  // A table without a key that holds once: whole records (with one, an
+  // equal record has a key already taken).
+  if (!key.active()) markPresent(db, *table, plan);
   if (key.active()) {
     std::vector<const std::vector<Value>*> records;
     std::vector<std::size_t> at;
