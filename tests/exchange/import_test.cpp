@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -110,6 +111,28 @@ class Import : public ModuleTest {
   }
 };
 
+// The register window's "Import" clicked, the file's name typed into the
+// file dialog and Enter, and `inPreview` run on the preview that opens.
+void importFromWindow(ModalDriver& modal, QWidget* window, const std::filesystem::path& path,
+                      const std::function<void(QWidget*)>& inPreview) {
+  QPushButton* button = nullptr;
+  for (QPushButton* b : window->findChildren<QPushButton*>())
+    if (b->text() == "Import") button = b;
+  ASSERT_NE(button, nullptr);
+  modal.next([&](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    ASSERT_NE(dialog, nullptr);
+    modal.next(inPreview);  // the dialog that opens once the file is read
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    ModalDriver::type(name, QString::fromStdString(path.string()));
+    ModalDriver::key(name, Qt::Key_Return);
+  });
+  QTest::mouseClick(button, Qt::LeftButton);
+  modal.finish();
+}
+
 std::vector<std::string> refusedRowsOf(QTableWidget* table) {
   std::vector<std::string> rows;
   for (int r = 0; r < table->rowCount(); ++r)
@@ -125,11 +148,6 @@ TEST_F(Import, FromTheWindowThePreviewListsTheRefusedRowsAndNothingIsWrittenUnti
   const Value reg = classOf("REJESTRCZYNNOSCIPRZETWARZANIADANYCHOSOBOWYCH").send("new", ui::wrapArea(&mainWindow()));
   QWidget* window = ui::windowOf(reg);
   ASSERT_NE(window, nullptr);
-  QPushButton* button = nullptr;
-  for (QPushButton* b : window->findChildren<QPushButton*>())
-    if (b->text() == "Import") button = b;
-  ASSERT_NE(button, nullptr);
-
   for (const bool confirm : {false, true}) {
     SCOPED_TRACE(confirm ? "Importuj" : "Anuluj");
     const auto inPreview = [&, confirm](QWidget* w) {
@@ -146,19 +164,7 @@ TEST_F(Import, FromTheWindowThePreviewListsTheRefusedRowsAndNothingIsWrittenUnti
       EXPECT_EQ(count("RCP"), 0);  // nothing written while the preview is open
       ModalDriver::click(w, confirm ? "Importuj" : "Anuluj");
     };
-    modal.next([&](QWidget* w) {
-      auto* dialog = qobject_cast<QFileDialog*>(w);
-      ASSERT_NE(dialog, nullptr);
-      modal.next(inPreview);  // the dialog that opens once the file is read
-      // The name typed into the dialog's name field, and Enter.
-      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-      ASSERT_NE(name, nullptr);
-      name->setFocus();
-      ModalDriver::type(name, QString::fromStdString(file("czynnosci.xlsx").string()));
-      ModalDriver::key(name, Qt::Key_Return);
-    });
-    QTest::mouseClick(button, Qt::LeftButton);
-    modal.finish();
+    importFromWindow(modal, window, file("czynnosci.xlsx"), inPreview);
     EXPECT_EQ(count("RCP"), confirm ? 47 : 0);
   }
   EXPECT_EQ(messages, std::vector<std::string>{"Zaimportowano rekordów: 47."});
@@ -513,6 +519,23 @@ TEST_F(Import, ARowEqualToAStoredRecordOrAnEarlierRowIsNotAddedUnlessAsked) {
   }
   EXPECT_EQ(exchange::commitImport(db(), prepare(kConsentForm, file("znowu.csv")), false), 1);
   EXPECT_EQ(count("RZP"), 3);
+
+  // In the window: the present rows told, added once the box is ticked.
+  const Value reg = classOf("REJESTRZGODPRZETWARZANIADANYCHOSOBOWYCH").send("new", ui::wrapArea(&mainWindow()));
+  QWidget* window = ui::windowOf(reg);
+  ASSERT_NE(window, nullptr);
+  importFromWindow(modal, window, file("znowu.csv"), [](QWidget* w) {
+    ASSERT_EQ(w->objectName(), "importPreview");
+    EXPECT_EQ(child<QLabel>(w, "importCount")->text(), "Rekordów do dodania: 0");
+    EXPECT_NE(child<QLabel>(w, "importPresent")->text().indexOf(": 5"), -1);
+    EXPECT_EQ(refusedRowsOf(child<QTableWidget>(w, "importRefused")).size(), 5u);
+    child<QCheckBox>(w, "importAddPresent")->setChecked(true);
+    EXPECT_EQ(child<QLabel>(w, "importCount")->text(), "Rekordów do dodania: 5");
+    EXPECT_TRUE(refusedRowsOf(child<QTableWidget>(w, "importRefused")).empty());
+    ModalDriver::click(w, "Importuj");
+  });
+  EXPECT_EQ(count("RZP"), 8);
+  EXPECT_EQ(messages, std::vector<std::string>{"Zaimportowano rekordów: 5."});
 }
 
 // rodo --import: the preview on stdout; nothing written without --yes (no

@@ -84,25 +84,17 @@ class PreviewDialog : public QDialog {
       QStringList lines;
       for (const MissingEntry& m : plan.missingEntries)
         lines << QStringLiteral("%1: %2 (wierszy: %3)").arg(qs(m.what), qs(quote(m.name))).arg(m.rows);
-      auto* entries =
-          new QLabel(QStringLiteral("Pozycje, których brak w słownikach:\n") + lines.join(QLatin1Char('\n')));
-      entries->setObjectName(QStringLiteral("importMissingEntries"));
-      layout->addWidget(entries);
-      add_ = new QCheckBox(QStringLiteral("Dodaj brakujące pozycje słowników"));
-      add_->setObjectName(QStringLiteral("importAddMissing"));
-      layout->addWidget(add_);
-      connect(add_, &QCheckBox::toggled, this, [this] { update(); });
+      add_ = question(layout, QStringLiteral("Pozycje, których brak w słownikach:\n") + lines.join(QLatin1Char('\n')),
+                      QStringLiteral("importMissingEntries"), QStringLiteral("Dodaj brakujące pozycje słowników"),
+                      QStringLiteral("importAddMissing"));
     }
-    if (const long long present = plan.present(); present > 0) {
-      auto* label = new QLabel(
-          QStringLiteral("Wierszy, które już są w rejestrze albo powtarzają wcześniejszy wiersz pliku: %1").arg(present));
-      label->setObjectName(QStringLiteral("importPresent"));
-      layout->addWidget(label);
-      addPresent_ = new QCheckBox(QStringLiteral("Dodaj także wiersze, które już są w rejestrze"));
-      addPresent_->setObjectName(QStringLiteral("importAddPresent"));
-      layout->addWidget(addPresent_);
-      connect(addPresent_, &QCheckBox::toggled, this, [this] { update(); });
-    }
+    if (const long long present = plan.present(); present > 0)
+      addPresent_ =
+          question(layout,
+                   QStringLiteral("Wierszy, które już są w rejestrze albo powtarzają wcześniejszy wiersz pliku: %1")
+                       .arg(present),
+                   QStringLiteral("importPresent"), QStringLiteral("Dodaj także wiersze, które już są w rejestrze"),
+                   QStringLiteral("importAddPresent"));
     layout->addWidget(new QLabel(QStringLiteral("Wiersze, których import nie doda:")));
     table_ = new QTableWidget(0, 2);
     table_->setObjectName(QStringLiteral("importRefused"));
@@ -126,6 +118,19 @@ class PreviewDialog : public QDialog {
   bool addPresent() const { return addPresent_ && addPresent_->isChecked(); }
 
  private:
+  // What the preview asks: a text and a box that changes what is added.
+  QCheckBox* question(QVBoxLayout* layout, const QString& text, const QString& textName, const QString& caption,
+                      const QString& boxName) {
+    auto* label = new QLabel(text);
+    label->setObjectName(textName);
+    layout->addWidget(label);
+    auto* box = new QCheckBox(caption);
+    box->setObjectName(boxName);
+    layout->addWidget(box);
+    connect(box, &QCheckBox::toggled, this, [this] { update(); });
+    return box;
+  }
+
   void update() {
     const long long count = plan_.missingColumns.empty() ? plan_.toAdd(addMissing(), addPresent()) : 0;
     count_->setText(QStringLiteral("Rekordów do dodania: %1").arg(count));
