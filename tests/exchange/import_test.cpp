@@ -536,6 +536,17 @@ TEST_F(Import, ARowEqualToAStoredRecordOrAnEarlierRowIsNotAddedUnlessAsked) {
   });
   EXPECT_EQ(count("RZP"), 8);
   EXPECT_EQ(messages, std::vector<std::string>{"Zaimportowano rekordów: 5."});
+
+  // A register of many days, a file of few: only those days are looked at.
+  SheetRows many = {rows.front()};
+  for (int day = 1; day <= 28; ++day) many.push_back(consent("Wiśniewska", day));
+  writeCsv(file("wiele.csv"), many);
+  EXPECT_EQ(exchange::commitImport(db(), prepare(kConsentForm, file("wiele.csv")), false), 28);
+  writeCsv(file("dwie.csv"), {rows.front(), consent("Wiśniewska", 9), consent("Wiśniewska ", 20),
+                              consent("Wiśniewska", 30), consent("Kowalska", 9)});
+  const ImportPlan few = prepare(kConsentForm, file("dwie.csv"));
+  EXPECT_EQ(few.present(), 2);
+  EXPECT_EQ(few.toAdd(false), 2);
 }
 
 // rodo --import: the preview on stdout; nothing written without --yes (no

@@ -10,6 +10,7 @@
 #include "import_check.h"
 #include "rodo/data/database.h"
 #include "rodo/data/text_check.h"
+#include "rodo/runtime/functions.h"
 #include "rodo/runtime/protocol.h"
 
 namespace rodo::exchange {
@@ -173,8 +174,19 @@ FormRules rulesOf(const Value& formClass) {
 
 namespace {
 
-// Marks the accepted rows equal in every field to a record of the table (by
-// one walk over it), or else to an earlier accepted row.
+// The first date field the table sorts by: a view narrowed to some of its
+// dates is read from its index.
+const tables::Field* dateOrderOf(const tables::Table& table) {
+  for (const std::string_view name : table.sortFields)
+    if (const tables::Field* f = tables::findField(table, name); f && f->kind == tables::Kind::Date) return f;
+  return nullptr;
+}
+
+// Marks the accepted rows equal in every field to a record of the table, or
+// else to an earlier accepted row. The table is walked once, or, when the
+// rows bear few dates next to its size, only on the days around each date
+// of its first date order (around: the filter counts from today, which may
+// turn meanwhile; whole records are compared either way).
 void markPresent(data::Database& db, const tables::Table& table, ImportPlan& plan) {
   std::unordered_map<std::string, std::vector<std::size_t>> wanted;
   for (std::size_t i = 0; i < plan.rows.size(); ++i)
@@ -183,13 +195,35 @@ void markPresent(data::Database& db, const tables::Table& table, ImportPlan& pla
   {
     const detail::TemporaryArea temporary(db, table.name);
     data::WorkArea& area = temporary.area;
-    if (area.count() > 0)
+    const auto walk = [&] {
       for (area.goTop(); !area.atEnd() && !wanted.empty(); area.skip(1)) {
         const auto it = wanted.find(detail::recordKey(area.record()));
         if (it == wanted.end()) continue;
         for (const std::size_t i : it->second) plan.rows[i].present = "Taki sam rekord już jest w rejestrze.";
         wanted.erase(it);
       }
+    };
+    const long long count = area.count();
+    const tables::Field* order = dateOrderOf(table);
+    std::set<std::optional<int32_t>> dates;  // days; nothing for the empty date
+    if (order) {
+      const auto at = static_cast<std::size_t>(order - table.fields.data());
+      for (const auto& [key, rows] : wanted) {
+        const Date d = plan.rows[rows.front()].fields[at].asDate();
+        dates.insert(d.isEmpty() ? std::nullopt : std::optional<int32_t>(d.days()));
+      }
+    }
+    if (count > 0 && order && static_cast<long long>(dates.size()) * 4 < count) {
+      const int32_t now = today().days();
+      for (const std::optional<int32_t>& d : dates) {
+        data::DateRange range{std::string(order->name), std::nullopt, std::nullopt, data::DateRange::Empty::Only};
+        if (d) range = {std::string(order->name), *d - now - 1, *d - now + 1, data::DateRange::Empty::Excluded};
+        area.setView(data::View{0, false, {}, {range}});
+        walk();
+      }
+    } else if (count > 0) {
+      walk();
+    }
   }
   for (const auto& [key, rows] : wanted)
     for (std::size_t k = 1; k < rows.size(); ++k)
