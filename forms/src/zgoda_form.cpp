@@ -5,7 +5,6 @@
 #include "rodo/module/class_functions.h"
 #include "rodo/runtime/functions.h"
 #include "rodo/runtime/host.h"
-#include "rodo/runtime/protocol.h"
 
 namespace rodo::forms {
 namespace {
