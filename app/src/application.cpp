@@ -248,7 +248,8 @@ int importFromFile(MainWindow& window, const Options& options) {
     complain(unavailable(info));
     return kExitUsage;
   }
-  exchange::CommandLineImport::Options importOptions{*options.importFile, options.yes, options.addMissing, {}};
+  exchange::CommandLineImport::Options importOptions{
+      *options.importFile, options.yes, options.addMissing, {}, options.addDuplicates};
   if (::isatty(STDIN_FILENO))
     importOptions.ask = [](const std::string& question) {
       std::cout << question << std::flush;
@@ -271,7 +272,7 @@ int importFromFile(MainWindow& window, const Options& options) {
     complain(line.error());
     return kExitFailure;
   }
-  return kExitOk;
+  return line.added() > 0 && line.refused() > 0 ? kExitPartial : kExitOk;
 }
 
 // --screenshot: the window in front (a message box that is open, else the

@@ -56,9 +56,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
       verify = true;
       continue;
     }
-    if (name == "--yes" || name == "--add-missing") {
+    if (name == "--yes" || name == "--add-missing" || name == "--add-duplicates") {
       if (inlineValue) return fail("Opcja " + name + " nie przyjmuje wartości." + std::string(kHint));
-      bool& flag = name == "--yes" ? o.yes : o.addMissing;
+      bool& flag = name == "--yes" ? o.yes : name == "--add-missing" ? o.addMissing : o.addDuplicates;
       if (flag) return fail("Opcję " + name + " podano więcej niż raz.");
       flag = true;
       continue;
@@ -165,7 +165,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
           "(np. pg_dump -Fc -f rodo.dump NAZWA_BAZY), a przywraca się je programem pg_restore; zob. README, "
           "część „Kopie zapasowe”.");
     if (o.open || o.screenshot || o.print || o.printRecord || o.pdf || o.exportOf || o.exportFile || o.import ||
-        o.sort || o.find || o.descending || o.yes || o.addMissing || verify)
+        o.sort || o.find || o.descending || o.yes || o.addMissing || o.addDuplicates || verify)
       return fail("Opcję --backup można łączyć tylko z --db." + std::string(kHint));
     o.mode = Options::Mode::Backup;
     return result;
@@ -173,7 +173,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
   if (verify) {
     // Only where the registers are goes with it.
     if (o.open || o.screenshot || o.print || o.pdf || o.printRecord || o.exportOf || o.exportFile || o.sort || o.find ||
-        o.descending || o.import || o.yes || o.addMissing)
+        o.descending || o.import || o.yes || o.addMissing || o.addDuplicates)
       return fail("Opcję --verify można łączyć tylko z --db albo z --pg.");
     o.mode = Options::Mode::Verify;
     return result;
@@ -186,7 +186,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
       return fail("Opcji --print-record nie można łączyć z --export ani z --import.");
     if (o.sort || o.find || o.descending)
       return fail("Opcje --sort, --desc i --find działają tylko z --open, --print albo --export.");
-    if (o.yes || o.addMissing) return fail("Opcje --yes i --add-missing wymagają opcji --import.");
+    if (o.yes || o.addMissing || o.addDuplicates) return fail("Opcje --yes, --add-missing i --add-duplicates wymagają opcji --import.");
     o.mode = Options::Mode::PrintRecord;
     return result;
   }
@@ -196,7 +196,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     return fail("Opcje --sort, --desc i --find działają tylko z --open, --print albo --export.");
   if (o.descending && !o.sort) return fail("Opcja --desc wymaga opcji --sort POLE.");
   if (o.print && o.exportOf) return fail("Opcji --print nie można łączyć z --export.");
-  if ((o.yes || o.addMissing) && !o.import) return fail("Opcje --yes i --add-missing wymagają opcji --import.");
+  if ((o.yes || o.addMissing || o.addDuplicates) && !o.import) return fail("Opcje --yes, --add-missing i --add-duplicates wymagają opcji --import.");
   if (o.import) {
     if (o.print || o.exportOf || o.open || o.screenshot)
       return fail("Opcji --import nie można łączyć z --print, --export, --open ani z --screenshot.");
@@ -250,11 +250,13 @@ std::string helpText(const std::string& defaultDatabase) {
       "  --desc                 (z --sort) kolejność odwrotna\n"
       "  --find TEKST           (z --open, --print, --export) tylko rekordy zawierające słowa tekstu,\n"
       "                         jak w polu wyszukiwania okna\n"
-      "  --import REJESTR PLIK [--yes] [--add-missing]\n"
+      "  --import REJESTR PLIK [--yes] [--add-missing] [--add-duplicates]\n"
       "                         importuje rekordy z pliku XLSX, ODS albo CSV: wypisuje podgląd\n"
       "                         (odrzucone wiersze z powodami); zapisuje dopiero po potwierdzeniu\n"
       "                         (--yes albo odpowiedź „t”); --add-missing dodaje brakujące\n"
-      "                         pozycje słowników (źródła i rodzaje zgód)\n"
+      "                         pozycje słowników (źródła i rodzaje zgód); --add-duplicates dodaje\n"
+      "                         także wiersze równe we wszystkich polach rekordowi, który już jest\n"
+      "                         w rejestrze, albo wcześniejszemu wierszowi pliku\n"
       "  --backup PLIK          zapisuje kopię zapasową bazy danych (także gdy program pracuje\n"
       "                         na niej w tej chwili); tylko baza w pliku, nie PostgreSQL\n"
       "  --verify               sprawdza, czy historia zmian jest kompletna i niezmieniona\n"
@@ -269,7 +271,8 @@ std::string helpText(const std::string& defaultDatabase) {
       "\n"
       "Kod wyjścia: 0 – powodzenie, 1 – błąd bazy danych, modułu lub pliku (także import,\n"
       "który z powodu błędów nic nie zapisał),\n"
-      "2 – nieprawidłowe wywołanie albo rejestr niedostępny.\n";
+      "2 – nieprawidłowe wywołanie albo rejestr niedostępny,\n"
+      "3 – import zapisał przyjęte wiersze, a inne odrzucił.\n";
   return text;
 }
 

@@ -176,30 +176,71 @@ bool hasChanges(const FormSpec& form, const Value& self) {
   return false;
 }
 
-bool requiredFilled(const FormSpec& form, const Value& self) {
+Record::Record(const FormSpec& form) : table_(*tables::find(form.table)) {
+  for (const tables::Field& f : table_.fields)
+    fields_.push_back(f.kind == tables::Kind::Date      ? Value(Date())
+                      : f.kind == tables::Kind::Logical ? Value(false)
+                                                        : Value(std::string()));
+}
+
+Record::Record(const FormSpec& form, const Value& values) : table_(*tables::find(form.table)) {
+  if (!values.isArray() || values.size() != table_.fields.size())
+    throw Error("Rekord tabeli " + std::string(table_.name) + ": oczekiwano " + std::to_string(table_.fields.size()) +
+                " pól.");
+  fields_ = values.asArray();
+}
+
+std::size_t Record::indexOf(std::string_view field) const {
+  const tables::Field* f = tables::findField(table_, field);
+  if (!f) throw Error("Tabela " + std::string(table_.name) + " nie ma pola " + std::string(field) + ".");
+  return static_cast<std::size_t>(f - table_.fields.data());
+}
+
+Value& Record::operator[](std::string_view field) { return fields_[indexOf(field)]; }
+const Value& Record::operator[](std::string_view field) const { return fields_[indexOf(field)]; }
+
+Date Record::date(std::string_view field) const {
+  const Value& v = (*this)[field];
+  return v.isDate() ? v.asDate() : Date();
+}
+
+Value Record::values() const {
+  Value out = Value::array(fields_.size());
+  out.asArray() = fields_;
+  return out;
+}
+
+Record recordOf(const FormSpec& form, const Value& self) {
+  host::selectArea(static_cast<int>(self.get("Workspace").asInt()));
+  const bool stored = self.get("Rekord").asInt() != 0;
+  Record record(form);
+  for (std::size_t i = 0; i < form.controls.size(); ++i)
+    if (storesValue(form, i)) {
+      const std::string_view field = form.controls[i].field;
+      record[field] = controlValue(form, self, i, stored ? host::field(field) : Value());
+    }
+  return record;
+}
+
+Refusals refusalsOf(const FormSpec& form, RecordCheck check, const Record& record) {
+  Refusals refusals;
   for (std::size_t i = 0; i < form.controls.size(); ++i) {
     const ControlSpec& c = form.controls[i];
-    if (c.required && isEmpty(controlValue(form, self, i))) {
-      self.send(protocol::kNieprawidlowePole, c.message, static_cast<int>(i + 1));
-      return false;
-    }
+    if (c.required && isEmpty(record[c.field])) refusals.push_back({std::string(c.message), i + 1});
   }
-  return true;
+  if (check) check(record, refusals);
+  return refusals;
 }
 
-bool writeLocked(const FormSpec& form, const Value& self) {
+bool writeLocked(const FormSpec& form, const Value& self, RecordCompletion complete) {
   if (!host::recLock()) return false;
   const RecordLock held;
+  // Read under the lock: a choice list keeps the items the stored record holds.
+  Record record = recordOf(form, self);
+  if (complete) complete(record);
   for (std::size_t i = 0; i < form.controls.size(); ++i)
-    if (storesValue(form, i))
-      host::setField(form.controls[i].field, controlValue(form, self, i, host::field(form.controls[i].field)));
+    if (storesValue(form, i)) host::setField(form.controls[i].field, record[form.controls[i].field]);
   return true;
-}
-
-Value saveLocked(const FormSpec& form, const Value& self) {
-  host::selectArea(static_cast<int>(self.get("Workspace").asInt()));
-  writeLocked(form, self);
-  return self;
 }
 
 Value followRename(const FormSpec& form, const Value& self, Args args) {
@@ -230,7 +271,7 @@ Value rules(const FormSpec& form) {
     std::string label;
     for (const Label& l : c.labels) label += (label.empty() ? "" : " ") + std::string(l.text);
     if (label.empty()) label = c.caption;
-    Value entry = Value::array(z::kRequiredWith);
+    Value entry = Value::array(z::kDateRequired);
     // A list of choices is one value, its first box's.
     entry[z::kField] = storesValue(form, i) ? c.field : std::string_view();
     entry[z::kLabel] = label;
@@ -238,7 +279,6 @@ Value rules(const FormSpec& form) {
     entry[z::kMessage] = c.message;
     // A disabled one is filled by the form itself (a consent's withdrawal date).
     entry[z::kDateRequired] = c.kind == Control::Date && !c.disabled;
-    entry[z::kRequiredWith] = std::string();
     controls.asArray().push_back(entry);
   }
   Value answer = Value::array(z::kControls);
@@ -249,35 +289,57 @@ Value rules(const FormSpec& form) {
   return answer;
 }
 
-Value rulesRequiringWith(const FormSpec& form, std::size_t index1, std::size_t withIndex1, std::string_view message) {
-  namespace z = protocol::zasady;
-  Value answer = rules(form);
-  Value& entry = answer[z::kControls][index1];
-  entry[z::kRequiredWith] = form.controls[withIndex1 - 1].field;
-  entry[z::kMessage] = message;
+namespace {
+
+// PolaWypelnione: the first refusal told, the cursor put in its control.
+bool checkControls(const FormSpec& form, const FormMethods& own, const Value& self) {
+  const Refusals refusals = refusalsOf(form, own.check, recordOf(form, self));
+  if (refusals.empty()) return true;
+  self.send(protocol::kNieprawidlowePole, refusals.front().message, static_cast<int>(refusals.front().control));
+  return false;
+}
+
+// SprawdzRekord: the same on a record given from outside.
+Value checkRecord(const FormSpec& form, const FormMethods& own, Args args) {
+  namespace s = protocol::sprawdz;
+  Record record(form, args.empty() ? Value() : args[0]);
+  const Refusals refusals = refusalsOf(form, own.check, record);
+  if (refusals.empty() && own.complete) own.complete(record);
+  Value list = Value::array(refusals.size());
+  for (std::size_t i = 0; i < refusals.size(); ++i)
+    list[i + 1] = Value::array({refusals[i].message, static_cast<long long>(refusals[i].control)});
+  Value answer = Value::array(s::kValues);
+  answer[s::kRefusals] = list;
+  answer[s::kValues] = record.values();
   return answer;
 }
+
+}  // namespace
 
 std::vector<module::MethodEntry> formMethods(const FormSpec& form, const FormMethods& own) {
   using K = MethodKind;
   const auto hook = [&form](Value (*shared)(const FormSpec&, const Value&)) -> MethodFn {
     return [&form, shared](const Value& self, Args) { return shared(form, self); };
   };
+  const MethodFn save = [&form, complete = own.complete](const Value& self, Args) {
+    writeLocked(form, self, complete);
+    return self;
+  };
   std::vector<module::MethodEntry> methods = {
       {protocol::kTworzPola, K::Instance, own.tworzPola ? own.tworzPola : hook(createControls)},
       {protocol::kSaZmiany, K::Instance, [&form](const Value& self, Args) { return Value(hasChanges(form, self)); }},
-      {protocol::kZapiszZmiany, K::Instance, own.zapiszZmiany ? own.zapiszZmiany : hook(saveLocked)},
+      {protocol::kZapiszZmiany, K::Instance, own.zapiszZmiany ? own.zapiszZmiany : save},
       {protocol::kPolaWypelnione, K::Instance,
-       own.polaWypelnione ? own.polaWypelnione
-                          : [&form](const Value& self, Args) { return Value(requiredFilled(form, self)); }},
+       [&form, own](const Value& self, Args) { return Value(checkControls(form, own, self)); }},
       {protocol::kWypelnijPola, K::Instance, own.wypelnijPola ? own.wypelnijPola : hook(fillControls)},
   };
   if (!form.keyCondition.empty()) methods.push_back({protocol::kIstniejeKluczSQL, K::Instance, hook(keyCondition)});
   methods.insert(methods.end(), own.extra.begin(), own.extra.end());
   methods.push_back(module::forwardToParent(protocol::kInit));
   methods.push_back(module::initClassEntry());
-  methods.push_back({protocol::kZasadyPol, K::ClassMethod,
-                     own.zasadyPol ? own.zasadyPol : [&form](const Value&, Args) { return rules(form); }});
+  methods.push_back({protocol::kZasadyPol, K::ClassMethod, [&form](const Value&, Args) { return rules(form); }});
+  methods.push_back({protocol::kSprawdzRekord, K::ClassMethod,
+                     [&form, own](const Value&, Args args) { return checkRecord(form, own, args); }});
   for (const ControlSpec& c : form.controls)
     if (c.kind == Control::SourcePicker || c.kind == Control::KindPicker) {
       methods.push_back({protocol::kPoZmianieNazwy, K::Instance,

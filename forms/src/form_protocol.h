@@ -10,6 +10,7 @@
 #include "rodo/module/class_function.h"
 #include "rodo/module/host_button.h"
 #include "rodo/runtime/object.h"
+#include "rodo/tables/tables.h"
 
 namespace rodo::forms {
 
@@ -63,20 +64,56 @@ struct FormSpec {
 // another dictionary than the field names; empty when all agree.
 std::string disagreement(const FormSpec& form);
 
+// A record as a save stores it: its table's fields in the table's order.
+// What the form's checks and computed fields work on, whether the values
+// come from the form's controls or from outside (SprawdzRekord).
+class Record {
+ public:
+  // Every field empty of its kind.
+  explicit Record(const FormSpec& form);
+  // The given values; an Error when they are not the table's fields.
+  Record(const FormSpec& form, const Value& values);
+  // A field of the table (any case); an Error for one it does not have.
+  Value& operator[](std::string_view field);
+  const Value& operator[](std::string_view field) const;
+  // A date field's date (the empty date for anything else).
+  Date date(std::string_view field) const;
+  Value values() const;
+
+ private:
+  std::size_t indexOf(std::string_view field) const;
+  const tables::Table& table_;
+  std::vector<Value> fields_;
+};
+
+// Why a save is refused: the message the form tells and its control,
+// Pole[control].
+struct Refusal {
+  std::string message;
+  std::size_t control;
+};
+using Refusals = std::vector<Refusal>;
+
+// A form's own checks beyond its required controls, and the fields it
+// computes: run on the record a save would store, by the form's save and by
+// SprawdzRekord alike.
+using RecordCheck = void (*)(const Record& record, Refusals& refusals);
+using RecordCompletion = void (*)(Record& record);
+
 Value createControls(const FormSpec& form, const Value& self);
 Value fillControls(const FormSpec& form, const Value& self);
 bool hasChanges(const FormSpec& form, const Value& self);
-bool requiredFilled(const FormSpec& form, const Value& self);
-Value saveLocked(const FormSpec& form, const Value& self);
-// Writes every stored control into the current record under its lock;
-// false when the lock was refused and nothing was written.
-bool writeLocked(const FormSpec& form, const Value& self);
+// The record the controls hold, as a save would store it.
+Record recordOf(const FormSpec& form, const Value& self);
+// The required controls left empty, then what `check` adds.
+Refusals refusalsOf(const FormSpec& form, RecordCheck check, const Record& record);
+// Writes the record the controls hold, its computed fields filled by
+// `complete` (when given), into the current record under its lock; false
+// when the lock was refused and nothing was written.
+bool writeLocked(const FormSpec& form, const Value& self, RecordCompletion complete = {});
 Value keyCondition(const FormSpec& form, const Value& self);
 // ZasadyPol: the rules of the form's save, as protocol.h lays them out.
 Value rules(const FormSpec& form);
-// The same, with control `index1` also required (with `message`) whenever
-// control `withIndex1`'s field holds a value.
-Value rulesRequiringWith(const FormSpec& form, std::size_t index1, std::size_t withIndex1, std::string_view message);
 // PoZmianieNazwy(table, old name, new name): an entry of a dictionary was
 // renamed inside one of the form's pickers. Each picker of that table that
 // shows the old name shows the new one, as the rename gave it to the stored
@@ -85,18 +122,23 @@ Value rulesRequiringWith(const FormSpec& form, std::size_t index1, std::size_t w
 // Workspace current on record Rekord, as the fill does.
 Value followRename(const FormSpec& form, const Value& self, Args args);
 
-// A form's own versions of protocol hooks (empty: the shared one) and the
-// methods it adds.
+// A form's own versions of protocol hooks (empty: the shared one), the
+// methods it adds, and its own checks and computed fields.
 struct FormMethods {
-  MethodFn tworzPola = {}, zapiszZmiany = {}, polaWypelnione = {}, wypelnijPola = {};
+  // zapiszZmiany: a save that does more than store the record (a
+  // dictionary's rename), built on writeLocked.
+  MethodFn tworzPola = {}, zapiszZmiany = {}, wypelnijPola = {};
   std::span<const module::MethodEntry> extra = {};  // after the hooks, before INIT
-  MethodFn zasadyPol = {};  // class-side: rules(form) and what the form's own PolaWypelnione adds
+  RecordCheck check = {};
+  RecordCompletion complete = {};
 };
 
 // The form's method table in registration order: TworzPola, SaZmiany,
 // ZapiszZmiany, PolaWypelnione, WypelnijPola, IstniejeKluczSQL when the form
 // has a key condition, its extra methods, INIT handed on to OknoEdycji,
-// initClass, ZasadyPol (on the class), and PoZmianieNazwy when it has pickers of a dictionary.
+// initClass, ZasadyPol and SprawdzRekord (on the class), and PoZmianieNazwy
+// when it has pickers of a dictionary. PolaWypelnione, ZapiszZmiany and
+// SprawdzRekord run the same checks and computed fields (`own`).
 std::vector<module::MethodEntry> formMethods(const FormSpec& form, const FormMethods& own = {});
 
 // The class function of a form: the class made once on OknoEdycji, after

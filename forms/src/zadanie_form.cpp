@@ -6,7 +6,6 @@
 #include "rodo/module/class_functions.h"
 #include "rodo/runtime/functions.h"
 #include "rodo/runtime/host.h"
-#include "rodo/runtime/protocol.h"
 
 namespace rodo::forms {
 namespace {
@@ -50,44 +49,42 @@ const ControlSpec kControls[] = {
 
 const FormSpec kForm = {465, 560, "RZO", true, kControls, {}, {}};
 
+// The extension needs a reason, lies after the month and at most two months
+// after it; an answer is not given before the request came.
+void check(const Record& record, Refusals& refusals) {
+  const Date received = record.date("DATA"), extended = record.date("PRZEDL"), answered = record.date("DATA_ODP");
+  if (!extended.isEmpty()) {
+    const Date month = addMonths(received, 1), latest = addMonths(received, 3);
+    if (!(month < extended))
+      refusals.push_back(
+          {"Przedłużony termin musi być późniejszy niż termin miesięczny (" + month.display() + ")", kExtended});
+    else if (latest < extended)
+      refusals.push_back({"Termin można przedłużyć najwyżej o dwa kolejne miesiące, do " + latest.display(), kExtended});
+    if (isEmpty(record["POWOD_PRZ"]))
+      refusals.push_back({"Pole powodu przedłużenia terminu nie zostało wypełnione", kReason});
+  }
+  if (!answered.isEmpty() && answered < received)
+    refusals.push_back({"Data odpowiedzi nie może być wcześniejsza niż data otrzymania żądania", kAnswered});
+}
+
+// The due date: the extended one, or a month after the request came.
+Date dueDate(const Date& received, const Date& extended) {
+  return extended.isEmpty() ? addMonths(received, 1) : extended;
+}
+
+// Stored with every save.
+void complete(Record& record) { record["TERMIN"] = dueDate(record.date("DATA"), record.date("PRZEDL")); }
+
 Date dateIn(const Value& self, std::size_t index) {
   const Value v = control(self, index).send("PobierzDana");
   return v.isDate() ? v.asDate() : Date();
 }
 
-// The extension needs a reason, lies after the month and at most two months
-// after it; an answer is not given before the request came.
-constexpr std::string_view kReasonMissing = "Pole powodu przedłużenia terminu nie zostało wypełnione";
-
-bool refuse(const Value& self, const std::string& message, std::size_t index) {
-  self.send(protocol::kNieprawidlowePole, message, static_cast<int>(index));
-  return false;
-}
-
-Value PolaWypelnione(const Value& self, Args) {
-  if (!requiredFilled(kForm, self)) return false;
-  const Date received = dateIn(self, kDate), extended = dateIn(self, kExtended), answered = dateIn(self, kAnswered);
-  if (!extended.isEmpty()) {
-    const Date month = addMonths(received, 1), latest = addMonths(received, 3);
-    if (!(month < extended))
-      return refuse(self, "Przedłużony termin musi być późniejszy niż termin miesięczny (" + month.display() + ")",
-                    kExtended);
-    if (latest < extended)
-      return refuse(self, "Termin można przedłużyć najwyżej o dwa kolejne miesiące, do " + latest.display(), kExtended);
-    if (isEmpty(control(self, kReason).send("PobierzDana"))) return refuse(self, std::string(kReasonMissing), kReason);
-  }
-  if (!answered.isEmpty() && answered < received)
-    return refuse(self, "Data odpowiedzi nie może być wcześniejsza niż data otrzymania żądania", kAnswered);
-  return true;
-}
-
-// The due date: the extended one, or a month after the request came.
+// Shown as the user types either date.
 void showDue(const Value& self) {
-  const Date extended = dateIn(self, kExtended);
-  control(self, kDue).send("UstawDana", extended.isEmpty() ? addMonths(dateIn(self, kDate), 1) : extended);
+  control(self, kDue).send("UstawDana", dueDate(dateIn(self, kDate), dateIn(self, kExtended)));
 }
 
-// Shown again as the user types either date, and stored with the record.
 Value TworzPola(const Value& self, Args) {
   createControls(kForm, self);
   for (std::size_t i : {kDate, kExtended})
@@ -98,11 +95,6 @@ Value TworzPola(const Value& self, Args) {
   return self;
 }
 
-Value ZapiszZmiany(const Value& self, Args) {
-  showDue(self);
-  return saveLocked(kForm, self);
-}
-
 // A new request shows the due date of one received today.
 Value WypelnijPola(const Value& self, Args) {
   fillControls(kForm, self);
@@ -110,11 +102,8 @@ Value WypelnijPola(const Value& self, Args) {
   return self;
 }
 
-// The rules of the table, and the reason's: required with an extension.
-Value ZasadyPol(const Value&, Args) { return rulesRequiringWith(kForm, kReason, kExtended, kReasonMissing); }
-
 const std::vector<module::MethodEntry> kMethods =
-    formMethods(kForm, {TworzPola, ZapiszZmiany, PolaWypelnione, WypelnijPola, {}, ZasadyPol});
+    formMethods(kForm, {.tworzPola = TworzPola, .wypelnijPola = WypelnijPola, .check = check, .complete = complete});
 
 module::ClassSlot slot;
 

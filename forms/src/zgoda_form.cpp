@@ -5,7 +5,6 @@
 #include "rodo/module/class_functions.h"
 #include "rodo/runtime/functions.h"
 #include "rodo/runtime/host.h"
-#include "rodo/runtime/protocol.h"
 
 namespace rodo::forms {
 namespace {
@@ -47,21 +46,12 @@ Value TworzPola(const Value& self, Args) {
   return self;
 }
 
-// A withdrawn consent names where its withdrawal came from.
-constexpr std::string_view kSourceWMissing = "Pole źródła wycofania nie zostało wypełnione";
-
-Value PolaWypelnione(const Value& self, Args) {
-  if (!requiredFilled(kForm, self)) return false;
-  if (control(self, kBox).send("PobierzDana").asLogical() && isEmpty(control(self, kSourceW).send("PobierzDana"))) {
-    self.send(protocol::kNieprawidlowePole, kSourceWMissing, static_cast<int>(kSourceW));
-    return false;
-  }
-  return true;
+// A withdrawn consent names where its withdrawal came from; it is withdrawn
+// when it has a withdrawal date (the box is ticked exactly then).
+void check(const Record& record, Refusals& refusals) {
+  if (!isEmpty(record["DATA_W"]) && isEmpty(record["ZRODLO_W"]))
+    refusals.push_back({"Pole źródła wycofania nie zostało wypełnione", kSourceW});
 }
-
-// The rules of the table, and the withdrawal source's: required when the
-// consent has a withdrawal date (the box is ticked exactly then).
-Value ZasadyPol(const Value&, Args) { return rulesRequiringWith(kForm, kSourceW, kDateW, kSourceWMissing); }
 
 // While the consent counts as withdrawn its date, source and reason can be
 // edited, and the source, then required, is marked so.
@@ -101,7 +91,7 @@ Value zmianaWycofania(const Value& self, Args) {
 
 const module::MethodEntry kOwn[] = {{"zmianaWycofania", MethodKind::Instance, zmianaWycofania}};
 const std::vector<module::MethodEntry> kMethods =
-    formMethods(kForm, {TworzPola, {}, PolaWypelnione, WypelnijPola, kOwn, ZasadyPol});
+    formMethods(kForm, {.tworzPola = TworzPola, .wypelnijPola = WypelnijPola, .extra = kOwn, .check = check});
 
 module::ClassSlot slot;
 

@@ -10,6 +10,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <functional>
+
+#include <sys/stat.h>
 
 #include "module_fixture.h"
 #include "rodo/data/database.h"
@@ -108,6 +111,28 @@ class Import : public ModuleTest {
   }
 };
 
+// The register window's "Import" clicked, the file's name typed into the
+// file dialog and Enter, and `inPreview` run on the preview that opens.
+void importFromWindow(ModalDriver& modal, QWidget* window, const std::filesystem::path& path,
+                      const std::function<void(QWidget*)>& inPreview) {
+  QPushButton* button = nullptr;
+  for (QPushButton* b : window->findChildren<QPushButton*>())
+    if (b->text() == "Import") button = b;
+  ASSERT_NE(button, nullptr);
+  modal.next([&](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    ASSERT_NE(dialog, nullptr);
+    modal.next(inPreview);  // the dialog that opens once the file is read
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    ModalDriver::type(name, QString::fromStdString(path.string()));
+    ModalDriver::key(name, Qt::Key_Return);
+  });
+  QTest::mouseClick(button, Qt::LeftButton);
+  modal.finish();
+}
+
 std::vector<std::string> refusedRowsOf(QTableWidget* table) {
   std::vector<std::string> rows;
   for (int r = 0; r < table->rowCount(); ++r)
@@ -123,11 +148,6 @@ TEST_F(Import, FromTheWindowThePreviewListsTheRefusedRowsAndNothingIsWrittenUnti
   const Value reg = classOf("REJESTRCZYNNOSCIPRZETWARZANIADANYCHOSOBOWYCH").send("new", ui::wrapArea(&mainWindow()));
   QWidget* window = ui::windowOf(reg);
   ASSERT_NE(window, nullptr);
-  QPushButton* button = nullptr;
-  for (QPushButton* b : window->findChildren<QPushButton*>())
-    if (b->text() == "Import") button = b;
-  ASSERT_NE(button, nullptr);
-
   for (const bool confirm : {false, true}) {
     SCOPED_TRACE(confirm ? "Importuj" : "Anuluj");
     const auto inPreview = [&, confirm](QWidget* w) {
@@ -144,19 +164,7 @@ TEST_F(Import, FromTheWindowThePreviewListsTheRefusedRowsAndNothingIsWrittenUnti
       EXPECT_EQ(count("RCP"), 0);  // nothing written while the preview is open
       ModalDriver::click(w, confirm ? "Importuj" : "Anuluj");
     };
-    modal.next([&](QWidget* w) {
-      auto* dialog = qobject_cast<QFileDialog*>(w);
-      ASSERT_NE(dialog, nullptr);
-      modal.next(inPreview);  // the dialog that opens once the file is read
-      // The name typed into the dialog's name field, and Enter.
-      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-      ASSERT_NE(name, nullptr);
-      name->setFocus();
-      ModalDriver::type(name, QString::fromStdString(file("czynnosci.xlsx").string()));
-      ModalDriver::key(name, Qt::Key_Return);
-    });
-    QTest::mouseClick(button, Qt::LeftButton);
-    modal.finish();
+    importFromWindow(modal, window, file("czynnosci.xlsx"), inPreview);
     EXPECT_EQ(count("RCP"), confirm ? 47 : 0);
   }
   EXPECT_EQ(messages, std::vector<std::string>{"Zaimportowano rekordów: 47."});
@@ -377,24 +385,204 @@ TEST_F(Import, ARequestNeedsItsKindAndAnExtensionItsReasonAsInTheForm) {
   EXPECT_EQ(storedTexts("RCP", "PODSTAWA"), std::vector<std::string>{bases});
 }
 
+// What each form's "Zapisz" runs, row by row: a row the form refuses is
+// refused with the form's own reason, and a field the form computes is
+// computed (a request's due date: a month after it came, or its extension).
+TEST_F(Import, EveryRowPassesWhatItsFormsSaveRuns) {
+  db().appendRecords("ZRODLO", {{Value("Formularz")}});
+  db().appendRecords("ZGODA", {{Value("Marketing"), Value("Treść")}});
+  const SheetRows::value_type requestHeader = {std::string("DATA"),     std::string("OSOBA"),    std::string("RODZAJ"),
+                                               std::string("PRZEDL"),   std::string("POWOD_PRZ"), std::string("DATA_ODP"),
+                                               std::string("TERMIN")};
+  const auto request = [](Date received, SheetValue extended, SheetValue reason, SheetValue answered,
+                          SheetValue due = {}) -> SheetRows::value_type {
+    return {received, std::string("Anna Łęcka"), std::string("dostęp"), extended, reason, answered, due};
+  };
+  const Date feb1 = Date::fromYmd(2024, 2, 1);
+  struct Case {
+    const char* form;
+    SheetRows rows;  // the header and one row
+    std::string refused;  // the reason, or empty: stored
+    const char* table = "";
+    const char* field = "";
+    std::string stored = {};  // the field's stored value (dates DD.MM.YYYY)
+  };
+  const Case cases[] = {
+      // A request without a due date gets it, whatever the file says.
+      {"EDYCJAZADANIAOSOBYKTOREJDANEDOTYCZA", {requestHeader, request(feb1, {}, {}, {})}, "", "RZO", "TERMIN",
+       "01.03.2024"},
+      {"EDYCJAZADANIAOSOBYKTOREJDANEDOTYCZA",
+       {requestHeader, request(Date::fromYmd(2024, 1, 31), {}, {}, {}, Date::fromYmd(2030, 1, 1))}, "", "RZO",
+       "TERMIN", "29.02.2024"},
+      {"EDYCJAZADANIAOSOBYKTOREJDANEDOTYCZA",
+       {requestHeader, request(feb1, Date::fromYmd(2024, 4, 1), std::string("Trzy systemy"), {})}, "", "RZO",
+       "TERMIN", "01.04.2024"},
+      {"EDYCJAZADANIAOSOBYKTOREJDANEDOTYCZA",
+       {requestHeader, request(feb1, Date::fromYmd(2025, 6, 30), std::string("Trzy systemy"), {})},
+       "Termin można przedłużyć najwyżej o dwa kolejne miesiące, do 01.05.2024."},
+      {"EDYCJAZADANIAOSOBYKTOREJDANEDOTYCZA",
+       {requestHeader, request(feb1, Date::fromYmd(2024, 2, 20), std::string("Trzy systemy"), {})},
+       "Przedłużony termin musi być późniejszy niż termin miesięczny (01.03.2024)."},
+      {"EDYCJAZADANIAOSOBYKTOREJDANEDOTYCZA", {requestHeader, request(feb1, {}, {}, Date::fromYmd(2024, 1, 20))},
+       "Data odpowiedzi nie może być wcześniejsza niż data otrzymania żądania."},
+      {"EDYCJAZADANIAOSOBYKTOREJDANEDOTYCZA", {requestHeader, request(feb1, Date::fromYmd(2024, 4, 1), {}, {})},
+       "Pole powodu przedłużenia terminu nie zostało wypełnione."},
+      // A consent withdrawn without its source; one withdrawn with it.
+      {kConsentForm,
+       {{std::string("DATA"), std::string("NAZWISKO"), std::string("IMIE"), std::string("ZRODLO"),
+         std::string("ZGODA"), std::string("DATA_W"), std::string("ZRODLO_W")},
+        {feb1, std::string("Nowak"), std::string("Jan"), std::string("Formularz"), std::string("Marketing"),
+         Date::fromYmd(2024, 5, 2), SheetValue{}}},
+       "Pole źródła wycofania nie zostało wypełnione."},
+      {kConsentForm,
+       {{std::string("DATA"), std::string("NAZWISKO"), std::string("IMIE"), std::string("ZRODLO"),
+         std::string("ZGODA"), std::string("DATA_W"), std::string("ZRODLO_W")},
+        {feb1, std::string("Nowak"), std::string("Jan"), std::string("Formularz"), std::string("Marketing"),
+         Date::fromYmd(2024, 5, 2), std::string("Formularz")}},
+       "", "RZP", "DATA_W", "02.05.2024"},
+      // The required fields of the other registers.
+      {"EDYCJAUPOWAZNIENIAPRZETWARZANIADANYCHOSOBOWYCH",
+       {{std::string("NAZWISKO"), std::string("IMIE"), std::string("DATA"), std::string("UP_OD")},
+        {std::string("Kowalska"), std::string(" "), feb1, feb1}},
+       "Pole imienia nie zostało wypełnione."},
+      {"EDYCJANARUSZENIAPRZETWARZANIADANYCHOSOBOWYCH",
+       {{std::string("DATA"), std::string("RODZAJ"), std::string("OPIS"), std::string("ZAKRES"),
+         std::string("SKUTKI"), std::string("AKCJA")},
+        {feb1, std::string("Zgubiony laptop"), std::string("W pociągu"), std::string("Kadry"), SheetValue{},
+         std::string("Zdalne wymazanie")}},
+       "Pole skutków naruszenia nie zostało wypełnione."},
+      {"EDYCJAKATEGORIICZYNNOSCIPRZETWARZANIA",
+       {{std::string("ADMIN"), std::string("UM_OD"), std::string("KATEGORIE"), std::string("OPIS_T")},
+        {std::string(""), feb1, std::string("Płace"), std::string("Szyfrowanie")}},
+       "Pole administratora nie zostało wypełnione."},
+      {kActivityForm, {kFieldHeader, activity("Kadry")}, "", "RCP", "NAZWA", "Kadry"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.form) + ": " + (c.refused.empty() ? c.stored : c.refused));
+    writeCsv(file("wiersz.csv"), c.rows);
+    const ImportPlan plan = prepare(c.form, file("wiersz.csv"));
+    const auto refused = plan.refused(false);
+    if (!c.refused.empty()) {
+      ASSERT_EQ(refused.size(), 1u);
+      EXPECT_EQ(refused[0].reasons, std::vector<std::string>{c.refused});
+      EXPECT_EQ(plan.toAdd(false), 0);
+      continue;
+    }
+    EXPECT_TRUE(refused.empty()) << refused[0].reasons[0];
+    ASSERT_EQ(exchange::commitImport(db(), plan, false), 1);
+    EXPECT_EQ(storedTexts(c.table, c.field), std::vector<std::string>{c.stored});
+    query(std::string("DELETE FROM ") + c.table);
+  }
+}
+
+// Consents have no key: a row equal in every field to a stored consent, or
+// to an earlier row of the file, is shown as present and not added, unless
+// asked for; a row that differs in one field is new.
+TEST_F(Import, ARowEqualToAStoredRecordOrAnEarlierRowIsNotAddedUnlessAsked) {
+  db().appendRecords("ZRODLO", {{Value("Formularz")}});
+  db().appendRecords("ZGODA", {{Value("Marketing"), Value("Treść")}});
+  const auto consent = [](const char* surname, int day) -> SheetRows::value_type {
+    return {Date::fromYmd(2024, 3, day), std::string(surname), std::string("Anna"), std::string("Formularz"),
+            std::string("Marketing")};
+  };
+  const SheetRows rows = {{std::string("DATA"), std::string("NAZWISKO"), std::string("IMIE"), std::string("ZRODLO"),
+                           std::string("ZGODA")},
+                          consent("Kowalska", 1), consent("Nowak", 2), consent("Kowalska", 1)};
+  writeCsv(file("zgody.csv"), rows);
+  const ImportPlan first = prepare(kConsentForm, file("zgody.csv"));
+  const auto within = first.refused(false);
+  ASSERT_EQ(within.size(), 1u);
+  EXPECT_EQ(within[0].row, 4);
+  EXPECT_EQ(within[0].reasons, std::vector<std::string>{"Taki sam rekord jak wiersz 2 pliku."});
+  EXPECT_EQ(first.present(), 1);
+  EXPECT_EQ(exchange::commitImport(db(), first, false), 2);
+
+  // The same file again, a name with a trailing blank (the same, as the
+  // database compares) and one on another day (a new consent).
+  SheetRows again = rows;
+  again.push_back(consent("Nowak ", 2));
+  again.push_back(consent("Nowak", 3));
+  writeCsv(file("znowu.csv"), again);
+  for (const bool asked : {false, true}) {
+    SCOPED_TRACE(asked ? "asked" : "not asked");
+    const ImportPlan plan = prepare(kConsentForm, file("znowu.csv"));
+    EXPECT_EQ(plan.present(), 4);
+    EXPECT_EQ(plan.toAdd(false, asked), asked ? 5 : 1);
+    const auto shown = plan.refused(false, asked);
+    if (!asked) {
+      ASSERT_EQ(shown.size(), 4u);
+      for (const auto& r : shown)
+        EXPECT_EQ(r.reasons, std::vector<std::string>{"Taki sam rekord już jest w rejestrze."}) << r.row;
+    } else {
+      EXPECT_TRUE(shown.empty());
+    }
+  }
+  EXPECT_EQ(exchange::commitImport(db(), prepare(kConsentForm, file("znowu.csv")), false), 1);
+  EXPECT_EQ(count("RZP"), 3);
+
+  // In the window: the present rows told, added once the box is ticked.
+  const Value reg = classOf("REJESTRZGODPRZETWARZANIADANYCHOSOBOWYCH").send("new", ui::wrapArea(&mainWindow()));
+  QWidget* window = ui::windowOf(reg);
+  ASSERT_NE(window, nullptr);
+  importFromWindow(modal, window, file("znowu.csv"), [](QWidget* w) {
+    ASSERT_EQ(w->objectName(), "importPreview");
+    EXPECT_EQ(child<QLabel>(w, "importCount")->text(), "Rekordów do dodania: 0");
+    EXPECT_NE(child<QLabel>(w, "importPresent")->text().indexOf(": 5"), -1);
+    EXPECT_EQ(refusedRowsOf(child<QTableWidget>(w, "importRefused")).size(), 5u);
+    child<QCheckBox>(w, "importAddPresent")->setChecked(true);
+    EXPECT_EQ(child<QLabel>(w, "importCount")->text(), "Rekordów do dodania: 5");
+    EXPECT_TRUE(refusedRowsOf(child<QTableWidget>(w, "importRefused")).empty());
+    ModalDriver::click(w, "Importuj");
+  });
+  EXPECT_EQ(count("RZP"), 8);
+  EXPECT_EQ(messages, std::vector<std::string>{"Zaimportowano rekordów: 5."});
+
+  // A register of many days, a file of few: only those days are looked at.
+  SheetRows many = {rows.front()};
+  for (int day = 1; day <= 28; ++day) many.push_back(consent("Wiśniewska", day));
+  writeCsv(file("wiele.csv"), many);
+  EXPECT_EQ(exchange::commitImport(db(), prepare(kConsentForm, file("wiele.csv")), false), 28);
+  writeCsv(file("dwie.csv"), {rows.front(), consent("Wiśniewska", 9), consent("Wiśniewska ", 20),
+                              consent("Wiśniewska", 30), consent("Kowalska", 9)});
+  const ImportPlan few = prepare(kConsentForm, file("dwie.csv"));
+  EXPECT_EQ(few.present(), 2);
+  EXPECT_EQ(few.toAdd(false), 2);
+}
+
 // rodo --import: the preview on stdout; nothing written without --yes (no
-// terminal to ask), all accepted rows with it; a file lacking a required
-// column writes nothing and exits with an error.
+// terminal to ask), all accepted rows with it, and an exit code of its own
+// when some rows were refused; a file lacking a required column, or one
+// that is no regular file (a pipe), writes nothing and exits with an error;
+// consents already present are added again only with --add-duplicates.
 TEST_F(Import, FromTheCommandLine) {
   writeXlsx(file("czynnosci.xlsx"), fiftyActivities());
   SheetRows lacking = fiftyActivities();
   for (auto& row : lacking) row.erase(row.begin() + 1);  // no purpose column
   writeCsv(file("bez_celu.csv"), lacking);
+  ASSERT_EQ(::mkfifo(file("potok.csv").c_str(), 0600), 0);
+  db().appendRecords("ZRODLO", {{Value("Formularz")}});
+  db().appendRecords("ZGODA", {{Value("Marketing"), Value("Treść")}});
+  writeCsv(file("zgody.csv"), {{std::string("DATA"), std::string("NAZWISKO"), std::string("IMIE"),
+                                std::string("ZRODLO"), std::string("ZGODA")},
+                               {Date::fromYmd(2024, 3, 1), std::string("Kowalska"), std::string("Anna"),
+                                std::string("Formularz"), std::string("Marketing")},
+                               {Date::fromYmd(2024, 3, 2), std::string("Nowak"), std::string("Jan"),
+                                std::string("Formularz"), std::string("Marketing")}});
   struct Case {
     QStringList args;
     int exitCode;
+    const char* table;
     long long stored;
     const char* says;
   };
   const Case cases[] = {
-      {{"czynnosci.xlsx"}, 0, 0, "Nic nie zapisano (import potwierdza opcja --yes)."},
-      {{"bez_celu.csv", "--yes"}, 1, 0, "Brak wymaganych kolumn:\n  „Cel przetwarzania” (CEL)"},
-      {{"czynnosci.xlsx", "--yes"}, 0, 47, "Zaimportowano rekordów: 47."},
+      {{"RCP", "czynnosci.xlsx"}, 0, "RCP", 0, "Nic nie zapisano (import potwierdza opcja --yes)."},
+      {{"RCP", "bez_celu.csv", "--yes"}, 1, "RCP", 0, "Brak wymaganych kolumn:\n  „Cel przetwarzania” (CEL)"},
+      {{"RCP", "potok.csv", "--yes"}, 1, "RCP", 0, "nie jest zwykłym plikiem"},
+      {{"RCP", "czynnosci.xlsx", "--yes"}, 3, "RCP", 47, "Zaimportowano rekordów: 47; odrzucono wierszy: 3."},
+      {{"RZP", "zgody.csv", "--yes"}, 0, "RZP", 2, "Zaimportowano rekordów: 2.\n"},
+      {{"RZP", "zgody.csv", "--yes"}, 0, "RZP", 2, "Nic nie dodano: każdy wiersz pliku już jest w rejestrze"},
+      {{"RZP", "zgody.csv", "--yes", "--add-duplicates"}, 0, "RZP", 4, "Zaimportowano rekordów: 2.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -404,21 +592,21 @@ TEST_F(Import, FromTheCommandLine) {
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("HOME", QString::fromStdString(folder().string()));
     rodo.setProcessEnvironment(env);
-    rodo.start(RODO_BINARY, QStringList{"--import", "RCP"} + c.args + databaseArguments());
+    rodo.start(RODO_BINARY, QStringList{"--import"} + c.args + databaseArguments());
     rodo.closeWriteChannel();
     ASSERT_TRUE(rodo.waitForFinished(60000));
     const std::string out = rodo.readAllStandardOutput().toStdString();
     const std::string err = rodo.readAllStandardError().toStdString();
     EXPECT_EQ(rodo.exitCode(), c.exitCode) << out << err;
-    EXPECT_NE(out.find(c.says), std::string::npos) << out;
+    EXPECT_NE((out + err).find(c.says), std::string::npos) << out << err;
     // What stopped the import is told once.
     if (const auto at = err.find("Nic nie zapisano"); at != std::string::npos) {
       EXPECT_EQ(err.find("Nic nie zapisano", at + 1), std::string::npos) << err;
     }
-    if (c.exitCode == 0) {
+    if (c.exitCode == 3) {
       EXPECT_NE(out.find("wiersz 31: Klucz „Czynność 5” powtarza się"), std::string::npos) << out;
     }
-    EXPECT_EQ(count("RCP"), c.stored);
+    EXPECT_EQ(count(c.table), c.stored);
   }
 }
 

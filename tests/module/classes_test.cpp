@@ -84,6 +84,7 @@ TEST_F(ModuleTest, EveryClassHasItsNameParentAndMethodsInRegistrationOrder) {
     m.emplace_back("INIT", K::Instance);
     m.emplace_back("initClass", K::ClassMethod);
     m.emplace_back("ZasadyPol", K::ClassMethod);
+    m.emplace_back("SprawdzRekord", K::ClassMethod);
     return m;
   };
   // The consent form answers a rename inside its pickers after its own.

@@ -26,10 +26,16 @@ void CommandLineImport::run(data::Database& db, const FormRules& rules, const st
     error_ = e.what();
     return;
   }
-  out_ << previewText(plan, options_.addMissing);
-  if (!plan.missingEntries.empty() && !options_.addMissing)
-    out_ << "Brakujące pozycje słowników doda opcja --add-missing.\n";
-  const long long count = plan.toAdd(options_.addMissing);
+  const bool addMissing = options_.addMissing, addPresent = options_.addPresent;
+  out_ << previewText(plan, addMissing, addPresent);
+  if (!plan.missingEntries.empty() && !addMissing) out_ << "Brakujące pozycje słowników doda opcja --add-missing.\n";
+  const long long present = addPresent ? 0 : plan.present();
+  if (present > 0) out_ << "Wiersze, które już są w rejestrze, doda opcja --add-duplicates.\n";
+  const long long count = plan.toAdd(addMissing, addPresent);
+  if (count == 0 && present > 0 && plan.refused(addMissing, true).empty()) {
+    out_ << "Nic nie dodano: każdy wiersz pliku już jest w rejestrze.\n";
+    return;
+  }
   if (count == 0) {
     failed_ = true;
     error_ = "Nic nie zapisano: plik nie ma żadnego wiersza, który można zaimportować.";
@@ -43,13 +49,18 @@ void CommandLineImport::run(data::Database& db, const FormRules& rules, const st
     return;
   }
   try {
-    added_ = commitImport(db, plan, options_.addMissing);
+    added_ = commitImport(db, plan, addMissing, addPresent);
   } catch (const std::exception& e) {
     failed_ = true;
     error_ = std::string("Nic nie zapisano: ") + e.what();
     return;
   }
-  out_ << "Zaimportowano rekordów: " << added_ << ".\n";
+  // Present rows are not refused: what they hold is in the register.
+  refused_ = static_cast<long long>(plan.refused(addMissing, true).size());
+  out_ << "Zaimportowano rekordów: " << added_;
+  if (refused_ > 0) out_ << "; odrzucono wierszy: " << refused_;
+  if (present > 0) out_ << "; pominięto wierszy, które już są w rejestrze: " << present;
+  out_ << ".\n";
 }
 
 }  // namespace rodo::exchange

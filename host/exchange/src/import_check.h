@@ -36,6 +36,22 @@ class KeyCondition {
   std::vector<Slot> slots_;
 };
 
+// Opens a work area on the table and makes it current while it lives, then
+// closes it and makes the one current before current again.
+struct TemporaryArea {
+  TemporaryArea(data::Database& database, std::string_view table);
+  ~TemporaryArea();
+  TemporaryArea(const TemporaryArea&) = delete;
+  TemporaryArea& operator=(const TemporaryArea&) = delete;
+  data::Database& db;
+  int before;
+  data::WorkArea& area;
+};
+
+// A whole record (its fields in the table's order) as one text, compared as
+// the database compares: texts without their trailing blanks.
+std::string recordKey(const std::vector<Value>& fields);
+
 // Which of the given records' keys the table holds in a record other than the
 // one given beside it (0: none of its own): by one query per record, or,
 // when there are many next to the table's size, by one walk over the table.

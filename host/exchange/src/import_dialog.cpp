@@ -84,16 +84,18 @@ class PreviewDialog : public QDialog {
       QStringList lines;
       for (const MissingEntry& m : plan.missingEntries)
         lines << QStringLiteral("%1: %2 (wierszy: %3)").arg(qs(m.what), qs(quote(m.name))).arg(m.rows);
-      auto* entries =
-          new QLabel(QStringLiteral("Pozycje, których brak w słownikach:\n") + lines.join(QLatin1Char('\n')));
-      entries->setObjectName(QStringLiteral("importMissingEntries"));
-      layout->addWidget(entries);
-      add_ = new QCheckBox(QStringLiteral("Dodaj brakujące pozycje słowników"));
-      add_->setObjectName(QStringLiteral("importAddMissing"));
-      layout->addWidget(add_);
-      connect(add_, &QCheckBox::toggled, this, [this] { update(); });
+      add_ = question(layout, QStringLiteral("Pozycje, których brak w słownikach:\n") + lines.join(QLatin1Char('\n')),
+                      QStringLiteral("importMissingEntries"), QStringLiteral("Dodaj brakujące pozycje słowników"),
+                      QStringLiteral("importAddMissing"));
     }
-    layout->addWidget(new QLabel(QStringLiteral("Odrzucone wiersze:")));
+    if (const long long present = plan.present(); present > 0)
+      addPresent_ =
+          question(layout,
+                   QStringLiteral("Wierszy, które już są w rejestrze albo powtarzają wcześniejszy wiersz pliku: %1")
+                       .arg(present),
+                   QStringLiteral("importPresent"), QStringLiteral("Dodaj także wiersze, które już są w rejestrze"),
+                   QStringLiteral("importAddPresent"));
+    layout->addWidget(new QLabel(QStringLiteral("Wiersze, których import nie doda:")));
     table_ = new QTableWidget(0, 2);
     table_->setObjectName(QStringLiteral("importRefused"));
     table_->setHorizontalHeaderLabels({QStringLiteral("Wiersz"), QStringLiteral("Powody")});
@@ -113,14 +115,28 @@ class PreviewDialog : public QDialog {
   }
 
   bool addMissing() const { return add_ && add_->isChecked(); }
+  bool addPresent() const { return addPresent_ && addPresent_->isChecked(); }
 
  private:
+  // What the preview asks: a text and a box that changes what is added.
+  QCheckBox* question(QVBoxLayout* layout, const QString& text, const QString& textName, const QString& caption,
+                      const QString& boxName) {
+    auto* label = new QLabel(text);
+    label->setObjectName(textName);
+    layout->addWidget(label);
+    auto* box = new QCheckBox(caption);
+    box->setObjectName(boxName);
+    layout->addWidget(box);
+    connect(box, &QCheckBox::toggled, this, [this] { update(); });
+    return box;
+  }
+
   void update() {
-    const long long count = plan_.missingColumns.empty() ? plan_.toAdd(addMissing()) : 0;
+    const long long count = plan_.missingColumns.empty() ? plan_.toAdd(addMissing(), addPresent()) : 0;
     count_->setText(QStringLiteral("Rekordów do dodania: %1").arg(count));
     import_->setEnabled(count > 0);
     import_->setDefault(count > 0);
-    const std::vector<RefusedRow> refused = plan_.refused(addMissing());
+    const std::vector<RefusedRow> refused = plan_.refused(addMissing(), addPresent());
     const int shown = static_cast<int>(std::min<std::size_t>(refused.size(), kShownRefused));
     table_->setRowCount(shown + (static_cast<int>(refused.size()) > shown ? 1 : 0));
     for (int i = 0; i < shown; ++i) {
@@ -142,6 +158,7 @@ class PreviewDialog : public QDialog {
   const ImportPlan& plan_;
   QLabel* count_ = nullptr;
   QCheckBox* add_ = nullptr;
+  QCheckBox* addPresent_ = nullptr;
   QTableWidget* table_ = nullptr;
   QPushButton* import_ = nullptr;
 };
@@ -181,7 +198,7 @@ ImportOutcome importInto(data::Database& db, const Value& formClass, const std::
   if (preview.exec() != QDialog::Accepted) return {};
   try {
     ProgressWindow writing(parent, QStringLiteral("Zapisywanie rekordów…"));
-    const long long added = commitImport(db, plan, preview.addMissing(), writing.progress());
+    const long long added = commitImport(db, plan, preview.addMissing(), preview.addPresent(), writing.progress());
     return {added, "Zaimportowano rekordów: " + std::to_string(added) + "."};
   } catch (const Cancelled&) {
     return {0, "Import przerwano: nic nie zapisano."};

@@ -34,6 +34,24 @@ KeyCondition::KeyCondition(const FormRules& rules, const tables::Table& table) :
   active_ = !slots_.empty();
 }
 
+TemporaryArea::TemporaryArea(data::Database& database, std::string_view table)
+    : db(database), before(database.currentNumber()), area(database.open(table)) {}
+
+TemporaryArea::~TemporaryArea() {
+  db.close(area.number());
+  if (before && db.area(before)) db.select(before);
+}
+
+std::string recordKey(const std::vector<Value>& fields) {
+  std::string key;
+  // Each value with its length: no text can stand for two.
+  for (const Value& v : fields) {
+    const std::string text = keyText(v);
+    key += std::to_string(text.size()) + ':' + text;
+  }
+  return key;
+}
+
 std::string KeyCondition::keyOf(const std::vector<Value>& fields) const {
   std::string key;
   for (const Slot& s : slots_) {
@@ -60,17 +78,8 @@ std::vector<bool> keysTaken(data::Database& db, const tables::Table& table, cons
                             const std::vector<const std::vector<Value>*>& records, const std::vector<long long>& own) {
   std::vector<bool> taken(records.size(), false);
   if (!key.active() || records.empty()) return taken;
-  const int before = db.currentNumber();
-  data::WorkArea& area = db.open(table.name);
-  const int number = area.number();
-  struct Close {
-    data::Database& db;
-    int number, before;
-    ~Close() {
-      db.close(number);
-      if (before && db.area(before)) db.select(before);
-    }
-  } close{db, number, before};
+  const TemporaryArea temporary(db, table.name);
+  data::WorkArea& area = temporary.area;
   const long long count = area.count();
   // A query costs about what reading a few records does.
   if (static_cast<long long>(records.size()) * 4 < count) {

@@ -5,10 +5,12 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "import_check.h"
 #include "rodo/data/database.h"
 #include "rodo/data/text_check.h"
+#include "rodo/runtime/functions.h"
 #include "rodo/runtime/protocol.h"
 
 namespace rodo::exchange {
@@ -114,6 +116,36 @@ Value convert(const tables::Field& f, const Cell& cell, const std::string& heade
   }
 }
 
+// The form's checks on a record that holds values of every field's kind:
+// its refusals become the row's reasons; a record it accepts takes the
+// values it computed.
+void formCheck(const FormRules& rules, ImportPlan::Row& row) {
+  namespace s = protocol::sprawdz;
+  Value values = Value::array(row.fields.size());
+  values.asArray() = row.fields;
+  const Value answer = rules.formClass.send(protocol::kSprawdzRekord, values);
+  if (!answer.isArray() || answer.size() < s::kValues || !answer[s::kRefusals].isArray() ||
+      !answer[s::kValues].isArray() || answer[s::kValues].size() != row.fields.size())
+    throw Error("Formularz rejestru nie sprawdza rekordów: import jest niemożliwy.");
+  const Value refusals = answer[s::kRefusals];
+  for (std::size_t i = 1; i <= refusals.size(); ++i) {
+    const std::string message = refusals[i][s::kMessage].toText();
+    const double control = refusals[i][s::kControl].isNumber() ? refusals[i][s::kControl].asNumber() : 0;
+    const FieldRule* rule = control >= 1 && control <= static_cast<double>(rules.controls.size())
+                                ? &rules.controls[static_cast<std::size_t>(control) - 1]
+                                : nullptr;
+    row.reasons.push_back(!message.empty() ? message + "."
+                          : rule           ? "Pole " + quote(rule->label) + " nie zostało wypełnione."
+                                           : std::string("Formularz odrzuca ten wiersz."));
+  }
+  if (!row.reasons.empty()) return;
+  const ValueArray& completed = answer[s::kValues].asArray();
+  for (std::size_t i = 0; i < completed.size(); ++i)
+    if (completed[i].kind() != row.fields[i].kind())
+      throw Error("Formularz rejestru podał pole innego rodzaju: import jest niemożliwy.");
+  row.fields = completed;
+}
+
 }  // namespace
 
 FormRules rulesOf(const Value& formClass) {
@@ -122,6 +154,7 @@ FormRules rulesOf(const Value& formClass) {
   if (!answer.isArray() || answer.size() < z::kControls || !answer[z::kControls].isArray())
     throw Error("Formularz rejestru nie podaje zasad swoich pól: import jest niemożliwy.");
   FormRules rules;
+  rules.formClass = formClass;
   rules.table = answer[z::kTable].toText();
   rules.keyCondition = answer[z::kKeyCondition].toText();
   rules.repeatableKey = answer[z::kRepeatableKey].isLogical() && answer[z::kRepeatableKey].asLogical();
@@ -134,19 +167,84 @@ FormRules rulesOf(const Value& formClass) {
     r.required = c[z::kRequired].isLogical() && c[z::kRequired].asLogical();
     r.message = c[z::kMessage].toText();
     r.dateRequired = c[z::kDateRequired].isLogical() && c[z::kDateRequired].asLogical();
-    r.requiredWith = c[z::kRequiredWith].toText();
     rules.controls.push_back(std::move(r));
   }
   return rules;
 }
 
-long long ImportPlan::toAdd(bool addMissing) const {
+namespace {
+
+// The first date field the table sorts by: a view narrowed to some of its
+// dates is read from its index.
+const tables::Field* dateOrderOf(const tables::Table& table) {
+  for (const std::string_view name : table.sortFields)
+    if (const tables::Field* f = tables::findField(table, name); f && f->kind == tables::Kind::Date) return f;
+  return nullptr;
+}
+
+// Marks the accepted rows equal in every field to a record of the table, or
+// else to an earlier accepted row. The table is walked once, or, when the
+// rows bear few dates next to its size, only on the days around each date
+// of its first date order (around: the filter counts from today, which may
+// turn meanwhile; whole records are compared either way).
+void markPresent(data::Database& db, const tables::Table& table, ImportPlan& plan) {
+  std::unordered_map<std::string, std::vector<std::size_t>> wanted;
+  for (std::size_t i = 0; i < plan.rows.size(); ++i)
+    if (plan.rows[i].reasons.empty()) wanted[detail::recordKey(plan.rows[i].fields)].push_back(i);
+  if (wanted.empty()) return;
+  {
+    const detail::TemporaryArea temporary(db, table.name);
+    data::WorkArea& area = temporary.area;
+    const auto walk = [&] {
+      for (area.goTop(); !area.atEnd() && !wanted.empty(); area.skip(1)) {
+        const auto it = wanted.find(detail::recordKey(area.record()));
+        if (it == wanted.end()) continue;
+        for (const std::size_t i : it->second) plan.rows[i].present = "Taki sam rekord już jest w rejestrze.";
+        wanted.erase(it);
+      }
+    };
+    const long long count = area.count();
+    const tables::Field* order = dateOrderOf(table);
+    std::set<std::optional<int32_t>> dates;  // days; nothing for the empty date
+    if (order) {
+      const auto at = static_cast<std::size_t>(order - table.fields.data());
+      for (const auto& [key, rows] : wanted) {
+        const Date d = plan.rows[rows.front()].fields[at].asDate();
+        dates.insert(d.isEmpty() ? std::nullopt : std::optional<int32_t>(d.days()));
+      }
+    }
+    if (count > 0 && order && static_cast<long long>(dates.size()) * 4 < count) {
+      const int32_t now = today().days();
+      for (const std::optional<int32_t>& d : dates) {
+        data::DateRange range{std::string(order->name), std::nullopt, std::nullopt, data::DateRange::Empty::Only};
+        if (d) range = {std::string(order->name), *d - now - 1, *d - now + 1, data::DateRange::Empty::Excluded};
+        area.setView(data::View{0, false, {}, {range}});
+        walk();
+      }
+    } else if (count > 0) {
+      walk();
+    }
+  }
+  for (const auto& [key, rows] : wanted)
+    for (std::size_t k = 1; k < rows.size(); ++k)
+      plan.rows[rows[k]].present = "Taki sam rekord jak wiersz " + std::to_string(plan.rows[rows[0]].row) + " pliku.";
+}
+
+}  // namespace
+
+long long ImportPlan::toAdd(bool addMissing, bool addPresent) const {
   long long n = 0;
-  for (const Row& r : rows) n += r.reasons.empty() && (addMissing || r.entries.empty());
+  for (const Row& r : rows) n += r.written(addMissing, addPresent);
   return n;
 }
 
-std::vector<RefusedRow> ImportPlan::refused(bool addMissing) const {
+long long ImportPlan::present() const {
+  long long n = 0;
+  for (const Row& r : rows) n += r.reasons.empty() && !r.present.empty();
+  return n;
+}
+
+std::vector<RefusedRow> ImportPlan::refused(bool addMissing, bool addPresent) const {
   std::vector<RefusedRow> out;
   for (const Row& r : rows) {
     RefusedRow refusedRow{r.row, r.reasons};
@@ -154,6 +252,7 @@ std::vector<RefusedRow> ImportPlan::refused(bool addMissing) const {
       for (const std::size_t e : r.entries)
         refusedRow.reasons.push_back("Brak pozycji " + shownText(missingEntries[e].name) + " w słowniku " +
                                      quote(missingEntries[e].what) + ".");
+    if (!addPresent && refusedRow.reasons.empty() && !r.present.empty()) refusedRow.reasons.push_back(r.present);
     if (!refusedRow.reasons.empty()) out.push_back(std::move(refusedRow));
   }
   return out;
@@ -163,6 +262,11 @@ ImportPlan prepareImport(data::Database& db, const FormRules& rules, const std::
                          const std::filesystem::path& file, const Progress& progress) {
   const tables::Table* table = tables::find(rules.table);
   if (!table) throw Error("Formularz rejestru podaje nieznaną tabelę " + quote(rules.table) + ".");
+  // A pipe or a device would be waited on, maybe for ever; a folder is no sheet.
+  std::error_code error;
+  if (const auto status = std::filesystem::status(file, error);
+      !error && status.type() != std::filesystem::file_type::regular)
+    throw Error("Plik " + quote(file.string()) + " nie jest zwykłym plikiem (to np. katalog, potok albo urządzenie).");
   ImportPlan plan;
   plan.table = std::string(table->name);
   plan.file = file;
@@ -227,7 +331,7 @@ ImportPlan prepareImport(data::Database& db, const FormRules& rules, const std::
     }
     ++plan.rowsRead;
     if (!plan.missingColumns.empty()) return;
-    ImportPlan::Row r{row, {}, {}, {}};
+    ImportPlan::Row r{row, {}, {}, {}, {}};
     r.fields.reserve(table->fields.size());
     for (const tables::Field& f : table->fields)
       r.fields.push_back(f.kind == tables::Kind::Date      ? Value(Date())
@@ -255,18 +359,14 @@ ImportPlan prepareImport(data::Database& db, const FormRules& rules, const std::
       r.fields[m.field] = std::move(v);
     }
     for (const Target& t : targets) {
-      if (bad.count(t.field)) continue;
       const Value& v = r.fields[t.field];
-      if (t.rule->required && isEmpty(v))
-        r.reasons.push_back(t.rule->message.empty() ? "Pole " + quote(t.shown) + " nie zostało wypełnione."
-                                                    : t.rule->message + ".");
-      else if (t.rule->dateRequired && v.isDate() && v.asDate().isEmpty())
+      if (!bad.count(t.field) && t.rule->dateRequired && v.isDate() && v.asDate().isEmpty()) {
         r.reasons.push_back("Brak daty w kolumnie " + quote(t.shown) + ".");
-      else if (const tables::Field* with =
-                   t.rule->requiredWith.empty() ? nullptr : tables::findField(*table, t.rule->requiredWith);
-               with && isEmpty(v) && !isEmpty(r.fields[static_cast<std::size_t>(with - table->fields.data())]))
-        r.reasons.push_back(t.rule->message + ".");
+        bad.insert(t.field);
+      }
     }
+    // What the form's save runs on the record, by the form itself.
+    if (bad.empty()) formCheck(rules, r);
     // Dictionary names: an entry of that name must stand.
     for (std::size_t i = 0; i < table->fields.size(); ++i) {
       const tables::Field& f = table->fields[i];
@@ -303,6 +403,9 @@ ImportPlan prepareImport(data::Database& db, const FormRules& rules, const std::
   if (header) throw Error("Plik " + quote(file.string()) + " jest pusty: nie ma nawet wiersza nagłówka.");
 
   // The keys against the table.
+  // A table without a key that holds once: whole records (with one, an
+  // equal record has a key already taken).
+  if (!key.active()) markPresent(db, *table, plan);
   if (key.active()) {
     std::vector<const std::vector<Value>*> records;
     std::vector<std::size_t> at;

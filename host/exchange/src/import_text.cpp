@@ -4,7 +4,7 @@
 
 namespace rodo::exchange {
 
-std::string previewText(const ImportPlan& plan, bool addMissing) {
+std::string previewText(const ImportPlan& plan, bool addMissing, bool addPresent) {
   std::string out = "Plik: " + plan.file.string() + "\n";
   out += "Wierszy danych w pliku: " + std::to_string(plan.rowsRead) + "\n";
   if (!plan.matched.empty()) {
@@ -27,7 +27,8 @@ std::string previewText(const ImportPlan& plan, bool addMissing) {
     for (const MissingEntry& m : plan.missingEntries)
       out += "  " + m.what + ": " + quote(m.name) + " (wierszy: " + std::to_string(m.rows) + ")\n";
   }
-  const std::vector<RefusedRow> refused = plan.refused(addMissing);
+  // Refused rows, then those present already.
+  const std::vector<RefusedRow> refused = plan.refused(addMissing, true);
   if (!refused.empty()) {
     out += "Odrzucone wiersze: " + std::to_string(refused.size()) + "\n";
     for (const RefusedRow& r : refused) {
@@ -36,7 +37,15 @@ std::string previewText(const ImportPlan& plan, bool addMissing) {
       out += "\n";
     }
   }
-  out += "Rekordów do dodania: " + std::to_string(plan.toAdd(addMissing)) + "\n";
+  if (const long long present = plan.present(); present > 0) {
+    out += "Wiersze, które już są w rejestrze (" +
+           std::string(addPresent ? "zostaną dodane ponownie" : "nie zostaną dodane") +
+           "): " + std::to_string(present) + "\n";
+    for (const ImportPlan::Row& r : plan.rows)
+      if (r.reasons.empty() && !r.present.empty())
+        out += "  wiersz " + std::to_string(r.row) + ": " + r.present + "\n";
+  }
+  out += "Rekordów do dodania: " + std::to_string(plan.toAdd(addMissing, addPresent)) + "\n";
   return out;
 }
 

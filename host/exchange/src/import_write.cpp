@@ -17,28 +17,15 @@ std::string rowList(const std::vector<long long>& rows) {
   return out;
 }
 
-// Makes the area current while it lives, then closes it and makes the one
-// current before current again.
-struct TemporaryArea {
-  TemporaryArea(data::Database& database, std::string_view table)
-      : db(database), before(database.currentNumber()), area(database.open(table)) {}
-  ~TemporaryArea() {
-    db.close(area.number());
-    if (before && db.area(before)) db.select(before);
-  }
-  data::Database& db;
-  int before;
-  data::WorkArea& area;
-};
-
 }  // namespace
 
-long long commitImport(data::Database& db, const ImportPlan& plan, bool addMissing, const Progress& progress) {
+long long commitImport(data::Database& db, const ImportPlan& plan, bool addMissing, bool addPresent,
+                       const Progress& progress) {
   const tables::Table* table = tables::find(plan.table);
   if (!table) throw Error("Nieznana tabela " + quote(plan.table) + ".");
   std::vector<const ImportPlan::Row*> rows;
   for (const ImportPlan::Row& r : plan.rows)
-    if (r.reasons.empty() && (addMissing || r.entries.empty())) rows.push_back(&r);
+    if (r.written(addMissing, addPresent)) rows.push_back(&r);
   if (rows.empty()) return 0;
 
   data::Database::Transaction transaction(db);
@@ -90,7 +77,7 @@ long long commitImport(data::Database& db, const ImportPlan& plan, bool addMissi
   // Each dictionary name once, under its entry's lock: a concurrent rename or
   // deletion must not leave the consents naming an entry that is gone.
   if (named) {
-    const TemporaryArea temporary(db, table->name);
+    const detail::TemporaryArea temporary(db, table->name);
     std::set<std::pair<std::size_t, std::string>> checked;
     for (std::size_t i = 0; i < rows.size(); ++i) {
       bool fresh = false;

@@ -17,7 +17,7 @@ struct Options {
     Print,        // --print CODE --pdf FILE
     PrintRecord,  // --print-record CODE NUMBER --pdf FILE
     Export,       // --export CODE (--xlsx|--ods|--csv) FILE
-    Import,       // --import CODE FILE [--yes] [--add-missing]
+    Import,       // --import CODE FILE [--yes] [--add-missing] [--add-duplicates]
     Backup,       // --backup FILE [--db FILE]
     Verify,       // --verify: the check of the history's chain
   };
@@ -41,7 +41,7 @@ struct Options {
   std::optional<std::string> find;       // --find TEXT
   const RegisterInfo* import = nullptr;  // --import CODE FILE
   std::optional<std::string> importFile;
-  bool yes = false, addMissing = false;  // --yes, --add-missing
+  bool yes = false, addMissing = false, addDuplicates = false;  // --yes, --add-missing, --add-duplicates
   std::optional<std::string> backup;     // --backup FILE: the copy to write
 };
 

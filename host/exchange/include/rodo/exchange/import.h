@@ -35,9 +35,11 @@ struct FieldRule {
   bool required = false;
   std::string message;        // when a required field is missing
   bool dateRequired = false;  // a date control that takes no empty entry
-  std::string requiredWith;   // required too when this field holds a value
 };
 struct FormRules {
+  // The form's class: each record is also held to what it checks and
+  // computes (SprawdzRekord), by the form's own code.
+  Value formClass;
   std::string table;
   std::string keyCondition;  // "NAZWA = {1}"; empty when none
   bool repeatableKey = false;
@@ -78,14 +80,23 @@ struct ImportPlan {
     std::vector<Value> fields;         // the table's fields in its order
     std::vector<std::string> reasons;  // empty: accepted (but see entries)
     std::vector<std::size_t> entries;  // missingEntries it names
+    // Accepted, but equal in every field to a record of the register or to
+    // an earlier accepted row of the file: why it is not added unless asked.
+    std::string present;
+    bool written(bool addMissing, bool addPresent) const {
+      return reasons.empty() && (addMissing || entries.empty()) && (addPresent || present.empty());
+    }
   };
   std::vector<Row> rows;
 
-  // Rows that would be written: accepted, and naming no missing entry
-  // unless those are added.
-  long long toAdd(bool addMissing) const;
-  // Refused rows with every reason, a missing entry among them unless added.
-  std::vector<RefusedRow> refused(bool addMissing) const;
+  // Rows that would be written: accepted, naming no missing entry unless
+  // those are added, and not present already unless those are added too.
+  long long toAdd(bool addMissing, bool addPresent = false) const;
+  // Rows not written, with every reason: refused, a missing entry unless
+  // added, already present unless added.
+  std::vector<RefusedRow> refused(bool addMissing, bool addPresent = false) const;
+  // Accepted rows that are present already.
+  long long present() const;
 };
 
 // Reads the file (progress: how far) and checks every row against the
@@ -99,10 +110,16 @@ ImportPlan prepareImport(data::Database& db, const FormRules& rules, const std::
 // is taken and every named entry stands: all or nothing. Answers the number
 // of records added; an Error (nothing written) when a write fails or
 // another user took a key or an entry meanwhile; Cancelled likewise.
-long long commitImport(data::Database& db, const ImportPlan& plan, bool addMissing, const Progress& progress = {});
+// With addPresent, the rows present already are written as well.
+long long commitImport(data::Database& db, const ImportPlan& plan, bool addMissing, bool addPresent,
+                       const Progress& progress = {});
+inline long long commitImport(data::Database& db, const ImportPlan& plan, bool addMissing,
+                              const Progress& progress = {}) {
+  return commitImport(db, plan, addMissing, false, progress);
+}
 
 // The preview as text, for the command line (and the dialog's summary).
-std::string previewText(const ImportPlan& plan, bool addMissing);
+std::string previewText(const ImportPlan& plan, bool addMissing, bool addPresent = false);
 
 // How an import from a register's window ended: records added, and what to
 // tell the user (empty when the user gave up before anything happened).
@@ -131,6 +148,8 @@ class CommandLineImport {
     bool addMissing = false;
     // Asks the question and answers the reply; empty: nobody to ask.
     std::function<bool(const std::string& question)> ask;
+    // Rows present already in the register (or earlier in the file) added too.
+    bool addPresent = false;
   };
   CommandLineImport(Options options, std::ostream& out);
   ~CommandLineImport();
@@ -141,6 +160,8 @@ class CommandLineImport {
   // Records written; errors: nothing written because of them (the file,
   // refused rows with nothing left, a failed write).
   long long added() const { return added_; }
+  // Rows not written because they were refused (present ones not counted).
+  long long refused() const { return refused_; }
   bool failed() const { return failed_; }
   const std::string& error() const { return error_; }
 
@@ -150,7 +171,7 @@ class CommandLineImport {
   Options options_;
   std::ostream& out_;
   bool ran_ = false, failed_ = false;
-  long long added_ = 0;
+  long long added_ = 0, refused_ = 0;
   std::string error_;
 };
 

@@ -21,21 +21,34 @@ inline constexpr std::string_view kPoZmianieNazwy = "PoZmianieNazwy";
 // The form's init hands its arguments on to OknoEdycji's.
 inline constexpr std::string_view kInit = "INIT";
 
-// Sent to a form's class: the rules its save holds a record to, for records
+// Sent to a form's class: what its save holds a record to, for records
 // written without the form (an import). Answers an array (indexes below):
 // the table, the key condition ("NAZWA = {1}", {n} standing for control n's
 // value; empty when none), whether the key may repeat, and one array per
 // control in the form's order (Pole[n]): its field (empty when it stores
 // none), its label (lines joined by a blank), whether it is required, the
-// message when it is missing, whether it is a date control that takes
-// no empty entry and is the user's to fill (not disabled), and the field
-// whose value makes it required as well (empty when none; a withdrawn
-// consent needs its withdrawal source).
+// message when it is missing, and whether it is a date control that takes
+// no empty entry and is the user's to fill (not disabled).
 inline constexpr std::string_view kZasadyPol = "ZasadyPol";
 namespace zasady {
 inline constexpr std::size_t kTable = 1, kKeyCondition = 2, kRepeatableKey = 3, kControls = 4;
-inline constexpr std::size_t kField = 1, kLabel = 2, kRequired = 3, kMessage = 4, kDateRequired = 5, kRequiredWith = 6;
+inline constexpr std::size_t kField = 1, kLabel = 2, kRequired = 3, kMessage = 4, kDateRequired = 5;
 }  // namespace zasady
+
+// Sent to a form's class: SprawdzRekord(values) runs on a record what the
+// form's "Zapisz" runs on what its controls hold: the checks of its
+// PolaWypelnione, and then the fields its ZapiszZmiany computes. For records
+// written without the form (an import); the form's own save calls the same
+// code. values: an array of the record's fields in its table's order
+// (tables/). Answers an array (indexes below): the refusals, in the order
+// the form checks them (the form tells the first), each an array {message,
+// control n (Pole[n])}, none when the record passes; and the record as the
+// save would store it, its computed fields filled (as given when refused).
+inline constexpr std::string_view kSprawdzRekord = "SprawdzRekord";
+namespace sprawdz {
+inline constexpr std::size_t kRefusals = 1, kValues = 2;
+inline constexpr std::size_t kMessage = 1, kControl = 2;
+}  // namespace sprawdz
 
 // Sent by the form to OknoEdycji: tell the user what is missing and put
 // the cursor in that control.
