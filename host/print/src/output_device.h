@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QIODevice>
+#include <string>
 
 #include "rodo/data/output_file.h"
 
@@ -13,6 +14,8 @@ class OutputDevice : public QIODevice {
  public:
   explicit OutputDevice(data::OutputFile& out) : out_(out) { open(QIODevice::WriteOnly); }
   bool isSequential() const override { return true; }
+  // The Polish message of the write that failed, "" while none did.
+  const std::string& failure() const { return failure_; }
 
  protected:
   qint64 readData(char*, qint64) override { return -1; }
@@ -21,13 +24,15 @@ class OutputDevice : public QIODevice {
       out_.write(data, static_cast<std::size_t>(size));
       return size;
     } catch (const data::WriteError& e) {
-      setErrorString(QString::fromUtf8(e.what()));
+      failure_ = e.what();
+      setErrorString(QString::fromStdString(failure_));
       return -1;
     }
   }
 
  private:
   data::OutputFile& out_;
+  std::string failure_;
 };
 
 }  // namespace rodo::print

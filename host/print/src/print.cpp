@@ -68,21 +68,27 @@ bool savePdfFile(const std::string& file, std::string* error,
   };
   if (file.empty()) return fail("Nie podano nazwy pliku PDF");
   if (!QGuiApplication::instance()) return fail("Wydruk wymaga uruchomionej aplikacji graficznej");
-  try {
-    for (const PdfWriter writer : {PdfWriter::Direct, PdfWriter::Qt}) {
+  for (const PdfWriter writer : {PdfWriter::Direct, PdfWriter::Qt}) {
+    try {
       data::OutputFile out(file, "pliku PDF ");
       OutputDevice device(out);
-      const Written written = write(device, writer);
+      Written written = Written::Whole;
+      try {
+        written = write(device, writer);
+      } catch (const std::exception& e) {
+        // A write of the file that failed says so itself.
+        if (!device.failure().empty()) return fail(device.failure());
+        return fail(std::string("Nie udało się przygotować wydruku: ") + e.what());
+      }
+      if (!device.failure().empty()) return fail(device.failure());
       if (written == Written::NeedsQt) continue;
       // A printout stopped half way is no printout: nothing is kept.
       if (written == Written::Stopped) return fail("Przerwano zapis wydruku");
       out.commit();
       return true;
+    } catch (const data::WriteError& e) {
+      return fail(e.what());
     }
-  } catch (const data::WriteError& e) {
-    return fail(e.what());
-  } catch (const std::exception& e) {
-    return fail(std::string("Nie udało się przygotować wydruku: ") + e.what());
   }
   return true;
 }
