@@ -290,7 +290,8 @@ void screenshotLater(QWidget* context, const Value& opened, const std::string& f
     QBuffer png;
     png.open(QIODevice::WriteOnly);
     try {
-      if (!target->grab().save(&png, "PNG")) throw data::WriteError("Nie można zapisać obrazu okna do pliku " + quote(file) + ": nie powstał obraz PNG.");
+      if (!target->grab().save(&png, "PNG"))
+        throw data::WriteError("Nie można zapisać obrazu okna do pliku " + quote(file) + ": nie powstał obraz PNG.");
       data::OutputFile out(file, "obrazu okna do pliku ");
       out.write(png.data().constData(), static_cast<std::size_t>(png.data().size()));
       out.commit();

@@ -74,8 +74,7 @@ std::unique_ptr<Plugin> Plugin::load(const std::filesystem::path& file, std::str
   if (!why.empty()) return fail(why);
   struct stat st {};
   if (::stat(real.c_str(), &st) != 0) return fail("plik nie istnieje");
-  if (!data::trustedOwner(st.st_uid))
-    return fail("plik należy do innego użytkownika, więc mógłby on podmienić moduł");
+  if (!data::trustedOwner(st.st_uid)) return fail("plik należy do innego użytkownika, więc mógłby on podmienić moduł");
   if (st.st_mode & (S_IWGRP | S_IWOTH))
     return fail(
         "plik mogą zmieniać także inni użytkownicy (prawo zapisu dla grupy lub innych); popraw prawa "

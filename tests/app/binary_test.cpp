@@ -514,8 +514,9 @@ TEST_F(RodoBinary, OutputsNeverReplaceTheDatabaseNorGoThroughLinks) {
   const QString db = path("a.sqlite");
   ASSERT_EQ(run({"--db", db, "--screenshot", path("x.png")}).exitCode, 0);
   rodo::test::RawDb(db.toStdString())
-      .exec("INSERT INTO RCP (NAZWA) VALUES ('Kadry'); INSERT INTO RNP (DATA, RODZAJ, OB_NAD, OB_OS) VALUES "
-            "('2024-05-02', 'Błędna wysyłka', 0, 0)");
+      .exec(
+          "INSERT INTO RCP (NAZWA) VALUES ('Kadry'); INSERT INTO RNP (DATA, RODZAJ, OB_NAD, OB_OS) VALUES "
+          "('2024-05-02', 'Błędna wysyłka', 0, 0)");
   QDir(home_.path()).mkdir("inny");
   QFile::link(home_.path(), path("inny/dom"));  // another path to the same folder
   const struct {
@@ -749,22 +750,25 @@ TEST_F(RodoBinary, TheFolderOfCopiesIsUsedOnlyWhenItIsTheUsersOwnAndPrivate) {
     const char* message;
     unsigned mode;  // of the folder after the start
     int copies;     // daily copies in it
+    bool needsRoot;
   } cases[] = {
-      {"a link", "link.sqlite", [&](const QString& f) { QFile::link(path("gdzie_indziej"), f); },
-       "jest dowiązaniem", ~0u, 0},
-      {"open to others", "otwarty.sqlite", [&](const QString& f) {
+      {"a link", "link.sqlite", [&](const QString& f) { QFile::link(path("gdzie_indziej"), f); }, "jest dowiązaniem",
+       ~0u, 0, false},
+      {"open to others", "otwarty.sqlite",
+       [&](const QString& f) {
          QDir().mkdir(f);
          std::filesystem::permissions(f.toStdString(), std::filesystem::perms(0777));
-       }, "ustawiono prawa dostępu tylko dla właściciela", 0700u, 1},
-      {"another user's", "obcy.sqlite", [&](const QString& f) {
+       },
+       "ustawiono prawa dostępu tylko dla właściciela", 0700u, 1, false},
+      {"another user's", "obcy.sqlite",
+       [&](const QString& f) {
          QDir().mkdir(f);
-         if (root) {
-           EXPECT_EQ(::chown(f.toLocal8Bit().constData(), 65534, 65534), 0);
-         }
-       }, "należy do innego użytkownika", 0755u, 0},  // left as it was
+         EXPECT_EQ(::chown(f.toLocal8Bit().constData(), 65534, 65534), 0);
+       },
+       "należy do innego użytkownika", 0755u, 0, true},  // left as it was
   };
   for (const auto& c : cases) {
-    if (!root && std::string(c.name) == "another user's") continue;
+    if (c.needsRoot && !root) continue;
     const QString folder = path(c.database) + ".kopie";
     c.make(folder);
     const Result r = run({"--db", path(c.database), "--screenshot", path("x.png")});

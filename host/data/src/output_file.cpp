@@ -148,7 +148,8 @@ OutputFile::OutputFile(fs::path target, std::string what, Temporary temporary)
   if (!why.empty()) throw WriteError(failure(why));
   place_ = folder_ / name;
   if (const std::string inUse = databaseFileInUse(place_); !inUse.empty()) throw WriteError(failure(inUse));
-  if (temporary == Temporary::Unnamed) fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kPrivateFileMode);
+  if (temporary == Temporary::Unnamed)
+    fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kPrivateFileMode);
   if (fd_ >= 0) {
     unnamed_ = true;
     temporary_ = "/proc/self/fd/" + std::to_string(fd_);
@@ -171,7 +172,9 @@ OutputFile::~OutputFile() {
   if (!committed_ && !unnamed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
 }
 
-std::string OutputFile::temporaryName() const { return (folder_ / ("." + place_.filename().string() + ".XXXXXX")).string(); }
+std::string OutputFile::temporaryName() const {
+  return (folder_ / ("." + place_.filename().string() + ".XXXXXX")).string();
+}
 
 void OutputFile::write(std::string_view bytes) {
   written_ += bytes.size();

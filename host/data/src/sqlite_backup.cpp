@@ -182,8 +182,7 @@ void writeCopy(sqlite3* source, const fs::path& target, const BackupProgress& pr
 
   const std::string failure = "Nie można zapisać kopii zapasowej do pliku " + quote(target.string());
   sqlite3* raw = nullptr;
-  const int rc =
-      sqlite3_open_v2(out.temporary().c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int rc = sqlite3_open_v2(out.temporary().c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   Connection dest(raw);
   if (rc != SQLITE_OK) throw Error(failure + ".");
   copyPages(dest.get(), source, progress, failure, AtTheEnd::StillStops);

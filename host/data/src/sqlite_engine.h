@@ -119,7 +119,7 @@ class SqliteEngine final : public Engine {
 
   sqlite3* db_;
   std::filesystem::path path_;
-  DatabaseInUse inUse_{path_};  // no output of this process replaces its files
+  DatabaseInUse inUse_{path_};      // no output of this process replaces its files
   std::optional<FileLocks> locks_;  // none when read-only
   BusyWait wait_;                   // outlives the statements that point to it
   std::unordered_map<std::string, std::unique_ptr<Statement>> statements_;

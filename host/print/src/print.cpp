@@ -10,9 +10,9 @@
 #include <functional>
 
 #include "fonts.h"
+#include "output_device.h"
 #include "painter_canvas.h"
 #include "pdf_canvas.h"
-#include "output_device.h"
 #include "pdf_output.h"
 #include "preview_dialog.h"
 #include "record_printer.h"
