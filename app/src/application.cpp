@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QApplication>
+#include <QBuffer>
 #include <QDialog>
 #include <QPixmap>
-#include <QSaveFile>
 #include <QSettings>
 #include <QTimer>
 
@@ -30,6 +30,7 @@
 #include "rodo/client/client.h"
 #include "rodo/data/backup.h"
 #include "rodo/data/database.h"
+#include "rodo/data/output_file.h"
 #include "rodo/data/private_file.h"
 #include "rodo/exchange/export.h"
 #include "rodo/exchange/import.h"
@@ -285,13 +286,18 @@ void screenshotLater(QWidget* context, const Value& opened, const std::string& f
     if (!target) target = QApplication::activeWindow();
     if (!target && !opened.isNil()) target = ui::windowOf(opened);
     if (!target) target = context;
-    // A picture of the registers is personal data: written private, also
-    // over a file others could read.
-    QSaveFile out(QString::fromStdString(file));
-    const bool saved = out.open(QIODevice::WriteOnly) && data::makePrivate(out.handle()) &&
-                       target->grab().save(&out, "PNG") && out.commit();
-    if (!saved) {
-      complain("Nie można zapisać obrazu okna do pliku " + quote(file) + ".");
+    // A picture of the registers is personal data: the program's output
+    // file, private, also over a file others could read.
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    try {
+      if (!target->grab().save(&png, "PNG"))
+        throw data::WriteError("Nie można zapisać obrazu okna do pliku " + quote(file) + ": nie powstał obraz PNG.");
+      data::OutputFile out(file, "obrazu okna do pliku ");
+      out.write(png.data().constData(), static_cast<std::size_t>(png.data().size()));
+      out.commit();
+    } catch (const std::exception& e) {
+      complain(e.what());
       exitCode = kExitFailure;
     }
     if (box)

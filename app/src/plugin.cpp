@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "rodo/data/output_file.h"
 #include "rodo/runtime/text.h"
 
 namespace rodo::app {
@@ -42,22 +43,46 @@ std::filesystem::path pluginFile(std::string* error) {
   return beside;
 }
 
+namespace {
+
+// Nobody but this user or root may change a folder on the way to the
+// module: another could put a module of theirs in its place. A folder others
+// may write is safe only with the sticky bit and the entry this user's or
+// root's (then nobody else may rename or remove it).
+std::string unsafeFolder(const std::filesystem::path& folder, const struct stat& st, const struct stat& entry) {
+  if (!data::trustedOwner(st.st_uid))
+    return "folder " + quote(folder.string()) + " należy do innego użytkownika, więc mógłby on podmienić moduł";
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !((st.st_mode & S_ISVTX) && data::trustedOwner(entry.st_uid)))
+    return "folder " + quote(folder.string()) +
+           " mogą zmieniać inni użytkownicy (prawo zapisu dla grupy lub innych), więc mogliby podmienić moduł; "
+           "popraw prawa dostępu (chmod go-w) albo przenieś moduł";
+  return {};
+}
+
+}  // namespace
+
 std::unique_ptr<Plugin> Plugin::load(const std::filesystem::path& file, std::string* error) {
   auto fail = [&](const std::string& why) {
     if (error) *error = "Nie można załadować modułu rejestrów „" + file.string() + "”: " + why;
     return nullptr;
   };
+  // Code that others may change is not run with this user's rights: not the
+  // file, not a folder or a link on the way to it. The file is loaded by its
+  // real path, which nobody else can change after the check.
+  std::string why;
+  const std::filesystem::path real = data::realPathThroughOwnLinks(file, why, unsafeFolder);
+  if (!why.empty()) return fail(why);
   struct stat st {};
-  if (::stat(file.c_str(), &st) != 0) return fail("plik nie istnieje");
-  // Code that others may change is not run with this user's rights.
+  if (::stat(real.c_str(), &st) != 0) return fail("plik nie istnieje");
+  if (!data::trustedOwner(st.st_uid)) return fail("plik należy do innego użytkownika, więc mógłby on podmienić moduł");
   if (st.st_mode & (S_IWGRP | S_IWOTH))
     return fail(
         "plik mogą zmieniać także inni użytkownicy (prawo zapisu dla grupy lub innych); popraw prawa "
         "dostępu (chmod go-w)");
-  void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = ::dlopen(real.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
-    const char* why = ::dlerror();
-    return fail(why ? why : "nieznany błąd");
+    const char* reason = ::dlerror();
+    return fail(reason ? reason : "nieznany błąd");
   }
   return std::make_unique<Plugin>(Key{}, file, handle);
 }

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <functional>
 
 #include "raw_sql.h"
 #include "rodo_environment.h"
@@ -504,6 +505,115 @@ TEST_F(RodoBinary, FilesOfPersonalDataAreTheOwnersOnlyAlsoOverFilesOthersCouldRe
   EXPECT_EQ(modeOf(db), 0600u);
 }
 
+// No output replaces the database it was made from or its journals, by
+// whatever path named; none is written through a link: a link in the
+// output's place is replaced by the file, a link to a folder that another
+// user owns is refused, and the file it pointed to is left as it was.
+TEST_F(RodoBinary, OutputsNeverReplaceTheDatabaseNorGoThroughLinks) {
+  shareHome();
+  const QString db = path("a.sqlite");
+  ASSERT_EQ(run({"--db", db, "--screenshot", path("x.png")}).exitCode, 0);
+  rodo::test::RawDb(db.toStdString())
+      .exec(
+          "INSERT INTO RCP (NAZWA) VALUES ('Kadry'); INSERT INTO RNP (DATA, RODZAJ, OB_NAD, OB_OS) VALUES "
+          "('2024-05-02', 'Błędna wysyłka', 0, 0)");
+  QDir(home_.path()).mkdir("inny");
+  QFile::link(home_.path(), path("inny/dom"));  // another path to the same folder
+  const struct {
+    const char* name;
+    QStringList args;
+  } toTheDatabase[] = {
+      {"export", {"--db", db, "--export", "RUP", "--csv", db}},
+      {"printout", {"--db", db, "--print", "RCP", "--pdf", db}},
+      {"card", {"--db", db, "--print-record", "RNP", "1", "--pdf", db}},
+      {"through another path", {"--db", db, "--print", "RCP", "--pdf", path("inny/dom/a.sqlite")}},
+      {"its journal", {"--db", db, "--export", "RCP", "--csv", db + "-wal"}},
+      {"its lock file", {"--db", db, "--export", "RCP", "--csv", db + ".locks"}},
+      {"screenshot", {"--db", db, "--screenshot", path("inny/dom/a.sqlite-shm")}},
+  };
+  for (const auto& c : toTheDatabase) {
+    const Result r = run(c.args);
+    EXPECT_EQ(r.exitCode, 1) << c.name << "\n" << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains("plik bazy w użyciu")) << c.name << ": " << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains("Zapisano")) << c.name << ": " << r.out.toStdString();
+    EXPECT_EQ(rodo::test::RawDb(db.toStdString()).text("SELECT group_concat(NAZWA) FROM RCP"), "Kadry") << c.name;
+  }
+
+  // Links in the output's place, in a folder others may write.
+  QFile victim(path("cudzy.txt"));
+  ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+  victim.write("nie ruszać");
+  victim.close();
+  chmod("cudzy.txt", 0644);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(path("cudzy.txt").toLocal8Bit().constData(), 65534, 65534), 0);
+  }
+  const struct {
+    const char* file;
+    QStringList args;
+  } overLinks[] = {
+      {"out/rcp.pdf", {"--db", db, "--print", "RCP", "--pdf", path("out/rcp.pdf")}},
+      {"out/karta.pdf", {"--db", db, "--print-record", "RNP", "1", "--pdf", path("out/karta.pdf")}},
+      {"out/okno.png", {"--db", db, "--screenshot", path("out/okno.png")}},
+      {"out/rcp.csv", {"--db", db, "--export", "RCP", "--csv", path("out/rcp.csv")}},
+  };
+  for (const auto& c : overLinks) {
+    ASSERT_TRUE(QFile::link(path("cudzy.txt"), path(c.file)));
+    if (root) {
+      ASSERT_EQ(::lchown(path(c.file).toLocal8Bit().constData(), 65534, 65534), 0);
+    }
+    const Result r = run(c.args);
+    EXPECT_EQ(r.exitCode, 0) << c.file << "\n" << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo(path(c.file)).isSymLink()) << c.file;
+    EXPECT_EQ(modeOf(path(c.file)), 0600u) << c.file;
+    EXPECT_EQ(modeOf(path("cudzy.txt")), 0644u) << c.file;
+    QFile left(path("cudzy.txt"));
+    ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+    EXPECT_EQ(left.readAll(), "nie ruszać") << c.file;
+  }
+
+  if (!root) GTEST_SKIP() << "another user's link: needs root to make one";
+  QDir(home_.path()).mkdir("cel");
+  ASSERT_TRUE(QFile::link(path("cel"), path("out/folder")));
+  ASSERT_EQ(::lchown(path("out/folder").toLocal8Bit().constData(), 65534, 65534), 0);
+  const QStringList throughForeignLink[] = {
+      {"--db", db, "--print", "RCP", "--pdf", path("out/folder/rcp.pdf")},
+      {"--db", db, "--export", "RCP", "--csv", path("out/folder/rcp.csv")},
+      {"--db", db, "--screenshot", path("out/folder/okno.png")},
+      {"--db", db, "--backup", path("out/folder/kopia.sqlite")},
+  };
+  for (const QStringList& args : throughForeignLink) {
+    const Result r = run(args);
+    EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString() << "\n" << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("dowiązanie innego użytkownika")) << r.err.toStdString();
+  }
+  EXPECT_TRUE(QDir(path("cel")).isEmpty());
+}
+
+// A file made private keeps the rights its owner gave: only the others'
+// are taken away, none added.
+TEST_F(RodoBinary, MakingADatabasePrivateAddsNoRights) {
+  const QString db = path("a.sqlite");
+  ASSERT_EQ(run({"--db", db, "--screenshot", path("x.png")}).exitCode, 0);
+  const struct {
+    const char* name;
+    QStringList args;
+    int mode, after;
+  } cases[] = {
+      {"printout of a read-only file", {"--db", db, "--print", "RCP", "--pdf", path("rcp.pdf")}, 0444, 0400},
+      {"export of a read-only file", {"--db", db, "--export", "RCP", "--csv", path("rcp.csv")}, 0444, 0400},
+      {"window", {"--db", db, "--screenshot", path("x.png")}, 0640, 0600},
+  };
+  for (const auto& c : cases) {
+    chmod("a.sqlite", c.mode);
+    const Result r = run(c.args);
+    EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("mogli czytać lub zmieniać inni")) << c.name << ": " << r.err.toStdString();
+    EXPECT_EQ(modeOf(db), unsigned(c.after)) << c.name;
+  }
+}
+
 // A database file others may read or write (one made by an older program,
 // copied, or an empty file made with touch), with its -wal and -shm that
 // follow its mode: told on stderr and in the window, and made private when
@@ -555,20 +665,43 @@ TEST_F(RodoBinary, ADatabaseOthersCouldReadIsToldAndMadePrivateWhenOurs) {
 TEST_F(RodoBinary, TheModuleIsLoadedOnlyFromAFullPathNobodyElseMayChange) {
   const QString real = QFileInfo(QString::fromUtf8(RODO_BINARY)).absolutePath() + "/librodo.so";
   ASSERT_TRUE(QFile::copy(real, path("librodo.so")));
+  // A copy in a folder anyone may write, and one in a folder anyone may
+  // write but only the owner of a file may rename or remove it (sticky).
+  for (const char* folder : {"wspolny", "lepki"}) {
+    QDir(home_.path()).mkdir(folder);
+    ASSERT_TRUE(QFile::copy(real, path(folder) + "/librodo.so"));
+  }
+  chmod("wspolny", 0777);
+  chmod("lepki", 01777);
+  ASSERT_TRUE(QFile::link(path("librodo.so"), path("moj.so")));
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_TRUE(QFile::copy(real, path("cudzy.so")));
+    ASSERT_EQ(::chown(path("cudzy.so").toLocal8Bit().constData(), 65534, 65534), 0);
+    ASSERT_TRUE(QFile::link(path("librodo.so"), path("cudzy-link.so")));
+    ASSERT_EQ(::lchown(path("cudzy-link.so").toLocal8Bit().constData(), 65534, 65534), 0);
+  }
   const struct {
     const char* name;
     QString plugin;
     int mode;
     int exitCode;
     const char* message;
+    bool needsRoot;
   } cases[] = {
-      {"bare name in the working folder", "librodo.so", 0755, 1, "pełną ścieżkę"},
-      {"relative path", "./librodo.so", 0755, 1, "pełną ścieżkę"},
-      {"group may write", path("librodo.so"), 0775, 1, "prawo zapisu dla grupy lub innych"},
-      {"others may write", path("librodo.so"), 0757, 1, "prawo zapisu dla grupy lub innych"},
-      {"owner only writes", path("librodo.so"), 0755, 0, "Zapisano wydruk"},
+      {"bare name in the working folder", "librodo.so", 0755, 1, "pełną ścieżkę", false},
+      {"relative path", "./librodo.so", 0755, 1, "pełną ścieżkę", false},
+      {"group may write", path("librodo.so"), 0775, 1, "prawo zapisu dla grupy lub innych", false},
+      {"others may write", path("librodo.so"), 0757, 1, "prawo zapisu dla grupy lub innych", false},
+      {"owner only writes", path("librodo.so"), 0755, 0, "Zapisano wydruk", false},
+      {"in a folder others may write", path("wspolny/librodo.so"), 0755, 1, "mogą zmieniać inni użytkownicy", false},
+      {"in a sticky shared folder", path("lepki/librodo.so"), 0755, 0, "Zapisano wydruk", false},
+      {"the user's own link", path("moj.so"), 0755, 0, "Zapisano wydruk", false},
+      {"another user's file", path("cudzy.so"), 0755, 1, "należy do innego użytkownika", true},
+      {"another user's link", path("cudzy-link.so"), 0755, 1, "dowiązanie innego użytkownika", true},
   };
   for (const auto& c : cases) {
+    if (c.needsRoot && !root) continue;
     chmod("librodo.so", c.mode);
     givenPlugin_ = c.plugin;
     const Result r = run({"--print", "RCP", "--pdf", path("rcp.pdf"), "--db", path("a.sqlite")}, Module::Given);
@@ -602,6 +735,51 @@ TEST_F(RodoBinary, WithoutProcTheModuleIsNotTakenFromTheWorkingFolder) {
   EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
   EXPECT_TRUE(err.contains("Nie można ustalić folderu programu")) << err.toStdString();
   EXPECT_FALSE(QFile::exists(path("rcp.pdf")));
+}
+
+// The folder of the automatic copies is checked as the database is: a link
+// or another user's folder is not used, one that others may read or write
+// is made the owner's only; each is told.
+TEST_F(RodoBinary, TheFolderOfCopiesIsUsedOnlyWhenItIsTheUsersOwnAndPrivate) {
+  const bool root = geteuid() == 0;
+  QDir(home_.path()).mkdir("gdzie_indziej");
+  const struct {
+    const char* name;
+    const char* database;
+    std::function<void(const QString& folder)> make;
+    const char* message;
+    unsigned mode;  // of the folder after the start
+    int copies;     // daily copies in it
+    bool needsRoot;
+  } cases[] = {
+      {"a link", "link.sqlite", [&](const QString& f) { QFile::link(path("gdzie_indziej"), f); }, "jest dowiązaniem",
+       ~0u, 0, false},
+      {"open to others", "otwarty.sqlite",
+       [&](const QString& f) {
+         QDir().mkdir(f);
+         std::filesystem::permissions(f.toStdString(), std::filesystem::perms(0777));
+       },
+       "ustawiono prawa dostępu tylko dla właściciela", 0700u, 1, false},
+      {"another user's", "obcy.sqlite",
+       [&](const QString& f) {
+         QDir().mkdir(f);
+         EXPECT_EQ(::chown(f.toLocal8Bit().constData(), 65534, 65534), 0);
+       },
+       "należy do innego użytkownika", 0755u, 0, true},  // left as it was
+  };
+  for (const auto& c : cases) {
+    if (c.needsRoot && !root) continue;
+    const QString folder = path(c.database) + ".kopie";
+    c.make(folder);
+    const Result r = run({"--db", path(c.database), "--screenshot", path("x.png")});
+    EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << c.name << ": " << r.err.toStdString();
+    if (c.mode != ~0u) {
+      EXPECT_EQ(modeOf(folder), c.mode) << c.name;
+    }
+    EXPECT_EQ(QDir(folder).entryList({"*-dzienna.sqlite"}, QDir::Files).size(), c.copies) << c.name;
+  }
+  EXPECT_TRUE(QDir(path("gdzie_indziej")).isEmpty());
 }
 
 // rodo --backup: a copy of a database another program is writing, holding

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -41,6 +42,23 @@ TEST_F(LockTest, TwoSessionsOfOneProcessExcludeEachOther) {
   EXPECT_TRUE(db().tryLock("RZP", 1));
   EXPECT_FALSE(db().tryLock("RZP", 0));
   EXPECT_THROW(db().tryLock("NIEMA", 1), Error);
+}
+
+// The lock file is made beside the database, never through a link put in
+// its place: the file the link points to is neither made nor opened.
+TEST(SqliteLockFile, ALinkInItsPlaceIsNotFollowed) {
+  const TempDir dir;
+  const std::filesystem::path file = dir.file("a.sqlite"), locks = dir.file("a.sqlite.locks");
+  Database::openSqlite(file).reset();
+  std::filesystem::remove(locks);
+  std::filesystem::create_symlink(dir.file("gdzie_indziej"), locks);
+  try {
+    Database::openSqlite(file);
+    ADD_FAILURE() << "opened through the link";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("dowiązanie"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("gdzie_indziej")));
 }
 
 TEST(LockOffsets, AreUniquePerTableAndRecord) {

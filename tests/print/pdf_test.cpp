@@ -694,9 +694,9 @@ bool saveFromPreview(const PrintJob& printJob, const std::string& file) {
 }
 
 // A printout holds personal data: owner-only whatever the umask, also where
-// it replaces a file that others could read; written by --print, or saved
-// from the preview (its PDF button, its printer dialog's "print to file"),
-// where Qt opens the file by name.
+// it replaces a file that others could read or a link; written by --print,
+// or saved from the preview (its PDF button, its printer dialog's "print to
+// file").
 TEST_F(PdfTest, APrintoutIsReadableByItsOwnerOnly) {
   data::WorkArea& rnp = table("RNP");
   fillBreaches(rnp, 2);
@@ -708,16 +708,29 @@ TEST_F(PdfTest, APrintoutIsReadableByItsOwnerOnly) {
       {"preview", [&](const std::string& file) { return saveFromPreview(job(rnp, breachColumns()), file); }},
   };
   const mode_t before = ::umask(022);
+  // A new file, one others could read, and a link in its place: the link is
+  // replaced, the file it points to left as it was.
   for (const auto& way : ways)
-    for (const bool replacing : {false, true}) {
-      const std::string file = path((std::string(way.name) + (replacing ? "-old.pdf" : "-new.pdf")).c_str());
+    for (const char* kind : {"new", "old", "link"}) {
+      const std::string file = path((std::string(way.name) + "-" + kind + ".pdf").c_str());
+      const std::string pointed = file + ".txt";
       SCOPED_TRACE(file);
-      if (replacing) makeReadableByOthers(file);
+      if (std::string(kind) == "old") makeReadableByOthers(file);
+      if (std::string(kind) == "link") {
+        makeReadableByOthers(pointed);
+        ASSERT_TRUE(QFile::link(QString::fromStdString(pointed), QString::fromStdString(file)));
+      }
       ASSERT_TRUE(way.write(file));
       struct stat st {};
-      ASSERT_EQ(::stat(file.c_str(), &st), 0);
+      ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode));
       EXPECT_GT(st.st_size, 1000);
       EXPECT_EQ(st.st_mode & 0777, 0600u);
+      if (std::string(kind) == "link") {
+        ASSERT_EQ(::stat(pointed.c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, 0);
+        EXPECT_EQ(st.st_mode & 0777, 0644u);
+      }
     }
   ::umask(before);
 }

@@ -30,7 +30,12 @@ bool setLock(int fd, short type, long long offset) {
 }  // namespace
 
 FileLocks::FileLocks(const std::filesystem::path& file) {
-  fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  // Never through a link put in its place: it would make or open a file
+  // elsewhere.
+  fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (fd_ < 0 && errno == ELOOP)
+    throw Error("Nie można otworzyć pliku blokad rekordów „" + file.string() +
+                "”: w jego miejscu jest dowiązanie symboliczne. Usuń je; program utworzy plik sam.");
   if (fd_ < 0)
     throw Error("Nie można utworzyć pliku blokad rekordów „" + file.string() + "” (błąd systemu " +
                 std::to_string(errno) + ").");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rodo/runtime/text.h"
+#include "sqlite_backup.h"
 
 namespace rodo::data {
 
@@ -52,7 +53,9 @@ std::string tightenDatabaseFiles(const std::filesystem::path& file) {
     if (fd < 0) continue;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) {
-      if (st.st_uid == ::geteuid() && makePrivate(fd))
+      // The others' rights taken away, none added: a file its owner made
+      // read-only stays so.
+      if (st.st_uid == ::geteuid() && ::fchmod(fd, st.st_mode & 07700) == 0)
         tightened.push_back(quote(name));
       else
         foreign.push_back(quote(name));
@@ -68,11 +71,13 @@ std::string tightenDatabaseFiles(const std::filesystem::path& file) {
   if (!tightened.empty())
     warning = "Pliki bazy danych " + list(tightened) +
               " mogli czytać lub zmieniać inni użytkownicy komputera; ustawiono prawa dostępu tylko dla "
-              "właściciela (0600).";
+              "właściciela.";
   if (!foreign.empty())
     warning += std::string(warning.empty() ? "" : " ") + "Pliki bazy danych " + list(foreign) +
                " mogą czytać lub zmieniać inni użytkownicy komputera, a nie należą do Ciebie, więc program nie może "
                "tego zmienić. Poproś ich właściciela albo administratora o prawa 0600 (chmod 600).";
+  if (const std::string folder = tightenBackupFolder(file); !folder.empty())
+    warning += std::string(warning.empty() ? "" : " ") + folder;
   return warning;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "rodo/data/database.h"
+#include "rodo/data/output_file.h"
 #include "rodo/data/private_file.h"
 #include "rodo/runtime/text.h"
 #include "rodo/runtime/value.h"
@@ -37,10 +38,6 @@ using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
 constexpr int kPagesPerStep = 256;
 // How long a step waits for another session's write lock in all.
 constexpr std::chrono::seconds kBusyBound{30};
-
-[[noreturn]] void cannotWrite(const fs::path& target, const std::string& why) {
-  throw Error("Nie można zapisać kopii zapasowej do pliku " + quote(target.string()) + ": " + why + ".");
-}
 
 std::string answer(sqlite3* db, const char* sql) {
   sqlite3_stmt* st = nullptr;
@@ -118,33 +115,17 @@ int verified(sqlite3* db, const fs::path& file) {
   return version;
 }
 
-// Removes the hidden file and its journal unless the copy took its place.
-class TemporaryCopy {
+// Removes the journal SQLite may leave beside the hidden file.
+class JournalOf {
  public:
-  explicit TemporaryCopy(std::string name) : name_(std::move(name)) {}
-  ~TemporaryCopy() {
-    if (name_.empty()) return;
-    ::unlink(name_.c_str());
-    ::unlink((name_ + "-journal").c_str());
-  }
-  TemporaryCopy(const TemporaryCopy&) = delete;
-  TemporaryCopy& operator=(const TemporaryCopy&) = delete;
-  const std::string& name() const { return name_; }
-  void keep() { name_.clear(); }
+  explicit JournalOf(const fs::path& file) : name_(file.string() + "-journal") {}
+  ~JournalOf() { ::unlink(name_.c_str()); }
+  JournalOf(const JournalOf&) = delete;
+  JournalOf& operator=(const JournalOf&) = delete;
 
  private:
   std::string name_;
 };
-
-void syncFile(const std::string& name, const fs::path& target) {
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 || ::fsync(fd) != 0) {
-    const int error = errno;
-    if (fd >= 0) ::close(fd);
-    cannotWrite(target, writeFailureReason(error));
-  }
-  ::close(fd);
-}
 
 const char* kindName(CopyKind kind) {
   switch (kind) {
@@ -194,20 +175,14 @@ SqliteEngine& sqliteOf(Database& db) {
 }  // namespace
 
 void writeCopy(sqlite3* source, const fs::path& target, const BackupProgress& progress) {
-  std::error_code ec;
-  if (fs::is_directory(target, ec)) cannotWrite(target, "to jest folder");
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  // A hidden name beside the target, mode 0600 from the start.
-  std::string name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) cannotWrite(target, writeFailureReason(errno));
-  makePrivate(fd);
-  ::close(fd);
-  TemporaryCopy temporary(name);
+  // A hidden name beside the target, mode 0600 from the start: SQLite opens
+  // it by name.
+  OutputFile out(target, "kopii zapasowej do pliku ", OutputFile::Temporary::Named);
+  const JournalOf journal(out.temporary());
 
   const std::string failure = "Nie można zapisać kopii zapasowej do pliku " + quote(target.string());
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(name.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int rc = sqlite3_open_v2(out.temporary().c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   Connection dest(raw);
   if (rc != SQLITE_OK) throw Error(failure + ".");
   copyPages(dest.get(), source, progress, failure, AtTheEnd::StillStops);
@@ -216,25 +191,74 @@ void writeCopy(sqlite3* source, const fs::path& target, const BackupProgress& pr
     throw Error(failure + ": " + sqlite3_errmsg(dest.get()) + ".");
   verified(dest.get(), target);
   dest.reset();
+  out.commit();
+}
 
-  syncFile(name, target);
-  if (::rename(name.c_str(), target.c_str()) != 0) cannotWrite(target, writeFailureReason(errno));
-  temporary.keep();
-  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+namespace {
+
+// What the folder of the copies is, made the owner's only when it is the
+// user's and others may use it.
+enum class FolderState { Missing, Private, Tightened, Link, NotAFolder, Foreign, Unreadable };
+
+FolderState tightenFolder(const fs::path& folder) {
+  // Through a descriptor of the folder itself: a link is not followed.
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) return error == ENOENT ? FolderState::Missing : FolderState::Unreadable;
+    if (S_ISLNK(st.st_mode)) return FolderState::Link;
+    return S_ISDIR(st.st_mode) ? FolderState::Unreadable : FolderState::NotAFolder;
   }
+  struct stat st {};
+  FolderState state = FolderState::Private;
+  if (::fstat(fd, &st) != 0)
+    state = FolderState::Unreadable;
+  else if (st.st_uid != ::geteuid())
+    state = FolderState::Foreign;
+  else if ((st.st_mode & 077) != 0)
+    state = ::fchmod(fd, st.st_mode & 07700) == 0 ? FolderState::Tightened : FolderState::Unreadable;
+  ::close(fd);
+  return state;
+}
+
+fs::path backupFolderOf(const fs::path& databaseFile) { return databaseFile.string() + ".kopie"; }
+
+}  // namespace
+
+std::string tightenBackupFolder(const fs::path& databaseFile) {
+  const fs::path folder = backupFolderOf(databaseFile);
+  if (tightenFolder(folder) != FolderState::Tightened) return {};
+  return "Folder kopii zapasowych " + quote(folder.string()) +
+         " mogli czytać lub zmieniać inni użytkownicy komputera; ustawiono prawa dostępu tylko dla właściciela.";
 }
 
 fs::path backupFolder(const fs::path& databaseFile) {
-  const fs::path folder = databaseFile.string() + ".kopie";
+  const fs::path folder = backupFolderOf(databaseFile);
   if (::mkdir(folder.c_str(), S_IRWXU) != 0 && errno != EEXIST)
     throw Error("Nie można utworzyć folderu kopii zapasowych " + quote(folder.string()) + ": " +
                 writeFailureReason(errno) + ".");
-  std::error_code ec;
-  if (!fs::is_directory(folder, ec))
-    throw Error(quote(folder.string()) + " nie jest folderem, a program trzyma tam kopie zapasowe bazy.");
-  return folder;
+  // Checked as the database file is: copies of personal data go only into
+  // the user's own folder that nobody else may read.
+  switch (tightenFolder(folder)) {
+    case FolderState::Private:
+    case FolderState::Tightened:
+      return folder;
+    case FolderState::Link:
+      throw Error("Folder kopii zapasowych " + quote(folder.string()) +
+                  " jest dowiązaniem symbolicznym, więc program nie zapisuje tam kopii. Usuń dowiązanie; program "
+                  "utworzy folder sam.");
+    case FolderState::Foreign:
+      throw Error("Folder kopii zapasowych " + quote(folder.string()) +
+                  " należy do innego użytkownika, więc program nie zapisuje tam kopii. Poproś jego właściciela albo "
+                  "administratora o usunięcie folderu; program utworzy go sam.");
+    case FolderState::Missing:
+    case FolderState::NotAFolder:
+      throw Error(quote(folder.string()) + " nie jest folderem, a program trzyma tam kopie zapasowe bazy.");
+    case FolderState::Unreadable:
+      break;
+  }
+  throw Error("Brak dostępu do folderu kopii zapasowych " + quote(folder.string()) + ".");
 }
 
 fs::path automaticCopy(sqlite3* source, const fs::path& databaseFile, CopyKind kind, const BackupProgress& progress) {
@@ -260,16 +284,9 @@ std::string backupUnavailable(Database& db) {
 }
 
 void backupDatabase(Database& db, const fs::path& target, const BackupProgress& progress) {
-  SqliteEngine& engine = sqliteOf(db);
-  // Renamed over the database or its journals, the copy would take the
-  // place of the file other sessions are writing.
-  const std::string live = engine.describe();
-  for (const char* suffix : {"", "-wal", "-shm", ".locks"}) {
-    std::error_code ec;
-    if (fs::equivalent(target, live + suffix, ec))
-      cannotWrite(target, "to plik bazy w użyciu, a kopia nie może go zastąpić");
-  }
-  writeCopy(engine.handle(), target, progress);
+  // Never over the database or its journals (the output file refuses the
+  // files of every database open here).
+  writeCopy(sqliteOf(db).handle(), target, progress);
 }
 
 std::optional<fs::path> dailyBackup(Database& db, const BackupProgress& progress) {

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <string>
 
 #include "rodo/data/backup.h"
 
@@ -22,5 +23,10 @@ void writeCopy(sqlite3* source, const std::filesystem::path& target, const Backu
 // Answers the file.
 std::filesystem::path automaticCopy(sqlite3* source, const std::filesystem::path& databaseFile, CopyKind kind,
                                     const BackupProgress& progress = {});
+
+// The folder of the automatic copies of `databaseFile` when it is the
+// user's and others may read or write it: made the owner's only, and a
+// Polish warning saying so ("" otherwise; backupFolder refuses the rest).
+std::string tightenBackupFolder(const std::filesystem::path& databaseFile);
 
 }  // namespace rodo::data

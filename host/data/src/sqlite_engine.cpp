@@ -140,7 +140,12 @@ std::unique_ptr<Engine> SqliteEngine::open(const fs::path& file, bool readOnly) 
 
 SqliteEngine::SqliteEngine(Key, sqlite3* db, fs::path path, bool readOnly) : db_(db), path_(std::move(path)) {
   // A session that only reads takes no record locks and makes no lock file.
-  if (!readOnly) locks_.emplace(fs::path(path_.string() + ".locks"));
+  try {
+    if (!readOnly) locks_.emplace(fs::path(path_.string() + ".locks"));
+  } catch (...) {
+    sqlite3_close_v2(db_);  // no destructor runs for a constructor that throws
+    throw;
+  }
   // From here on a wait lets the program paint (the hook) instead of
   // sleeping in SQLite.
   wait_.install(db_);

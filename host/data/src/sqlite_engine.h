@@ -17,6 +17,7 @@
 #include "engine.h"
 #include "file_locks.h"
 #include "order_sql.h"
+#include "rodo/data/output_file.h"
 #include "sqlite_statement.h"
 #include "sqlite_vfs.h"
 #include "sqlite_wait.h"
@@ -118,6 +119,7 @@ class SqliteEngine final : public Engine {
 
   sqlite3* db_;
   std::filesystem::path path_;
+  DatabaseInUse inUse_{path_};      // no output of this process replaces its files
   std::optional<FileLocks> locks_;  // none when read-only
   BusyWait wait_;                   // outlives the statements that point to it
   std::unordered_map<std::string, std::unique_ptr<Statement>> statements_;

@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "output_file.h"
 #include "rodo/runtime/value.h"
 
 namespace rodo::exchange {
-
-class OutputFile;
 
 // Named apart from the reader's Cell (sheet.h): both live in this library.
 struct ExportCell {

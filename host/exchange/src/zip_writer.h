@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace rodo::exchange {
+#include "output_file.h"
 
-class OutputFile;
+namespace rodo::exchange {
 
 class ZipWriter {
  public:

@@ -23,12 +23,18 @@ enum class PdfWriter { Direct, Qt };
 // Error.
 bool writePdf(QIODevice& out, const PrintJob& job, const PageSettings& settings, PdfWriter writer);
 
+// What writing a printout came to: the whole printout, nothing of use (the
+// direct writer gave up: Qt's is to write it), or stopped by the user.
+enum class Written { Whole, NeedsQt, Stopped };
+
 // Writes a PDF file through `write`: the direct writer first and, when that
-// answers false, Qt's. The file is written beside its target, 0600, and
-// renamed into place only when complete, so that a failed print leaves an
+// answers NeedsQt, Qt's. The file is the program's output file
+// (rodo/data/output_file.h: 0600, renamed into place only when complete, a
+// link in its place replaced), so that a failed or stopped print leaves an
 // existing file of that name as it was. False with a Polish `error` (when
 // given) on failure.
-bool savePdfFile(const std::string& file, std::string* error, const std::function<bool(QIODevice&, PdfWriter)>& write);
+bool savePdfFile(const std::string& file, std::string* error,
+                 const std::function<Written(QIODevice&, PdfWriter)>& write);
 
 // The page layout of a printout of these settings: A4, 10 mm margins.
 QPageLayout pageLayout(const PageSettings& settings);

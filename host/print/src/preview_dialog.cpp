@@ -356,13 +356,12 @@ bool PreviewDialog::savePdf(const std::string& file, int from, int to, std::stri
   }
   from = std::clamp(from, 1, pageCount());
   to = std::clamp(to, from, pageCount());
-  bool stopped = false;
   const QString title = QString::fromStdString(job_.title);
-  const bool ok = savePdfFile(file, error, [&](QIODevice& out, PdfWriter writer) {
+  return savePdfFile(file, error, [&](QIODevice& out, PdfWriter writer) {
     if (writer == PdfWriter::Direct) {
       PdfCanvas canvas(out, layout_, title, kCreator);
-      stopped = !drawRange(canvas, from, to);
-      return stopped || !canvas.lacksGlyphs();
+      if (!drawRange(canvas, from, to)) return Written::Stopped;
+      return canvas.lacksGlyphs() ? Written::NeedsQt : Written::Whole;
     }
     QPdfWriter pdf(&out);
     pdf.setPageLayout(layout_);
@@ -370,16 +369,8 @@ bool PreviewDialog::savePdf(const std::string& file, int from, int to, std::stri
     pdf.setTitle(title);
     pdf.setCreator(kCreator);
     PainterCanvas canvas(pdf, area_, kPointsPerMm);
-    stopped = !drawRange(canvas, from, to);
-    return true;
+    return drawRange(canvas, from, to) ? Written::Whole : Written::Stopped;
   });
-  if (ok && stopped) {
-    // A printout stopped half way is no printout: the file is not kept.
-    QFile::remove(QString::fromStdString(file));
-    if (error) *error = "Przerwano zapis wydruku";
-    return false;
-  }
-  return ok;
 }
 
 void PreviewDialog::askPrint() {

@@ -1,23 +1,22 @@
 #include "rodo/print/print.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPageLayout>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QSaveFile>
 #include <functional>
 
 #include "fonts.h"
+#include "output_device.h"
 #include "painter_canvas.h"
 #include "pdf_canvas.h"
 #include "pdf_output.h"
 #include "preview_dialog.h"
 #include "record_printer.h"
+#include "rodo/data/output_file.h"
 #include "rodo/data/private_file.h"
 #include "rodo/print/parameters.h"
 #include "rodo/runtime/functions.h"
@@ -29,19 +28,6 @@ namespace rodo::print {
 namespace {
 
 PdfRedirect* activeRedirect = nullptr;
-
-// A file named in a message, with the platform's separators.
-std::string quotedFile(const QString& path) { return quote(QDir::toNativeSeparators(path).toStdString()); }
-
-// Why a PDF cannot be written there, in words a user understands.
-std::string cannotWrite(const QString& path) {
-  const QFileInfo info(path);
-  if (info.isDir()) return "Nie można zapisać pliku PDF " + quotedFile(path) + ": to jest folder";
-  if (!info.absoluteDir().exists())
-    return "Nie można zapisać pliku PDF " + quotedFile(path) + ": folder " + quotedFile(info.absolutePath()) +
-           " nie istnieje";
-  return "Nie można zapisać pliku PDF " + quotedFile(path) + ": brak uprawnień do zapisu albo nośnik tylko do odczytu";
-}
 
 // The preview's "save as PDF" writes the file Qt's engine opened by name
 // when painting began: made private before a page is written.
@@ -74,34 +60,35 @@ bool writePdf(QIODevice& out, const PrintJob& job, const PageSettings& settings,
   return true;
 }
 
-bool savePdfFile(const std::string& file, std::string* error, const std::function<bool(QIODevice&, PdfWriter)>& write) {
+bool savePdfFile(const std::string& file, std::string* error,
+                 const std::function<Written(QIODevice&, PdfWriter)>& write) {
   auto fail = [error](std::string message) {
     if (error) *error = std::move(message);
     return false;
   };
   if (file.empty()) return fail("Nie podano nazwy pliku PDF");
   if (!QGuiApplication::instance()) return fail("Wydruk wymaga uruchomionej aplikacji graficznej");
-  const QString path = QString::fromStdString(file);
-  if (QFileInfo(path).isDir()) return fail(cannotWrite(path));
   for (const PdfWriter writer : {PdfWriter::Direct, PdfWriter::Qt}) {
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) return fail(cannotWrite(path));
-    // A printout holds personal data: readable by its owner only, also where
-    // it replaces a file that others could read.
-    if (!data::makePrivate(out.handle())) return fail(cannotWrite(path));
     try {
-      if (!write(out, writer)) {
-        out.cancelWriting();
-        continue;
+      data::OutputFile out(file, "pliku PDF ");
+      OutputDevice device(out);
+      Written written = Written::Whole;
+      try {
+        written = write(device, writer);
+      } catch (const std::exception& e) {
+        // A write of the file that failed says so itself.
+        if (!device.failure().empty()) return fail(device.failure());
+        return fail(std::string("Nie udało się przygotować wydruku: ") + e.what());
       }
-    } catch (const std::exception& e) {
-      out.cancelWriting();
-      return fail(std::string("Nie udało się przygotować wydruku: ") + e.what());
+      if (!device.failure().empty()) return fail(device.failure());
+      if (written == Written::NeedsQt) continue;
+      // A printout stopped half way is no printout: nothing is kept.
+      if (written == Written::Stopped) return fail("Przerwano zapis wydruku");
+      out.commit();
+      return true;
+    } catch (const data::WriteError& e) {
+      return fail(e.what());
     }
-    if (!out.commit())
-      return fail("Nie można zapisać pliku PDF " + quotedFile(path) + ": zapis się nie powiódł (" +
-                  out.errorString().toStdString() + ")");
-    return true;
   }
   return true;
 }
@@ -114,8 +101,9 @@ bool printPdf(const PrintJob& job, const std::string& file, std::string* error) 
     if (error) *error = e.what();
     return false;
   }
-  return savePdfFile(file, error,
-                     [&](QIODevice& out, PdfWriter writer) { return writePdf(out, job, settings, writer); });
+  return savePdfFile(file, error, [&](QIODevice& out, PdfWriter writer) {
+    return writePdf(out, job, settings, writer) ? Written::Whole : Written::NeedsQt;
+  });
 }
 
 bool printRecordPdf(const RecordJob& job, const std::string& file, std::string* error) {
@@ -125,7 +113,7 @@ bool printRecordPdf(const RecordJob& job, const std::string& file, std::string* 
     if (writer == PdfWriter::Direct) {
       PdfCanvas canvas(out, pageLayout(portrait), title, kCreator);
       printRecord(job, canvas);
-      return !canvas.lacksGlyphs();
+      return canvas.lacksGlyphs() ? Written::NeedsQt : Written::Whole;
     }
     QPdfWriter pdf(&out);
     pdf.setPageLayout(pageLayout(portrait));
@@ -134,7 +122,7 @@ bool printRecordPdf(const RecordJob& job, const std::string& file, std::string* 
     pdf.setCreator(kCreator);
     PainterCanvas canvas(pdf);
     printRecord(job, canvas);
-    return true;
+    return Written::Whole;
   });
 }
 

@@ -28,7 +28,7 @@ std::string backupUnavailable(Database& db);
 // owner only, written under a hidden name beside it, checked (integrity,
 // this program's database) and only then renamed into place, so that a
 // failure leaves an existing file of that name as it was; never over the
-// database's own files. Polish rodo::Error on failure.
+// files of a database open in this process (rodo/data/output_file.h). Polish rodo::Error on failure.
 void backupDatabase(Database& db, const std::filesystem::path& target, const BackupProgress& progress = {});
 
 // Replaces the registers by the copy in `copy`, after checking it as above
@@ -42,7 +42,9 @@ std::filesystem::path restoreDatabase(Database& db, const std::filesystem::path&
                                       const BackupProgress& progress = {});
 
 // The folder of the automatic copies of a database file: beside it, named
-// after it ("rodo.sqlite.kopie"); made with mode 0700 when missing.
+// after it ("rodo.sqlite.kopie"); made with mode 0700 when missing, made
+// the owner's only when others may use it; a Polish rodo::Error when it is
+// a link or another user's folder.
 std::filesystem::path backupFolder(const std::filesystem::path& databaseFile);
 
 // How many automatic copies of each kind are kept (the newest).
