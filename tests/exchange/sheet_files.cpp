@@ -58,7 +58,8 @@ std::string odsParagraphs(const std::string& text) {
 }
 
 void addPart(zip_t* zip, const char* name, const std::string& data, bool store = false) {
-  char* copy = static_cast<char*>(std::malloc(data.size() + 1));
+  // libzip takes no buffer of an empty part: it is given none.
+  char* copy = data.empty() ? nullptr : static_cast<char*>(std::malloc(data.size()));
   std::copy(data.begin(), data.end(), copy);
   zip_source_t* source = zip_source_buffer(zip, copy, data.size(), 1);
   const zip_int64_t index = zip_file_add(zip, name, source, ZIP_FL_OVERWRITE);
