@@ -477,14 +477,19 @@ TEST_F(Readers, NumbersOutOfRangeAndMisplacedCellsAreRefused) {
       writeXlsxSheet(path(c.name), c.xml);
     EXPECT_NE(errorOf(path(c.name)).find(c.message), std::string::npos) << errorOf(path(c.name));
   }
-  // A style beyond the styles, or beyond any integer, is no date format.
-  writeXlsxSheet(path("styles.xlsx"), xlsxRows("<row r=\"1\"><c s=\"1e300\"><v>5</v></c><c s=\"-1\"><v>6</v></c>"
-                                               "<c s=\"99999999999999999999\"><v>7</v></c></row>"));
+  // A cell without a style has the first; a style beyond the styles, or
+  // beyond any integer, is no date format.
+  writeXlsxSheet(path("styles.xlsx"),
+                 xlsxRows("<row r=\"1\"><c><v>45000</v></c><c s=\"1\"><v>45000</v></c><c s=\"1e300\"><v>5</v></c>"
+                          "<c s=\"-1\"><v>6</v></c><c s=\"99999999999999999999\"><v>7</v></c></row>"),
+                 {}, "<styleSheet><cellXfs><xf numFmtId=\"14\"/><xf numFmtId=\"0\"/></cellXfs></styleSheet>");
   const auto read = readAll(path("styles.xlsx"));
   ASSERT_EQ(read.size(), 1u);
-  ASSERT_EQ(read[0].cells.size(), 3u);
-  for (const Cell& c : read[0].cells) EXPECT_EQ(c.kind, K::Number);
-  EXPECT_EQ(read[0].cells[2].text, "7");
+  ASSERT_EQ(read[0].cells.size(), 5u);
+  EXPECT_EQ(read[0].cells[0].kind, K::Date);
+  EXPECT_EQ(read[0].cells[0].text, "2023-03-15");
+  for (std::size_t i = 1; i < 5; ++i) EXPECT_EQ(read[0].cells[i].kind, K::Number) << i;
+  EXPECT_EQ(read[0].cells[4].text, "7");
 }
 
 // What LibreOffice Calc itself writes: a CSV converted to XLSX and to ODS

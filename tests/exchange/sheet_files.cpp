@@ -93,8 +93,8 @@ void writeXlsx(const std::filesystem::path& file, const SheetRows& rows) {
   if (workbook_close(book) != LXW_NO_ERROR) throw std::runtime_error("workbook_close");
 }
 
-void writeXlsxSheet(const std::filesystem::path& file, const std::string& sheetXml,
-                    const std::string& sharedStringsXml) {
+void writeXlsxSheet(const std::filesystem::path& file, const std::string& sheetXml, const std::string& sharedStringsXml,
+                    const std::string& stylesXml) {
   int error = 0;
   zip_t* zip = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (!zip) throw std::runtime_error("zip_open");
@@ -104,6 +104,7 @@ void writeXlsxSheet(const std::filesystem::path& file, const std::string& sheetX
           "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>");
   addPart(zip, "xl/worksheets/sheet1.xml", sheetXml);
   if (!sharedStringsXml.empty()) addPart(zip, "xl/sharedStrings.xml", sharedStringsXml);
+  if (!stylesXml.empty()) addPart(zip, "xl/styles.xml", stylesXml);
   if (zip_close(zip) != 0) throw std::runtime_error("zip_close");
 }
 

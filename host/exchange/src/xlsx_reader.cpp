@@ -233,7 +233,8 @@ void readXlsx(const std::filesystem::path& file, const RowSink& sink, const Prog
         if (inCell) part.damaged("komórka w komórce");
         if (const auto c = columnOf(part.attribute("r"))) column = *c;
         type = part.attribute("t");
-        style = detail::wholeIn(part.attribute("s"), 0, static_cast<long long>(dates.size()) - 1);
+        const std::string_view s = part.attribute("s");  // none: the first style
+        style = detail::wholeIn(s.empty() ? "0" : s, 0, static_cast<long long>(dates.size()) - 1);
         value.clear();
         inlineText.clear();
         inCell = true;
