@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QTemporaryDir>
 #include <fstream>
+#include <functional>
 #include <list>
 
 #include "rodo/exchange/sheet.h"
@@ -39,6 +44,83 @@ std::string errorOf(const std::filesystem::path& file) {
 
 void writeBytes(const std::filesystem::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary) << bytes;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// How a read in a child process ended.
+struct Outcome {
+  enum How { Refused, Read, OutOfMemory, Failed } how = Failed;
+  std::string message;  // Refused: the Error's text
+};
+
+// Reads the file in a child process that keeps every row (as the import
+// does) and may take at most 1 GB of address space more than it has, so
+// that a reader building gigabytes ends there as out of memory instead of
+// filling the machine. Under the address sanitizer, which reserves terabytes
+// of address space, the child runs without that bound.
+Outcome readInChild(const std::filesystem::path& file) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return {};
+  const pid_t pid = fork();
+  if (pid < 0) return {};
+  if (pid == 0) {
+    close(pipeEnds[0]);
+    if (!kAddressSanitizer) {
+      long pages = 0;
+      std::ifstream("/proc/self/statm") >> pages;
+      const rlim_t bound = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (1ull << 30);
+      const rlimit limit{bound, bound};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(Outcome::Failed);
+    }
+    int how = Outcome::Read;
+    std::string message;
+    try {
+      readAll(file);
+    } catch (const Error& e) {
+      how = Outcome::Refused;
+      message = e.what();
+    } catch (const std::bad_alloc&) {
+      how = Outcome::OutOfMemory;
+    } catch (...) {
+      how = Outcome::Failed;
+    }
+    const ssize_t written = write(pipeEnds[1], message.data(), message.size());
+    _exit(written == static_cast<ssize_t>(message.size()) ? how : Outcome::Failed);
+  }
+  close(pipeEnds[1]);
+  Outcome outcome;
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+    outcome.message.append(buffer, static_cast<std::size_t>(n));
+  close(pipeEnds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  outcome.how = WIFEXITED(status) ? static_cast<Outcome::How>(WEXITSTATUS(status)) : Outcome::Failed;
+  return outcome;
+}
+
+const char* howName(Outcome::How how) {
+  switch (how) {
+    case Outcome::Refused:
+      return "refused";
+    case Outcome::Read:
+      return "read";
+    case Outcome::OutOfMemory:
+      return "out of memory";
+    default:
+      return "failed";
+  }
 }
 
 class Readers : public ::testing::Test {
@@ -182,22 +264,9 @@ TEST_F(Readers, OdsRepeatsAreCountedNotSpeltOut) {
 // A small file that unpacks to more than a reader takes is refused while it
 // is unpacked, whatever size the zip claims.
 TEST_F(Readers, AZipBombIsRefusedNotUnpacked) {
-  int error = 0;
-  zip_t* zip = zip_open(path("bomb.xlsx").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  ASSERT_NE(zip, nullptr);
-  std::list<std::string> parts;  // kept until the zip is closed
-  const auto add = [&](const char* name, std::string data) {
-    const std::string& kept = parts.emplace_back(std::move(data));
-    zip_file_add(zip, name, zip_source_buffer(zip, kept.data(), kept.size(), 0), ZIP_FL_OVERWRITE);
-  };
-  add("xl/workbook.xml",
-      "<workbook xmlns:r=\"r\"><sheets><sheet name=\"A\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
-  add("xl/_rels/workbook.xml.rels",
-      "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>");
-  add("xl/worksheets/sheet1.xml", "<worksheet><sheetData/></worksheet>");
   // 300 MB of blanks inside the shared strings: over the 256 MB bound.
-  add("xl/sharedStrings.xml", "<sst><si><t>" + std::string(300u << 20, ' ') + "</t></si></sst>");
-  ASSERT_EQ(zip_close(zip), 0);
+  writeXlsxSheet(path("bomb.xlsx"), "<worksheet><sheetData/></worksheet>",
+                 "<sst><si><t>" + std::string(300u << 20, ' ') + "</t></si></sst>");
   EXPECT_LT(std::filesystem::file_size(path("bomb.xlsx")), 2u << 20);
   EXPECT_NE(errorOf(path("bomb.xlsx")).find("po rozpakowaniu przekracza 256 MB"), std::string::npos)
       << errorOf(path("bomb.xlsx"));
@@ -241,11 +310,186 @@ TEST_F(Readers, XlsxSheetsWrittenOtherwiseReadTheSame) {
   EXPECT_EQ(read[0].cells[3].text, "<surowy> & tekst");
   EXPECT_EQ(read[0].cells[4].kind, K::Number);
   EXPECT_EQ(read[0].cells[4].text, "42");
+  // A run of text longer than the scanner's pieces, entities falling across
+  // their ends, comes whole.
+  std::string raw, expected;
+  while (expected.size() < 700000) {
+    raw += "Łódź &amp; &#x141;&lt;";
+    expected += "Łódź & Ł<";
+  }
+  write("long.xlsx", "<worksheet><sheetData><row><c t=\"inlineStr\"><is><t>" + raw +
+                         "</t></is></c><c><v>1</v></c></row></sheetData></worksheet>");
+  const auto longRead = readAll(path("long.xlsx"));
+  ASSERT_EQ(longRead.size(), 1u);
+  ASSERT_EQ(longRead[0].cells.size(), 2u);
+  EXPECT_EQ(longRead[0].cells[0].text, expected);
+  EXPECT_EQ(longRead[0].cells[1].text, "1");
   write("doctype.xlsx",
         "<!DOCTYPE w [<!ENTITY a \"aaaa\">]><worksheet><sheetData><row><c t=\"inlineStr\"><is><t>&a;</t></is></c>"
         "</row></sheetData></worksheet>");
   EXPECT_NE(errorOf(path("doctype.xlsx")).find("deklaracja typu dokumentu"), std::string::npos)
       << errorOf(path("doctype.xlsx"));
+}
+
+// Files of a few KB made to build gigabytes (a text repeated over the
+// columns or shared by every cell, one endless run of text, spaces counted
+// in thousands, a row repeated a million times, fields by the million) are
+// refused with a message, within bounded memory; so are nesting too deep
+// and a tag of megabytes.
+TEST_F(Readers, HostileFilesAreRefusedWithinBoundedMemory) {
+  const std::string cellTimes16384 = [] {
+    std::string row;
+    for (int i = 0; i < 16384; ++i) row += "<c t=\"s\"><v>0</v></c>";
+    return row;
+  }();
+  const auto repeated = [](std::size_t times, const std::string& what) {
+    std::string out;
+    out.reserve(times * what.size());
+    for (std::size_t i = 0; i < times; ++i) out += what;
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> write;
+    const char* message;  // nullptr: read
+  };
+  const Case cases[] = {
+      {"repeated.ods",
+       [&](const auto& f) {
+         writeOdsContent(f, odsTable("<table:table-row><table:table-cell table:number-columns-repeated=\"16384\" "
+                                     "office:value-type=\"string\"><text:p>" +
+                                     std::string(4u << 20, 'a') + "</text:p></table:table-cell></table:table-row>"));
+       },
+       "zawiera więcej niż 256 MB tekstu"},
+      {"shared.xlsx",
+       [&](const auto& f) {
+         writeXlsxSheet(f, "<worksheet><sheetData><row r=\"1\">" + cellTimes16384 + "</row></sheetData></worksheet>",
+                        "<sst><si><t>" + std::string(8u << 20, 'b') + "</t></si></sst>");
+       },
+       "zawiera więcej niż 256 MB tekstu"},
+      {"run.xlsx",
+       [&](const auto& f) {
+         writeXlsxSheet(f, "<worksheet><sheetData><row><c t=\"inlineStr\"><is><t>" + std::string(100u << 20, 'c') +
+                               "</t></is></c></row></sheetData></worksheet>");
+       },
+       "komórka w wierszu 1 ma tekst dłuższy niż 64 MB"},
+      {"run.ods",
+       [&](const auto& f) {
+         writeOdsContent(f, odsTable("<table:table-row><table:table-cell><text:p>" + std::string(100u << 20, 'c') +
+                                     "</text:p></table:table-cell></table:table-row>"));
+       },
+       "dłuższy niż 64 MB"},
+      {"spaces.ods",
+       [&](const auto& f) {
+         writeOdsContent(f, odsTable("<table:table-row><table:table-cell><text:p>" +
+                                     repeated(100000, "<text:s text:c=\"65536\"/>") +
+                                     "</text:p></table:table-cell></table:table-row>"));
+       },
+       "komórka w wierszu 1 ma tekst dłuższy niż 64 MB"},
+      {"rows.ods",
+       [&](const auto& f) {
+         writeOdsContent(f, odsTable("<table:table-row table:number-rows-repeated=\"1048575\"><table:table-cell "
+                                     "table:number-columns-repeated=\"16384\"><text:p>x</text:p></table:table-cell>"
+                                     "</table:table-row>"));
+       },
+       "ma więcej niż 16777216 komórek"},
+      {"fields.csv", [&](const auto& f) { writeBytes(f, "a" + std::string(32u << 20, ';') + "b\n"); }, nullptr},
+      {"deep.xlsx",
+       [&](const auto& f) {
+         writeXlsxSheet(f, "<worksheet><sheetData>" + repeated(100000, "<a>") + "</sheetData></worksheet>");
+       },
+       "elementy zagnieżdżone głębiej niż 256 poziomów"},
+      {"deep.ods",
+       [&](const auto& f) {
+         writeOdsContent(f,
+                         odsTable("<table:table-row><table:table-cell><text:p>" + repeated(100000, "<text:span>") +
+                                  repeated(100000, "</text:span>") + "</text:p></table:table-cell></table:table-row>"));
+       },
+       "elementy zagnieżdżone głębiej niż 256 poziomów"},
+      {"tag.xlsx",
+       [&](const auto& f) {
+         writeXlsxSheet(f, "<worksheet><sheetData><row r=\"1\" x=\"" + std::string(8u << 20, 'd') +
+                               "\"/></sheetData></worksheet>");
+       },
+       "znacznik dłuższy niż 1 MB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.write(path(c.name));
+    if (std::filesystem::path(c.name).extension() != ".csv") {
+      EXPECT_LT(std::filesystem::file_size(path(c.name)), 1u << 20);
+    }
+    const Outcome outcome = readInChild(path(c.name));
+    if (!c.message) {
+      EXPECT_EQ(outcome.how, Outcome::Read) << howName(outcome.how) << ": " << outcome.message;
+      continue;
+    }
+    EXPECT_EQ(outcome.how, Outcome::Refused) << howName(outcome.how);
+    EXPECT_NE(outcome.message.find(c.message), std::string::npos) << outcome.message;
+  }
+  // The million fields of a CSV line: as many as a sheet has columns.
+  const auto csv = readAll(path("fields.csv"));
+  ASSERT_EQ(csv.size(), 1u);
+  EXPECT_EQ(csv[0].cells.size(), exchange::kMaxColumns);
+}
+
+// Numbers a file gives are held to their range, and cells and rows must
+// stand where a sheet has them; what breaks that is refused as damaged.
+TEST_F(Readers, NumbersOutOfRangeAndMisplacedCellsAreRefused) {
+  const auto xlsxRows = [](const std::string& rows) {
+    return "<worksheet><sheetData>" + rows + "</sheetData></worksheet>";
+  };
+  const std::string cell = "<c t=\"inlineStr\"><is><t>x</t></is></c>";
+  const std::string odsCell = "<table:table-cell><text:p>x</text:p></table:table-cell>";
+  struct Case {
+    const char* name;
+    std::string xml;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"huge-row.xlsx", xlsxRows("<row r=\"1e300\">" + cell + "</row>"), "ma więcej niż 1048576 wierszy"},
+      {"past-rows.xlsx", xlsxRows("<row r=\"1048577\">" + cell + "</row>"), "ma więcej niż 1048576 wierszy"},
+      {"negative-row.xlsx", xlsxRows("<row r=\"-3\">" + cell + "</row>"), "nieprawidłowy numer wiersza „-3”"},
+      {"half-row.xlsx", xlsxRows("<row r=\"2.5\">" + cell + "</row>"), "nieprawidłowy numer wiersza „2.5”"},
+      {"cell-before-rows.xlsx", xlsxRows(cell + "<row r=\"1\">" + cell + "</row>"), "komórka poza wierszem"},
+      {"row-in-row.xlsx", xlsxRows("<row r=\"1\"><row r=\"2\">" + cell + "</row></row>"), "wiersz w wierszu"},
+      {"cell-in-cell.xlsx", xlsxRows("<row r=\"1\"><c>" + cell + "</c></row>"), "komórka w komórce"},
+      {"unmatched.xlsx", xlsxRows("<row r=\"1\">" + cell + "</sheetData></row>"), "</sheetData> nie zamyka <row>"},
+      {"empty-part.xlsx", "", "część jest pusta"},
+      {"cell-before-rows.ods", odsTable(odsCell + "<table:table-row>" + odsCell + "</table:table-row>"),
+       "komórka poza wierszem"},
+      {"row-in-cell.ods",
+       odsTable("<table:table-row><table:table-cell><table:table-row>" + odsCell +
+                "</table:table-row></table:table-cell></table:table-row>"),
+       "wiersz w wierszu"},
+      {"repeats-overflowing.ods",
+       odsTable("<table:table-row table:number-rows-repeated=\"9223372036854775807\"><table:table-cell/>"
+                "</table:table-row><table:table-row table:number-rows-repeated=\"9223372036854775807\">"
+                "<table:table-cell/></table:table-row><table:table-row>" +
+                odsCell + "</table:table-row>"),
+       "ma więcej niż 1048576 wierszy"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::filesystem::path(c.name).extension() == ".ods")
+      writeOdsContent(path(c.name), c.xml);
+    else
+      writeXlsxSheet(path(c.name), c.xml);
+    EXPECT_NE(errorOf(path(c.name)).find(c.message), std::string::npos) << errorOf(path(c.name));
+  }
+  // A cell without a style has the first; a style beyond the styles, or
+  // beyond any integer, is no date format.
+  writeXlsxSheet(path("styles.xlsx"),
+                 xlsxRows("<row r=\"1\"><c><v>45000</v></c><c s=\"1\"><v>45000</v></c><c s=\"1e300\"><v>5</v></c>"
+                          "<c s=\"-1\"><v>6</v></c><c s=\"99999999999999999999\"><v>7</v></c></row>"),
+                 {}, "<styleSheet><cellXfs><xf numFmtId=\"14\"/><xf numFmtId=\"0\"/></cellXfs></styleSheet>");
+  const auto read = readAll(path("styles.xlsx"));
+  ASSERT_EQ(read.size(), 1u);
+  ASSERT_EQ(read[0].cells.size(), 5u);
+  EXPECT_EQ(read[0].cells[0].kind, K::Date);
+  EXPECT_EQ(read[0].cells[0].text, "2023-03-15");
+  for (std::size_t i = 1; i < 5; ++i) EXPECT_EQ(read[0].cells[i].kind, K::Number) << i;
+  EXPECT_EQ(read[0].cells[4].text, "7");
 }
 
 // What LibreOffice Calc itself writes: a CSV converted to XLSX and to ODS

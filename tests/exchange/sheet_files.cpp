@@ -58,7 +58,8 @@ std::string odsParagraphs(const std::string& text) {
 }
 
 void addPart(zip_t* zip, const char* name, const std::string& data, bool store = false) {
-  char* copy = static_cast<char*>(std::malloc(data.size() + 1));
+  // libzip takes no buffer of an empty part: it is given none.
+  char* copy = data.empty() ? nullptr : static_cast<char*>(std::malloc(data.size()));
   std::copy(data.begin(), data.end(), copy);
   zip_source_t* source = zip_source_buffer(zip, copy, data.size(), 1);
   const zip_int64_t index = zip_file_add(zip, name, source, ZIP_FL_OVERWRITE);
@@ -94,13 +95,32 @@ void writeXlsx(const std::filesystem::path& file, const SheetRows& rows) {
   if (workbook_close(book) != LXW_NO_ERROR) throw std::runtime_error("workbook_close");
 }
 
+void writeXlsxSheet(const std::filesystem::path& file, const std::string& sheetXml, const std::string& sharedStringsXml,
+                    const std::string& stylesXml) {
+  int error = 0;
+  zip_t* zip = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  if (!zip) throw std::runtime_error("zip_open");
+  addPart(zip, "xl/workbook.xml",
+          "<workbook xmlns:r=\"r\"><sheets><sheet name=\"A\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+  addPart(zip, "xl/_rels/workbook.xml.rels",
+          "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>");
+  addPart(zip, "xl/worksheets/sheet1.xml", sheetXml);
+  if (!sharedStringsXml.empty()) addPart(zip, "xl/sharedStrings.xml", sharedStringsXml);
+  if (!stylesXml.empty()) addPart(zip, "xl/styles.xml", stylesXml);
+  if (zip_close(zip) != 0) throw std::runtime_error("zip_close");
+}
+
+std::string odsTable(const std::string& rowsXml) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+         "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+         "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\">"
+         "<office:body><office:spreadsheet><table:table table:name=\"Arkusz1\">" +
+         rowsXml + "</table:table></office:spreadsheet></office:body></office:document-content>";
+}
+
 std::string odsContent(const SheetRows& rows) {
-  std::string out =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-      "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
-      "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\">"
-      "<office:body><office:spreadsheet><table:table table:name=\"Arkusz1\">";
+  std::string out;
   for (const auto& row : rows) {
     out += "<table:table-row>";
     for (const SheetValue& v : row) {
@@ -120,7 +140,7 @@ std::string odsContent(const SheetRows& rows) {
     }
     out += "</table:table-row>";
   }
-  return out + "</table:table></office:spreadsheet></office:body></office:document-content>";
+  return odsTable(out);
 }
 
 void writeOdsContent(const std::filesystem::path& file, const std::string& contentXml) {

@@ -25,6 +25,12 @@ using SheetRows = std::vector<std::vector<SheetValue>>;
 void writeXlsx(const std::filesystem::path& file, const SheetRows& rows);
 // content.xml as given, with the other parts a spreadsheet has.
 void writeOdsContent(const std::filesystem::path& file, const std::string& contentXml);
+// An XLSX file of the parts a reader needs: a workbook naming one sheet, the
+// sheet part as given and, when given, the shared strings and the styles.
+void writeXlsxSheet(const std::filesystem::path& file, const std::string& sheetXml,
+                    const std::string& sharedStringsXml = {}, const std::string& stylesXml = {});
+// The namespaces and the table around an ODS sheet's rows.
+std::string odsTable(const std::string& rowsXml);
 // A sheet of the rows, as ODS writes them (dates as office:date-value).
 std::string odsContent(const SheetRows& rows);
 // CSV with ';', every text quoted.

@@ -10,13 +10,14 @@
 #include "rodo/exchange/sheet.h"
 #include "rodo/runtime/text.h"
 #include "rodo/runtime/value.h"
+#include "sheet_bounds.h"
 
 namespace rodo::exchange {
 namespace {
 
 constexpr std::size_t kPiece = 256 * 1024;
 // A field longer than this is no register value: the file is refused.
-constexpr std::size_t kFieldLimit = 64u << 20;
+constexpr std::size_t kFieldLimit = detail::kCellTextLimit;
 
 // The separator the first line uses most, outside quotes; ';' on a tie.
 char separatorOf(std::string_view head) {
@@ -54,6 +55,7 @@ void readCsv(const std::filesystem::path& file, const RowSink& sink, const Progr
   if (length >= 3 && buffer.compare(0, 3, "\xEF\xBB\xBF") == 0) at = 3;
   const char separator = separatorOf(std::string_view(buffer).substr(at, length - at));
 
+  detail::SheetBudget budget(file);
   long long record = 1;
   std::vector<Cell> cells;
   std::string field;
@@ -65,9 +67,13 @@ void readCsv(const std::filesystem::path& file, const RowSink& sink, const Progr
     if (!field.empty() && field.front() == detail::kTextMark &&
         detail::needsTextMark(std::string_view(field).substr(1)))
       field.erase(0, 1);
-    Cell c;
-    if (!field.empty()) c = {Cell::Kind::Text, std::move(field)};
-    cells.push_back(std::move(c));
+    // Fields past the last column a sheet has are not kept.
+    if (cells.size() < kMaxColumns) {
+      budget.text(field.size());
+      Cell c;
+      if (!field.empty()) c = {Cell::Kind::Text, std::move(field)};
+      cells.push_back(std::move(c));
+    }
     field.clear();
     fieldStarted = quoteSeen = false;
   };
@@ -78,7 +84,7 @@ void readCsv(const std::filesystem::path& file, const RowSink& sink, const Progr
     if (any) {
       if (record > kMaxRows)
         throw Error("Plik " + quote(file.string()) + " ma więcej niż " + std::to_string(kMaxRows) + " wierszy.");
-      if (cells.size() > kMaxColumns) cells.resize(kMaxColumns);
+      budget.cells(cells.size());
       sink(record, cells);
     }
     ++record;

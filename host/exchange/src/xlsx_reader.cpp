@@ -8,6 +8,7 @@
 #include "rodo/exchange/sheet.h"
 #include "rodo/runtime/text.h"
 #include "rodo/runtime/value.h"
+#include "sheet_bounds.h"
 #include "xml_scanner.h"
 #include "zip_entry.h"
 
@@ -131,30 +132,44 @@ std::vector<bool> dateStyles(const ZipFile& zip) {
   return styles;
 }
 
-// The shared strings; rich text is its runs joined, phonetic hints left out.
-std::vector<std::string> sharedStrings(const ZipFile& zip) {
-  std::vector<std::string> strings;
-  if (!zip.has("xl/sharedStrings.xml")) return strings;
-  XmlPart part(zip, "xl/sharedStrings.xml", detail::kHeldPartLimit);
-  QString text;
-  bool inText = false;
-  int phonetic = 0;
-  while (part.next()) {
-    QXmlStreamReader& x = part.xml();
-    if (x.isStartElement()) {
-      if (x.name() == u"si") text.clear();
-      if (x.name() == u"rPh") ++phonetic;
-      if (x.name() == u"t" && !phonetic) inText = true;
-    } else if (x.isEndElement()) {
-      if (x.name() == u"t") inText = false;
-      if (x.name() == u"rPh") --phonetic;
-      if (x.name() == u"si") strings.push_back(text.toStdString());
-    } else if (x.isCharacters() && inText) {
-      text += x.text();
+// The shared strings, one after another in one text (a string of its own
+// for each, tens of bytes, would make a part of "<si/>" by the million take
+// gigabytes); rich text is its runs joined, phonetic hints left out.
+class SharedStrings {
+ public:
+  explicit SharedStrings(const ZipFile& zip) {
+    if (!zip.has("xl/sharedStrings.xml")) return;
+    XmlPart part(zip, "xl/sharedStrings.xml", detail::kHeldPartLimit);
+    bool inText = false;
+    int phonetic = 0;
+    while (part.next()) {
+      QXmlStreamReader& x = part.xml();
+      if (x.isStartElement()) {
+        if (x.name() == u"si") text_.resize(ends_.empty() ? 0 : ends_.back());
+        if (x.name() == u"rPh") ++phonetic;
+        if (x.name() == u"t" && !phonetic) inText = true;
+      } else if (x.isEndElement()) {
+        if (x.name() == u"t") inText = false;
+        if (x.name() == u"rPh" && phonetic) --phonetic;
+        if (x.name() == u"si") ends_.push_back(text_.size());
+      } else if (x.isCharacters() && inText) {
+        text_ += utf8(x.text());
+        if (text_.size() - (ends_.empty() ? 0 : ends_.back()) > detail::kCellTextLimit)
+          part.damaged("tekst wspólny dłuższy niż " + detail::megabytes(detail::kCellTextLimit));
+      }
     }
+    text_.resize(ends_.empty() ? 0 : ends_.back());
   }
-  return strings;
-}
+  std::size_t size() const { return ends_.size(); }
+  std::string_view operator[](std::size_t i) const {
+    const std::size_t from = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(text_).substr(from, ends_[i] - from);
+  }
+
+ private:
+  std::string text_;
+  std::vector<std::size_t> ends_;
+};
 
 // A date serial (days since 1899-12-30, or 1904-01-01) as ISO.
 std::optional<std::string> serialDate(double serial, bool from1904) {
@@ -173,35 +188,53 @@ void readXlsx(const std::filesystem::path& file, const RowSink& sink, const Prog
     throw Error("Plik " + quote(file.string()) + " nie jest arkuszem XLSX (brak części xl/workbook.xml).");
   const Workbook book = workbookOf(zip);
   const std::vector<bool> dates = dateStyles(zip);
-  const std::vector<std::string> strings = sharedStrings(zip);
+  const SharedStrings strings(zip);
 
   // The sheet is the big part: read with the scanner made for it.
   detail::XmlScanner part(zip, book.sheetPart, detail::kSheetPartLimit, progress);
+  detail::SheetBudget budget(file);
   using T = detail::XmlScanner::Token;
   std::vector<Cell> cells;
   long long row = 0;
   std::size_t column = 0;
   std::string type, value, inlineText;
-  std::size_t style = 0;
+  std::optional<long long> style;
   enum class In { None, Value, Inline } in = In::None;
   int phonetic = 0;
-  bool inCell = false;
+  bool inSheetData = false, inRow = false, inCell = false;
+  const auto tooManyRows = [&] {
+    return Error("Arkusz w pliku " + quote(file.string()) + " ma więcej niż " + std::to_string(kMaxRows) + " wierszy.");
+  };
   for (T token; (token = part.next()) != T::Done;) {
     const std::string_view name = part.name();
     if (token == T::Start) {
-      if (name == "row") {
-        const auto r = numberOf(part.attribute("r"));
-        row = r && *r > static_cast<double>(row) ? static_cast<long long>(*r) : row + 1;
-        if (row > kMaxRows)
-          throw Error("Arkusz w pliku " + quote(file.string()) + " ma więcej niż " + std::to_string(kMaxRows) +
-                      " wierszy.");
+      if (name == "sheetData") {
+        inSheetData = true;
+      } else if (!inSheetData) {
+        continue;
+      } else if (name == "row") {
+        if (inRow) part.damaged("wiersz w wierszu");
+        inRow = true;
+        const std::string_view r = part.attribute("r");
+        if (r.empty()) {
+          if (++row > kMaxRows) throw tooManyRows();
+        } else if (const auto n = detail::wholeIn(r, 1, kMaxRows)) {
+          row = std::max(*n, row + 1);  // rows out of order keep counting on
+          if (row > kMaxRows) throw tooManyRows();
+        } else if (const auto any = numberOf(r); any && *any > static_cast<double>(kMaxRows)) {
+          throw tooManyRows();
+        } else {
+          part.damaged("nieprawidłowy numer wiersza " + quote(r.substr(0, 20)));
+        }
         cells.clear();
         column = 0;
       } else if (name == "c") {
+        if (!inRow) part.damaged("komórka poza wierszem");
+        if (inCell) part.damaged("komórka w komórce");
         if (const auto c = columnOf(part.attribute("r"))) column = *c;
         type = part.attribute("t");
-        const auto s = numberOf(part.attribute("s"));
-        style = s && *s >= 0 ? static_cast<std::size_t>(*s) : 0;
+        const std::string_view s = part.attribute("s");  // none: the first style
+        style = detail::wholeIn(s.empty() ? "0" : s, 0, static_cast<long long>(dates.size()) - 1);
         value.clear();
         inlineText.clear();
         inCell = true;
@@ -213,13 +246,18 @@ void readXlsx(const std::filesystem::path& file, const RowSink& sink, const Prog
         in = In::Inline;
       }
     } else if (token == T::Text) {
-      if (in == In::Value) value += part.text();
-      if (in == In::Inline) inlineText += part.text();
+      std::string& into = in == In::Value ? value : inlineText;
+      if (in != In::None) {
+        into += part.text();
+        budget.cellText(into.size(), row);
+      }
     } else if (token == T::End) {
-      if (name == "v" || name == "t") {
+      if (!inSheetData) {
+        continue;
+      } else if (name == "v" || name == "t") {
         in = In::None;
       } else if (name == "rPh") {
-        --phonetic;
+        if (phonetic) --phonetic;
       } else if (name == "c") {
         inCell = false;
         if (column >= kMaxColumns) continue;
@@ -230,7 +268,9 @@ void readXlsx(const std::filesystem::path& file, const RowSink& sink, const Prog
           if (!i || *i < 0 || *i >= static_cast<double>(strings.size()))
             throw Error("Plik " + quote(file.string()) +
                         " jest uszkodzony: komórka odwołuje się do tekstu, którego nie ma.");
-          cell = {Cell::Kind::Text, strings[static_cast<std::size_t>(*i)]};
+          const std::string_view shared = strings[static_cast<std::size_t>(*i)];
+          budget.text(shared.size());  // before the copy: one text may stand in every cell
+          cell = {Cell::Kind::Text, std::string(shared)};
         } else if (type == "inlineStr") {
           cell = {Cell::Kind::Text, inlineText};
         } else if (type == "str" || type == "e") {
@@ -240,19 +280,22 @@ void readXlsx(const std::filesystem::path& file, const RowSink& sink, const Prog
         } else if (type == "d") {
           cell = {Cell::Kind::Date, std::string(v.substr(0, 10))};
         } else if (!v.empty()) {
-          const bool isDate = style < dates.size() && dates[style];
+          const bool isDate = style && dates[static_cast<std::size_t>(*style)];
           const auto n = numberOf(v);
           if (isDate && n)
             if (const auto iso = serialDate(*n, book.from1904)) cell = {Cell::Kind::Date, *iso};
           if (cell.kind == Cell::Kind::Empty) cell = {Cell::Kind::Number, std::string(v)};
         }
         if (cell.kind == Cell::Kind::Text && cell.text.empty()) cell.kind = Cell::Kind::Empty;
+        if (type != "s") budget.text(cell.text.size());
         if (cell.kind != Cell::Kind::Empty) {
           if (cells.size() <= column) cells.resize(column + 1);
           cells[column] = std::move(cell);
         }
         ++column;
       } else if (name == "row") {
+        inRow = false;
+        budget.cells(cells.size());
         if (!cells.empty()) sink(row, cells);
         cells.clear();
       } else if (name == "sheetData") {

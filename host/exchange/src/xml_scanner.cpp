@@ -2,6 +2,7 @@
 
 #include "rodo/runtime/text.h"
 #include "rodo/runtime/value.h"
+#include "sheet_bounds.h"
 
 namespace rodo::exchange::detail {
 namespace {
@@ -40,12 +41,12 @@ XmlScanner::XmlScanner(const ZipFile& zip, const std::string& name, std::uint64_
   if (buffer_.compare(0, 3, "\xEF\xBB\xBF") == 0) at_ = 3;
 }
 
-XmlScanner::~XmlScanner() {
-  if (file_) zip_fclose(file_);
-}
+XmlScanner::~XmlScanner() = default;
 
-void XmlScanner::damaged(const std::string& why) const {
-  throw Error("Plik " + quote(zip_.path().string()) + " jest uszkodzony (część " + quote(part_) + ": " + why + ").");
+void XmlScanner::damaged(const std::string& why) const { throw damagedPart(zip_, part_, why); }
+
+void XmlScanner::holdAtMost(std::size_t limit, const char* kind) const {
+  if (buffer_.size() - at_ > limit) damaged(std::string(kind) + " dłuższy niż " + megabytes(limit));
 }
 
 bool XmlScanner::more() {
@@ -54,7 +55,7 @@ bool XmlScanner::more() {
   at_ = 0;
   const std::size_t had = buffer_.size();
   buffer_.resize(had + kPiece);
-  const zip_int64_t n = zip_fread(file_, buffer_.data() + had, kPiece);
+  const zip_int64_t n = zip_fread(file_.get(), buffer_.data() + had, kPiece);
   if (n < 0) damaged("błąd rozpakowania");
   buffer_.resize(had + static_cast<std::size_t>(n));
   if (n == 0) return false;
@@ -65,10 +66,11 @@ bool XmlScanner::more() {
   return true;
 }
 
-std::size_t XmlScanner::find(std::string_view what, std::size_t from) {
+std::size_t XmlScanner::find(std::string_view what, std::size_t from, std::size_t limit, const char* kind) {
   for (;;) {
     const std::size_t i = buffer_.find(what, from);
     if (i != std::string::npos) return i;
+    holdAtMost(limit, kind);
     const std::size_t keep = at_;
     const std::size_t searched = buffer_.size() >= what.size() ? buffer_.size() - what.size() + 1 : 0;
     if (!more()) return std::string::npos;
@@ -125,16 +127,39 @@ std::string_view XmlScanner::attribute(std::string_view name) const {
   return {};
 }
 
+XmlScanner::Token XmlScanner::endOf(std::string_view qualified) {
+  if (openAt_.empty()) damaged("znacznik </" + std::string(qualified.substr(0, 40)) + "> bez otwierającego");
+  const std::string_view open = std::string_view(open_).substr(openAt_.back());
+  if (open != qualified)
+    damaged("znacznik </" + std::string(qualified.substr(0, 40)) + "> nie zamyka <" + std::string(open.substr(0, 40)) +
+            ">");
+  open_.resize(openAt_.back());
+  openAt_.pop_back();
+  name_.assign(localName(qualified));
+  return Token::End;
+}
+
 XmlScanner::Token XmlScanner::next() {
   if (pendingEnd_) {
     pendingEnd_ = false;
     return Token::End;
   }
   for (;;) {
-    if (at_ >= buffer_.size() && !more()) return Token::Done;
+    if (at_ >= buffer_.size() && !more()) {
+      if (!openAt_.empty()) damaged("dokument XML urywa się");
+      return Token::Done;
+    }
     if (buffer_[at_] != '<') {
-      const std::size_t lt = find("<", at_);
-      const std::size_t end = lt == std::string::npos ? buffer_.size() : lt;
+      // At most a piece or so of the run at a time.
+      std::size_t end = buffer_.find('<', at_);
+      while (end == std::string::npos && buffer_.size() - at_ < kPiece && more()) end = buffer_.find('<', at_);
+      if (end == std::string::npos) {
+        end = buffer_.size();
+        // An entity the piece cuts in two waits for the next piece (unless
+        // the run starts with it: then it has no end).
+        const std::size_t amp = buffer_.rfind('&');
+        if (amp != std::string::npos && amp > at_ && buffer_.find(';', amp) == std::string::npos) end = amp;
+      }
       decode(std::string_view(buffer_).substr(at_, end - at_), text_);
       at_ = end;
       return Token::Text;
@@ -144,19 +169,19 @@ XmlScanner::Token XmlScanner::next() {
     }
     const std::string_view head = std::string_view(buffer_).substr(at_);
     if (head.rfind("<?", 0) == 0) {
-      const std::size_t end = find("?>", at_ + 2);
+      const std::size_t end = find("?>", at_ + 2, kTagLimit, "znacznik");
       if (end == std::string::npos) damaged("dokument XML urywa się");
       at_ = end + 2;
       continue;
     }
     if (head.rfind("<!--", 0) == 0) {
-      const std::size_t end = find("-->", at_ + 4);
+      const std::size_t end = find("-->", at_ + 4, kTagLimit, "komentarz");
       if (end == std::string::npos) damaged("dokument XML urywa się");
       at_ = end + 3;
       continue;
     }
     if (head.rfind("<![CDATA[", 0) == 0) {
-      const std::size_t end = find("]]>", at_ + 9);
+      const std::size_t end = find("]]>", at_ + 9, kCellTextLimit, "tekst CDATA");
       if (end == std::string::npos) damaged("dokument XML urywa się");
       text_.assign(buffer_, at_ + 9, end - at_ - 9);
       at_ = end + 3;
@@ -169,6 +194,7 @@ XmlScanner::Token XmlScanner::next() {
     for (;; ++end) {
       if (end >= buffer_.size()) {
         const std::size_t offset = end - at_;
+        holdAtMost(kTagLimit, "znacznik");
         if (!more()) damaged("dokument XML urywa się");
         end = at_ + offset;
       }
@@ -186,15 +212,15 @@ XmlScanner::Token XmlScanner::next() {
     if (!tag.empty() && tag[0] == '/') {
       std::size_t n = 1;
       while (n < tag.size() && !isSpace(tag[n])) ++n;
-      name_.assign(localName(tag.substr(1, n - 1)));
-      return Token::End;
+      return endOf(tag.substr(1, n - 1));
     }
     const bool empty = !tag.empty() && tag.back() == '/';
     const std::string_view body = empty ? tag.substr(0, tag.size() - 1) : tag;
     std::size_t i = 0;
     while (i < body.size() && !isSpace(body[i])) ++i;
     if (i == 0) damaged("element bez nazwy");
-    name_.assign(localName(body.substr(0, i)));
+    const std::string_view qualified = body.substr(0, i);
+    name_.assign(localName(qualified));
     attributes_.clear();
     while (i < body.size()) {
       while (i < body.size() && isSpace(body[i])) ++i;
@@ -214,6 +240,14 @@ XmlScanner::Token XmlScanner::next() {
       i = close + 1;
     }
     pendingEnd_ = empty;
+    if (!empty) {
+      if (openAt_.size() == static_cast<std::size_t>(kMaxDepth))
+        damaged("elementy zagnieżdżone głębiej niż " + std::to_string(kMaxDepth) + " poziomów");
+      if (open_.size() + qualified.size() > kTagLimit)
+        damaged("nazwy otwartych elementów dłuższe niż " + megabytes(kTagLimit));
+      openAt_.push_back(open_.size());
+      open_.append(qualified);
+    }
     return Token::Start;
   }
 }

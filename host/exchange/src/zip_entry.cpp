@@ -4,11 +4,12 @@
 #include "rodo/runtime/value.h"
 
 namespace rodo::exchange::detail {
-namespace {
 
 std::string megabytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
 
-}  // namespace
+Error damagedPart(const ZipFile& zip, const std::string& name, const std::string& why) {
+  return Error("Plik " + quote(zip.path().string()) + " jest uszkodzony (część " + quote(name) + ": " + why + ").");
+}
 
 std::string utf8(QStringView text) { return text.toUtf8().toStdString(); }
 
@@ -28,14 +29,14 @@ ZipFile::~ZipFile() {
 
 bool ZipFile::has(const std::string& name) const { return zip_name_locate(zip_, name.c_str(), 0) >= 0; }
 
-zip_file_t* ZipFile::open(const std::string& name, std::uint64_t limit, std::uint64_t& size) const {
+ZipPart ZipFile::open(const std::string& name, std::uint64_t limit, std::uint64_t& size) const {
   zip_stat_t st;
   zip_stat_init(&st);
   if (zip_stat(zip_, name.c_str(), 0, &st) != 0)
     throw Error("Plik " + quote(path_.string()) + " nie ma części " + quote(name) + ".");
   size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
   if (size > limit) throw tooBig(name, limit);
-  zip_file_t* f = zip_fopen(zip_, name.c_str(), 0);
+  ZipPart f(zip_fopen(zip_, name.c_str(), 0));
   if (!f) throw Error("Nie można odczytać części " + quote(name) + " pliku " + quote(path_.string()) + ".");
   return f;
 }
@@ -47,23 +48,16 @@ Error ZipFile::tooBig(const std::string& name, std::uint64_t limit) const {
 
 std::string ZipFile::read(const std::string& name, std::uint64_t limit) const {
   std::uint64_t size = 0;
-  zip_file_t* f = open(name, limit, size);
+  const ZipPart f = open(name, limit, size);
   std::string out;
   char buffer[kPiece];
   for (;;) {
-    const zip_int64_t n = zip_fread(f, buffer, sizeof buffer);
-    if (n < 0) {
-      zip_fclose(f);
-      throw Error("Plik " + quote(path_.string()) + " jest uszkodzony (część " + quote(name) + ").");
-    }
+    const zip_int64_t n = zip_fread(f.get(), buffer, sizeof buffer);
+    if (n < 0) throw Error("Plik " + quote(path_.string()) + " jest uszkodzony (część " + quote(name) + ").");
     if (n == 0) break;
-    if (out.size() + static_cast<std::uint64_t>(n) > limit) {
-      zip_fclose(f);
-      throw tooBig(name, limit);
-    }
+    if (out.size() + static_cast<std::uint64_t>(n) > limit) throw tooBig(name, limit);
     out.append(buffer, static_cast<std::size_t>(n));
   }
-  zip_fclose(f);
   return out;
 }
 
@@ -72,16 +66,17 @@ XmlPart::XmlPart(const ZipFile& zip, const std::string& name, std::uint64_t limi
   file_ = zip.open(name, limit_, size_);
 }
 
-XmlPart::~XmlPart() {
-  if (file_) zip_fclose(file_);
-}
+XmlPart::~XmlPart() = default;
 
 bool XmlPart::feed() {
   char buffer[kPiece];
-  const zip_int64_t n = zip_fread(file_, buffer, sizeof buffer);
-  if (n < 0) damaged(QStringLiteral("błąd rozpakowania"));
+  const zip_int64_t n = zip_fread(file_.get(), buffer, sizeof buffer);
+  if (n < 0) damaged("błąd rozpakowania");
   if (n == 0) return false;
   read_ += static_cast<std::uint64_t>(n);
+  // Qt holds a token whole until it ends: a token without end is refused.
+  fedSinceToken_ += static_cast<std::uint64_t>(n);
+  if (fedSinceToken_ > kTokenLimit) damaged("element lub tekst dłuższy niż " + megabytes(kTokenLimit));
   // The size the zip declares may lie; what is unpacked is counted.
   if (read_ > limit_) throw zip_.tooBig(name_, limit_);
   xml_.addData(QByteArray(buffer, static_cast<qsizetype>(n)));
@@ -95,12 +90,16 @@ bool XmlPart::next() {
     const QXmlStreamReader::TokenType token = xml_.readNext();
     if (xml_.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
       if (!feed()) {
-        if (read_ == 0) damaged(QStringLiteral("część jest pusta"));
-        damaged(QStringLiteral("dokument XML urywa się"));
+        if (read_ == 0) damaged("część jest pusta");
+        damaged("dokument XML urywa się");
       }
       continue;
     }
-    if (xml_.hasError()) damaged(xml_.errorString());
+    if (xml_.hasError()) damaged(xml_.errorString().toStdString());
+    fedSinceToken_ = 0;
+    if (token == QXmlStreamReader::StartElement && ++depth_ > kMaxDepth)
+      damaged("elementy zagnieżdżone głębiej niż " + std::to_string(kMaxDepth) + " poziomów");
+    if (token == QXmlStreamReader::EndElement) --depth_;
     return token != QXmlStreamReader::EndDocument;
   }
 }
@@ -111,9 +110,6 @@ QStringView XmlPart::attribute(QLatin1StringView qualifiedName) const {
   return {};
 }
 
-void XmlPart::damaged(const QString& why) const {
-  throw Error("Plik " + quote(zip_.path().string()) + " jest uszkodzony (część " + quote(name_) + ": " +
-              why.toStdString() + ").");
-}
+void XmlPart::damaged(const std::string& why) const { throw damagedPart(zip_, name_, why); }
 
 }  // namespace rodo::exchange::detail

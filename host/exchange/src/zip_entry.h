@@ -20,6 +20,12 @@ namespace rodo::exchange::detail {
 // How much of an archive's entry is read at a time.
 inline constexpr std::size_t kPiece = 256 * 1024;
 
+// An open part of a zip file, closed when it goes.
+struct ZipPartCloser {
+  void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+using ZipPart = std::unique_ptr<zip_file_t, ZipPartCloser>;
+
 class ZipFile {
  public:
   // A Polish rodo::Error when the file cannot be opened or is no zip file.
@@ -33,8 +39,8 @@ class ZipFile {
   std::string read(const std::string& name, std::uint64_t limit) const;
   // Opens a part to be read in pieces, refused (an Error) when it is missing
   // or declares more than `limit` bytes unpacked; `size` gets what it
-  // declares. The caller closes it with zip_fclose.
-  zip_file_t* open(const std::string& name, std::uint64_t limit, std::uint64_t& size) const;
+  // declares.
+  ZipPart open(const std::string& name, std::uint64_t limit, std::uint64_t& size) const;
   // The Error of a part that unpacks to more than `limit` bytes (the size a
   // zip declares may lie: what is unpacked is counted too).
   Error tooBig(const std::string& name, std::uint64_t limit) const;
@@ -55,20 +61,24 @@ class XmlPart {
   XmlPart& operator=(const XmlPart&) = delete;
 
   // The next token; false at the end of the document. A damaged part is an
-  // Error.
+  // Error, and so are elements nested deeper than kMaxDepth and a token
+  // (a tag, a run of text) longer than kTokenLimit.
   bool next();
   QXmlStreamReader& xml() { return xml_; }
   // The attribute's value (qualified name, e.g. "table:number-rows-repeated").
   QStringView attribute(QLatin1StringView qualifiedName) const;
+  // The Error of a part damaged as `why` says.
+  [[noreturn]] void damaged(const std::string& why) const;
 
  private:
   bool feed();
-  [[noreturn]] void damaged(const QString& why) const;
 
   const ZipFile& zip_;
   std::string name_;
-  zip_file_t* file_ = nullptr;
+  ZipPart file_;
   std::uint64_t limit_, size_, read_ = 0;
+  std::uint64_t fedSinceToken_ = 0;
+  int depth_ = 0;
   Progress progress_;
   QXmlStreamReader xml_;
 };
@@ -78,7 +88,15 @@ class XmlPart {
 inline constexpr std::uint64_t kSheetPartLimit = 2ull << 30;
 inline constexpr std::uint64_t kHeldPartLimit = 256ull << 20;
 inline constexpr std::uint64_t kSmallPartLimit = 16ull << 20;
+// The deepest elements may be nested, and the longest token of a part
+// parsed by Qt (which holds a token whole): more is refused as damaged.
+inline constexpr int kMaxDepth = 256;
+inline constexpr std::uint64_t kTokenLimit = 64ull << 20;
 
 std::string utf8(QStringView text);
+// "256 MB"
+std::string megabytes(std::uint64_t bytes);
+// The Error of a zip part damaged as `why` says.
+Error damagedPart(const ZipFile& zip, const std::string& name, const std::string& why);
 
 }  // namespace rodo::exchange::detail
