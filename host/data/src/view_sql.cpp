@@ -189,9 +189,9 @@ Condition viewCondition(Dialect dialect, const tables::Table& table, const View&
     // The table's own name before its fields: json_each's columns (key,
     // type, path, ...) come first inside the subquery.
     if (shorter.size() > apart)
-      parts.push_back("NOT EXISTS (SELECT 1 FROM json_each(" +
-                      param(jsonArray(std::span(shorter).subspan(apart))) + ") AS w WHERE instr(" +
-                      findTextSql(dialect, table, std::string(table.name) + ".") + ", w.value) = 0)");
+      parts.push_back("NOT EXISTS (SELECT 1 FROM json_each(" + param(jsonArray(std::span(shorter).subspan(apart))) +
+                      ") AS w WHERE instr(" + findTextSql(dialect, table, std::string(table.name) + ".") +
+                      ", w.value) = 0)");
   } else {
     std::vector<std::string> patterns;
     for (const std::string& w : words) patterns.push_back(containing(w));
