@@ -88,7 +88,8 @@ Value saveRenaming(const forms::FormSpec& form, const RenameSpec& rename, const 
   if (!host::recLock()) return self;
   const Value oldName = host::field(rename.keyField);
   if (!forms::writeLocked(form, self)) return self;
-  if (isEmpty(oldName) || !differs(oldName, forms::control(self, 1).send("PobierzDana"))) return self;
+  const Value newName = forms::keyOf(form, self);
+  if (isEmpty(oldName) || !differs(forms::nameOf(oldName), newName)) return self;
   while (host::xql(rename.query, oldName)) {
     const Value locked = host::forceRecLock();
     if (host::atEnd()) {  // deleted by another user since the query found it
@@ -100,15 +101,14 @@ Value saveRenaming(const forms::FormSpec& form, const RenameSpec& rename, const 
       // stop rather than loop for ever. Every consent is either rewritten
       // whole or untouched; the user learns how many still carry the old name.
       host::xqlClose();
-      tellStopped(rename, oldName, forms::control(self, 1).send("PobierzDana"));
+      tellStopped(rename, oldName, newName);
       break;
     }
     {
       const forms::RecordLock held;
       // Read under the consent's lock: one another user gave another name
       // since the query found it keeps that name.
-      if (!differs(host::field(rename.consentField), oldName))
-        host::setField(rename.consentField, forms::control(self, 1).send("PobierzDana"));
+      if (!differs(host::field(rename.consentField), oldName)) host::setField(rename.consentField, newName);
     }
     host::xqlClose();
   }

@@ -87,12 +87,23 @@ bool isChoiceOf(const ControlSpec& c, std::string_view field, std::string_view i
   return c.kind == Control::Choice && c.field == field && trimBlanks(c.choice) == trimBlanks(item);
 }
 
+// A dictionary form's key is its entry's name (control 1).
+bool isKey(const FormSpec& form, std::size_t index) {
+  const tables::Table* table = tables::find(form.table);
+  return index == 0 && !form.keyCondition.empty() && table && !table->entry.empty();
+}
+
 // What the controls hold for control i's field: a choice list joined from
 // every ticked box of its field, then the items of `stored` that are none
 // of the form's (an imported text is kept, not dropped by a save); any other
 // control's own value.
 Value controlValue(const FormSpec& form, const Value& self, std::size_t index, const Value& stored = {}) {
   const ControlSpec& c = form.controls[index];
+  if (isKey(form, index)) {
+    // A name the user left as it was keeps its stored text.
+    const Value name = nameOf(control(self, index + 1).send("PobierzDana"));
+    return stored.isText() && !differs(nameOf(stored), name) ? stored : name;
+  }
   if (c.kind != Control::Choice) return control(self, index + 1).send("PobierzDana");
   std::string list;
   for (std::size_t i = 0; i < form.controls.size(); ++i) {
@@ -260,8 +271,12 @@ Value followRename(const FormSpec& form, const Value& self, Args args) {
 }
 
 Value keyCondition(const FormSpec& form, const Value& self) {
-  return Value(host::xqlParse(form.keyCondition, control(self, 1).send("PobierzDana")));
+  return Value(host::xqlParse(form.keyCondition, keyOf(form, self)));
 }
+
+Value keyOf(const FormSpec& form, const Value& self) { return controlValue(form, self, 0); }
+
+Value nameOf(const Value& value) { return value.isText() ? Value(std::string(trimBlanks(value.asText()))) : value; }
 
 Value rules(const FormSpec& form) {
   namespace z = protocol::zasady;

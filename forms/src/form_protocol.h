@@ -157,5 +157,12 @@ struct RecordLock {
 
 // Pole[i] of the form, counted from 1.
 Value control(const Value& self, std::size_t index1);
+// The key a keyed form looks for: control 1's value; a dictionary entry's
+// name without blanks around it.
+Value keyOf(const FormSpec& form, const Value& self);
+// A dictionary entry's name as it counts: leading blanks, like trailing
+// ones, are no part of it (" Newsletter" is "Newsletter"). A name stored
+// with them counts the same way, so that its entry opens unchanged.
+Value nameOf(const Value& value);
 
 }  // namespace rodo::forms

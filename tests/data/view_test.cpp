@@ -155,6 +155,84 @@ TEST_F(ViewTest, FindMatchesEveryWordInSomeSearchedFieldIgnoringCaseAndDiacritic
   }
 }
 
+// A text holding every pair of the symbols, each once (a de Bruijn sequence
+// of order two).
+std::string everyPair(const std::string& symbols) {
+  const std::size_t k = symbols.size();
+  std::vector<std::size_t> a(2 * k + 1, 0);
+  std::string out;
+  const std::function<void(std::size_t, std::size_t)> walk = [&](std::size_t t, std::size_t p) {
+    if (t > 2) {
+      if (2 % p == 0)
+        for (std::size_t i = 1; i <= p; ++i) out += symbols[a[i]];
+      return;
+    }
+    a[t] = a[t - p];
+    walk(t + 1, p);
+    for (std::size_t j = a[t - p] + 1; j < k; ++j) {
+      a[t] = j;
+      walk(t + 1, t);
+    }
+  };
+  walk(1, 1);
+  return out + out.substr(0, 1);
+}
+
+// The words of a text of `length` characters, one at each place.
+std::string wordsOf(const std::string& text, std::size_t length) {
+  std::string out;
+  for (std::size_t i = 0; i + length <= text.size(); ++i) out += (out.empty() ? "" : " ") + text.substr(i, length);
+  return out;
+}
+
+// Thousands of words, repeated or each of its own: the same records as the
+// words once, or a Polish refusal, never a wrong "nothing found".
+TEST_F(ViewTest, FindOfThousandsOfWordsFindsWhatEachWordFinds) {
+  const std::string pairs = everyPair("abcdefghijklmnopqrstuvwxyz0123456789");
+  ASSERT_EQ(pairs.size(), 36u * 36u + 1);
+  WorkArea& a = db().open("RZP");
+  std::map<long long, std::string> label;
+  {
+    Database::Transaction t(db());
+    label[add(db(), a, {{"NAZWISKO", Value("Łódź")}, {"ZRODLO_W", Value(pairs)}})] = "A";
+    label[add(db(), a, {{"NAZWISKO", Value("lodz")}})] = "B";
+    label[add(db(), a, {{"NAZWISKO", Value("Nowak")}})] = "C";
+    const Fields hostile = {{"NAZWISKO", Value("O'Brien \"Żmija\" 100% _x_ a\\b")}, {"IMIE", Value("{a,b}")}};
+    label[add(db(), a, hostile)] = "D";
+    t.commit();
+  }
+  const auto repeated = [](const std::string& word, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += (i ? " " : "") + word;
+    return out;
+  };
+  struct Case {
+    std::string name, find, found;
+  };
+  const Case cases[] = {
+      {"a short word 3000 times", repeated("od", 3000), "AB"},
+      {"a word 3000 times", repeated("ŁÓDŹ", 3000), "AB"},
+      {"1296 short words, all in one field", wordsOf(pairs, 2), "A"},
+      {"1296 short words and one nowhere", wordsOf(pairs, 2) + " q!", ""},
+      {"1295 words, all in one field", wordsOf(pairs, 3), "A"},
+      {"short and long words", wordsOf(pairs, 2) + " " + wordsOf(pairs, 3) + " " + repeated("łódź", 1000), "A"},
+      // Past the first words too, hostile text is only text to find.
+      {"short hostile words", "o b r i \" ' % _ \\ 0% x_ \"Ż { } , a,", "D"},
+      {"hostile words", "o'brien 100% brien _x_ a\\b \"żmija\" \"zmija {a,b} {a,b}", "D"},
+      {"hostile words and one nowhere", "o'brien 100% brien _x_ a\\b \"żmija\" \x01", ""},
+      {"short hostile words and one nowhere", "o b r i \" ' % _ \\ 0% \x01", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    a.setView(View{1, false, c.find, {}});
+    std::string found;
+    for (const long long recno : rows(a)) found += label[recno];
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, c.found);
+    EXPECT_EQ(a.count(), static_cast<long long>(c.found.size()));
+  }
+}
+
 // The names of every table's text sort field in the order of ICU's Polish
 // collation, both ways.
 TEST_F(ViewTest, TextsSortInPolishOrderBothWays) {

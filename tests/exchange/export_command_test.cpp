@@ -230,6 +230,9 @@ struct OrderCase {
 // walks with the same view, in Polish order, for the export and the printout.
 TEST_F(ExportCommand, SortDescAndFindGiveTheWorkAreasRowsInItsOrder) {
   insertActivities(*this, activities());
+  // Thousands of words, each a piece of "lodz", find what "lodz" finds.
+  QString pieces;
+  for (int i = 0; i < 300; ++i) pieces += QStringLiteral("l o d z lo od dz lod odz lodz ");
   const OrderCase cases[] = {
       {"field name",
        {"--sort", "NAZWA"},
@@ -253,6 +256,10 @@ TEST_F(ExportCommand, SortDescAndFindGiveTheWorkAreasRowsInItsOrder) {
        {1, true, "LÓDŹ", {}},
        {"Zieliński", "Kadry i płace", "Dziedzic"}},
       {"nothing found", {"--find", "xyz%_"}, {0, false, "xyz%_", {}}, {}},
+      {"3000 words",
+       {"--find", pieces},
+       {0, false, pieces.toStdString(), {}},
+       {"Kadry i płace", "Zieliński", "Dziedzic"}},
   };
   for (const OrderCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -161,6 +161,10 @@ TEST_F(Fields, DateBoxTakesWhatWasTypedOrRefusesItNamingTheField) {
       {"1.1.2", false, "1.1.2", none,
        "W polu „Data zgody” wpisano niepełną datę „1.1.2”. Wpisz dzień, miesiąc i rok (DD.MM.RRRR)."},
       {"", false, "..", none, "Pole „Data zgody” musi zawierać datę (DD.MM.RRRR)."},
+      {"150320241530", false, "15.03.2024", none,
+       "W polu „Data zgody” wpisano więcej cyfr, niż mieści data (DD.MM.RRRR): po „15.03.2024” nie zmieściło się "
+       "„1530”."},
+      {"150320241530\b0", true, "15.03.2020", Date::fromYmd(2020, 3, 15), ""},  // changed again: taken
   };
   hostClass("NAPIS").send("new", area_, Value::array({10, 40}), "Data zgody");
   hostClass("NAPIS").send("new", area_, Value::array({10, 80}), "Inny wiersz");

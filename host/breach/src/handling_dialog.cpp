@@ -48,8 +48,8 @@ QLineEdit* countBox(QWidget* parent, const char* name) {
   return box;
 }
 
-DateTimeEdit* timeBox(QWidget* parent, const char* name) {
-  auto* box = new DateTimeEdit(parent);
+DateTimeEdit* timeBox(QWidget* parent, const char* name, const QString& what) {
+  auto* box = new DateTimeEdit(what, parent);
   box->setObjectName(QString::fromLatin1(name));
   return box;
 }
@@ -92,7 +92,7 @@ HandlingDialog::HandlingDialog(rodo::data::Database& db, long long recno, QWidge
   layout->addWidget(clock_);
 
   auto* top = new QFormLayout;
-  discovered_ = timeBox(this, "wykryto");
+  discovered_ = timeBox(this, "wykryto", QStringLiteral("wykrycia naruszenia"));
   top->addRow(QStringLiteral("&Wykrycie naruszenia (data i godzina):"), discovered_);
   layout->addLayout(top);
 
@@ -100,7 +100,7 @@ HandlingDialog::HandlingDialog(rodo::data::Database& db, long long recno, QWidge
   auto* a = new QFormLayout(authority);
   notified_ = new QCheckBox(QStringLiteral("&Zgłoszono"), authority);
   notified_->setObjectName(QStringLiteral("zgloszono"));
-  notifiedAt_ = timeBox(authority, "zgloszonoKiedy");
+  notifiedAt_ = timeBox(authority, "zgloszonoKiedy", QStringLiteral("zgłoszenia"));
   reference_ = lineBox(authority, "nrZgloszenia", rodo::data::kReferenceLimit);
   delayWhy_ = textBox(authority, "opoznienie");
   notNotifiedWhy_ = textBox(authority, "bezZgloszenia");
@@ -125,7 +125,7 @@ HandlingDialog::HandlingDialog(rodo::data::Database& db, long long recno, QWidge
   auto* p = new QFormLayout(persons);
   informed_ = new QCheckBox(QStringLiteral("Osoby &zawiadomiono"), persons);
   informed_->setObjectName(QStringLiteral("poinformowano"));
-  informedAt_ = timeBox(persons, "poinformowanoKiedy");
+  informedAt_ = timeBox(persons, "poinformowanoKiedy", QStringLiteral("zawiadomienia osób"));
   notInformedWhy_ = textBox(persons, "bezInformacji");
   p->addRow(informed_);
   p->addRow(QStringLiteral("Data i godzina zawiadomienia:"), informedAt_);
@@ -248,13 +248,9 @@ QString HandlingDialog::problem(QWidget*& where) const {
     where = w;
     return text;
   };
-  const QString format = QStringLiteral(" Wpisz datę i godzinę jako DD.MM.RRRR GG:MM (np. 14.06.2024 09:30).");
-  if (!discovered_->isValid())
-    return bad(discovered_, QStringLiteral("Nieprawidłowa data i godzina wykrycia naruszenia.") + format);
-  if (notified_->isChecked() && !notifiedAt_->isValid())
-    return bad(notifiedAt_, QStringLiteral("Nieprawidłowa data i godzina zgłoszenia.") + format);
-  if (informed_->isChecked() && !informedAt_->isValid())
-    return bad(informedAt_, QStringLiteral("Nieprawidłowa data i godzina zawiadomienia osób.") + format);
+  if (!discovered_->isValid()) return bad(discovered_, discovered_->refusal());
+  if (notified_->isChecked() && !notifiedAt_->isValid()) return bad(notifiedAt_, notifiedAt_->refusal());
+  if (informed_->isChecked() && !informedAt_->isValid()) return bad(informedAt_, informedAt_->refusal());
   const BreachHandling h = shown();
   if (h.notified && !h.notifiedAt) return bad(notifiedAt_, QStringLiteral("Podaj datę i godzinę zgłoszenia."));
   if (h.informed && !h.informedAt) return bad(informedAt_, QStringLiteral("Podaj datę i godzinę zawiadomienia osób."));

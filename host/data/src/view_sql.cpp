@@ -1,5 +1,8 @@
 #include "view_sql.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 #include "rodo/data/polish_text.h"
 #include "rodo/runtime/functions.h"
 #include "rodo/runtime/text.h"
@@ -11,6 +14,13 @@ namespace {
 // Words shorter than this go to instr(): the trigram index finds only
 // words of three characters or more.
 constexpr std::size_t kTrigram = 3;
+
+// Words tested one by one; those after them go together in one array
+// parameter, so that a statement's text (prepared once and kept for the
+// session) does not grow with the words typed, nor its expression nest
+// deeper than SQLite allows (1,000). On PostgreSQL the trigram index
+// narrows the rows by the words tested one by one.
+constexpr std::size_t kWordsApart = 4;
 
 std::size_t characters(std::string_view utf8) {
   std::size_t n = 0;
@@ -37,6 +47,40 @@ std::string containing(std::string_view word) {
     out += c;
   }
   return out + "%";
+}
+
+// A JSON array of texts, for SQLite's json_each().
+std::string jsonArray(std::span<const std::string> texts) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "[";
+  for (const std::string& t : texts) {
+    out += out.size() > 1 ? ",\"" : "\"";
+    for (const char c : t) {
+      const auto u = static_cast<unsigned char>(c);
+      if (c == '"' || c == '\\')
+        out += {'\\', c};
+      else if (u < 0x20)
+        out += std::string("\\u00") + kHex[u >> 4] + kHex[u & 15];
+      else
+        out += c;
+    }
+    out += '"';
+  }
+  return out + "]";
+}
+
+// A PostgreSQL array literal of texts, for a text[] parameter.
+std::string pgArray(std::span<const std::string> texts) {
+  std::string out = "{";
+  for (const std::string& t : texts) {
+    out += out.size() > 1 ? ",\"" : "\"";
+    for (const char c : t) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    out += '"';
+  }
+  return out + "}";
 }
 
 std::string day(int offset) { return Date::fromDays(today().days() + offset).iso(); }
@@ -92,12 +136,16 @@ std::string findTableName(const tables::Table& table) { return std::string(table
 
 std::vector<std::string> findWords(std::string_view find) {
   std::vector<std::string> words;
+  std::unordered_set<std::string> seen;
   std::size_t i = 0;
   while (i < find.size()) {
     while (i < find.size() && isBlank(find[i])) ++i;
     const std::size_t start = i;
     while (i < find.size() && !isBlank(find[i])) ++i;
-    if (i > start) words.push_back(foldForFind(find.substr(start, i - start)));
+    if (i == start) continue;
+    // A word typed again finds nothing more.
+    std::string word = foldForFind(find.substr(start, i - start));
+    if (seen.insert(word).second) words.push_back(std::move(word));
   }
   return words;
 }
@@ -125,17 +173,34 @@ Condition viewCondition(Dialect dialect, const tables::Table& table, const View&
   const std::vector<std::string> words = findWords(view.find);
   if (dialect == Dialect::Sqlite) {
     std::string query;
+    std::vector<std::string> shorter;
     for (const std::string& w : words)
-      if (characters(w) >= kTrigram) query += (query.empty() ? "" : " ") + phrase(w);
+      if (characters(w) >= kTrigram)
+        query += (query.empty() ? "" : " ") + phrase(w);
+      else
+        shorter.push_back(w);
     if (!query.empty()) {
       const std::string fts = findTableName(table);
       parts.push_back("RECNO IN (SELECT rowid FROM " + fts + " WHERE " + fts + " MATCH " + param(query) + ")");
     }
-    for (const std::string& w : words)
-      if (characters(w) < kTrigram) parts.push_back("instr(" + findTextSql(dialect, table) + ", " + param(w) + ") > 0");
+    const std::size_t apart = std::min(shorter.size(), kWordsApart);
+    for (std::size_t i = 0; i < apart; ++i)
+      parts.push_back("instr(" + findTextSql(dialect, table) + ", " + param(shorter[i]) + ") > 0");
+    // The table's own name before its fields: json_each's columns (key,
+    // type, path, ...) come first inside the subquery.
+    if (shorter.size() > apart)
+      parts.push_back("NOT EXISTS (SELECT 1 FROM json_each(" + param(jsonArray(std::span(shorter).subspan(apart))) +
+                      ") AS w WHERE instr(" + findTextSql(dialect, table, std::string(table.name) + ".") +
+                      ", w.value) = 0)");
   } else {
-    for (const std::string& w : words)
-      parts.push_back(findTextSql(dialect, table) + " LIKE " + param(containing(w), "::text"));
+    std::vector<std::string> patterns;
+    for (const std::string& w : words) patterns.push_back(containing(w));
+    const std::size_t apart = std::min(patterns.size(), kWordsApart);
+    for (std::size_t i = 0; i < apart; ++i)
+      parts.push_back(findTextSql(dialect, table) + " LIKE " + param(patterns[i], "::text"));
+    if (patterns.size() > apart)
+      parts.push_back(findTextSql(dialect, table) + " LIKE ALL (" +
+                      param(pgArray(std::span(patterns).subspan(apart)), "::text[]") + ")");
   }
 
   checkFilter(table, view);

@@ -37,7 +37,8 @@ std::string findTextSql(Dialect dialect, std::span<const std::string_view> field
 // SQLite: the full-text table of a table's search (trigram tokenizer).
 std::string findTableName(const tables::Table& table);
 
-// The words of a find, folded (foldForFind); blanks separate them.
+// The words of a find, folded (foldForFind), each once; blanks separate
+// them.
 std::vector<std::string> findWords(std::string_view find);
 
 // A Polish rodo::Error when the view filters by a field that is not a date

@@ -40,9 +40,11 @@ long long BrowserModel::total() const {
   if (count_ < 0) {
     try {
       count_ = area().count();
+      countFailure_.clear();
     } catch (const std::exception& e) {
       qWarning() << "browser count:" << e.what();
       count_ = 0;
+      countFailure_ = e.what();
     }
   }
   return count_;

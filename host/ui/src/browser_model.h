@@ -12,6 +12,7 @@
 #include <QColor>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "rodo/data/database.h"
@@ -58,6 +59,8 @@ class BrowserModel : public QAbstractTableModel {
   // The number of records of the work area, read once and again after
   // refresh(), setOrder() or setView(); 0 when it cannot be read.
   long long total() const;
+  // Why the last count could not be read; empty when it was.
+  const std::string& countFailure() const { return countFailure_; }
   long long top() const { return top_; }
   int capacity() const { return capacity_; }
   // Shows `capacity` rows from absolute row `top` (clamped to the table).
@@ -124,6 +127,7 @@ class BrowserModel : public QAbstractTableModel {
   int lines_ = 1;
   long long marked_ = 0;
   mutable long long count_ = -1;
+  mutable std::string countFailure_;
   mutable long long top_ = 0;  // follows the numbering while rows are read
   int capacity_ = 0;
   // The rows of the window read so far, by model row: never more than the

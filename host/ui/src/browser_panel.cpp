@@ -236,6 +236,10 @@ void BrowserPanel::apply() {
         chosen_ >= 0 ? filters_[static_cast<std::size_t>(chosen_)].terms : std::vector<rodo::data::DateRange>{};
     if (view == view_->browserModel()->view()) return;
     view_->setView(std::move(view), toFirst);
+    // A search the database could not answer is told, not shown as nothing
+    // found.
+    view_->browserModel()->total();
+    if (const std::string& failure = view_->browserModel()->countFailure(); !failure.empty()) throw Error(failure);
   });
   showCount();
 }
@@ -251,7 +255,13 @@ void BrowserPanel::showSearchOf(const rodo::data::View& view) {
 void BrowserPanel::showCount() {
   const rodo::data::View view = view_->browserModel()->view();
   const bool narrowed = !view.find.empty() || !view.filter.empty();
-  count_->setText(narrowed ? foundText(view_->browserModel()->total()) : QString());
+  const long long total = view_->browserModel()->total();
+  if (!narrowed)
+    count_->setText(QString());
+  else if (!view_->browserModel()->countFailure().empty())
+    count_->setText(QStringLiteral("Nie udało się wyszukać"));
+  else
+    count_->setText(foundText(total));
 }
 
 }  // namespace rodo::ui::detail

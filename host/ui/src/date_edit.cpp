@@ -6,10 +6,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QStyle>
-#include <QTimer>
 #include <QWidgetAction>
 
 #include "host_class.h"
+#include "rodo/ui/leave_check.h"
 #include "rodo/ui/ui.h"
 
 namespace rodo::ui::detail {
@@ -33,6 +33,12 @@ DateEdit::DateEdit(bool allowEmpty, QWidget* parent) : QLineEdit(parent), allowE
   QAction* calendar = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
   calendar->setToolTip(QStringLiteral("Kalendarz"));
   connect(calendar, &QAction::triggered, this, [this] { showCalendar(); });
+  // (The box tells of a change even when a key left its text as it was.)
+  connect(this, &QLineEdit::textChanged, this, [this](const QString& now) {
+    if (now != full_) beyond_.clear();
+  });
+  checkOnLeaving(
+      this, [this] { return utf8(refusal()); }, [this] { showInFull(); });
 }
 
 void DateEdit::setDate(Date date) {
@@ -51,6 +57,10 @@ QString DateEdit::refusal() const {
   if (!isModified()) return {};
   const QString typed = text();
   const QString name = fieldName();
+  if (!beyond_.isEmpty())
+    return (name.isEmpty() ? QStringLiteral("W polu daty") : QStringLiteral("W polu „%1”").arg(name)) +
+           QStringLiteral(" wpisano więcej cyfr, niż mieści data (DD.MM.RRRR): po „%1” nie zmieściło się „%2”.")
+               .arg(typed, beyond_);
   if (!hasDigits(typed)) {
     if (allowEmpty_) return {};
     return (name.isEmpty() ? QStringLiteral("Pole daty") : QStringLiteral("Pole „%1”").arg(name)) +
@@ -77,31 +87,7 @@ QString DateEdit::fieldName() const {
   return nearest ? nearest->text().simplified() : QString();
 }
 
-void DateEdit::focusOutEvent(QFocusEvent* event) {
-  QLineEdit::focusOutEvent(event);
-  // Another window (a message, a question, a picker's list) or the
-  // calendar taking the focus does not leave the box.
-  const Qt::FocusReason reason = event->reason();
-  if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason)
-    return;
-  QTimer::singleShot(0, this, [this] { checkLeft(); });
-}
-
-void DateEdit::checkLeft() {
-  if (hasFocus() || !isVisible() || !isEnabled()) return;
-  // A click elsewhere ends first: a click on "Zapisz" refuses the entry
-  // itself and brings the cursor back, and this finds the box focused.
-  if (QApplication::mouseButtons() != Qt::NoButton) {
-    QTimer::singleShot(50, this, [this] { checkLeft(); });
-    return;
-  }
-  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window()) return;
-  if (const QString why = refusal(); !why.isEmpty()) {
-    tell(utf8(why));
-    window()->activateWindow();  // the message box had it
-    setFocus(Qt::OtherFocusReason);
-    return;
-  }
+void DateEdit::showInFull() {
   // A day or month of one digit is shown in full.
   if (const std::optional<Date> taken = dateOfText(text()); taken && isModified()) {
     const QString full = QString::fromStdString(taken->display());
@@ -117,7 +103,17 @@ void DateEdit::keyPressEvent(QKeyEvent* event) {
     showCalendar();
     return;
   }
+  // A digit the full box does not take (15032024 and then 1530) is kept
+  // aside, so that the entry is refused rather than silently cut short.
+  const QString before = text();
+  const int at = cursorPosition();
+  const bool digit = event->text().size() == 1 && event->text()[0].isDigit() && !hasSelectedText();
   QLineEdit::keyPressEvent(event);
+  if (digit && text() == before && cursorPosition() == at) {
+    beyond_ += event->text();
+    full_ = before;
+    setModified(true);
+  }
 }
 
 void DateEdit::showCalendar() {

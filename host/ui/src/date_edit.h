@@ -1,8 +1,9 @@
 // The date box's widget: a line for DD.MM.RRRR with a calendar to pick from.
 // What the user types is taken only as the date it is: an impossible or
-// incomplete date, or an emptied box that may not be empty, is refused on
-// leaving the box (a message naming the field, the text kept, the cursor
-// back in the box) and is never answered as another date.
+// incomplete date, more digits than the box holds, or an emptied box that
+// may not be empty, is refused on leaving the box (a message naming the
+// field, the text kept, the cursor back in the box) and is never answered
+// as another date.
 #pragma once
 
 #include <QLineEdit>
@@ -25,19 +26,19 @@ class DateEdit : public QLineEdit {
   bool allowsEmpty() const { return allowEmpty_; }
 
  protected:
-  void focusOutEvent(QFocusEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  // After the focus has gone elsewhere in the form: tells a refused entry
-  // and brings the cursor back, or shows a taken date in full.
-  void checkLeft();
+  // After the focus has gone elsewhere in the form with a date taken.
+  void showInFull();
   // The field's name as the form shows it: the label nearest to the left
   // on the box's row.
   QString fieldName() const;
   void showCalendar();
 
   bool allowEmpty_;
+  QString beyond_;  // digits typed past the full box since it last changed
+  QString full_;    // the box's text then
 };
 
 }  // namespace rodo::ui::detail

@@ -4,6 +4,7 @@
 // window refuses, a save over another user's, and the question asked again
 // before a breach with an open handling is deleted. Now is set by the tests,
 // in Europe/Warsaw.
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -173,6 +174,9 @@ TEST_F(BreachHandlingTest, TheCardPrintsTheStateOfTheClock) {
   EXPECT_EQ(clockOnCard(quiet), Found{""});
 }
 
+// A time that names no moment is told when the cursor leaves its box,
+// saying what is wrong, and the cursor goes back; a save refuses it with the
+// same message. What only the two times together break is told at the save.
 TEST_F(BreachHandlingTest, TheWindowRefusesTimesThatCannotBe) {
   addBreach(true, true);
   open(kBreaches);
@@ -181,26 +185,55 @@ TEST_F(BreachHandlingTest, TheWindowRefusesTimesThatCannotBe) {
     struct Case {
       const char* discovered;
       const char* notified;  // empty: not notified
-      const char* message;   // part of the message
+      const char* left;      // the message on leaving the box typed last; empty: none
+      const char* saved;     // part of the message of the save
     };
+    const char* const format = " Wpisz datę i godzinę jako DD.MM.RRRR GG:MM (np. 14.06.2024 09:30).";
     const Case cases[] = {
-        {"13.06.2024 25:00", "", "Nieprawidłowa data i godzina wykrycia"},
-        {"31.03.2024 02:30", "", "Nieprawidłowa data i godzina wykrycia"},  // the clocks skip it
-        {"13.06.2024 14:00", "13.06.2024 13:59", "wcześniejsze niż wykrycie"},
-        {"13.06.2024 14:00", "jutro", "Nieprawidłowa data i godzina zgłoszenia"},
+        {"13.06.2024 25:00", "",
+         "Nieprawidłowa data i godzina wykrycia naruszenia: godziny „25:00” nie ma: godziny są od 00 do 23.",
+         "godziny są od 00 do 23"},
+        {"13.06.2024 14:60", "",
+         "Nieprawidłowa data i godzina wykrycia naruszenia: godziny „14:60” nie ma: minuty są od 00 do 59.",
+         "minuty są od 00 do 59"},
+        {"31.03.2024 02:30", "",  // the clocks skip it
+         "Nieprawidłowa data i godzina wykrycia naruszenia: godziny 02:30 nie było 31.03.2024: zegary przestawiono "
+         "wtedy o godzinę do przodu.",
+         "zegary przestawiono"},
+        {"13.06.2024", "", "Nieprawidłowa data i godzina wykrycia naruszenia: brak godziny po dacie.", "brak godziny"},
+        {"31.02.2024 10:00", "",
+         "Nieprawidłowa data i godzina wykrycia naruszenia: dnia „31.02.2024” nie ma w kalendarzu.",
+         "nie ma w kalendarzu"},
+        {"13.06.2024 14", "",
+         "Nieprawidłowa data i godzina wykrycia naruszenia: „14” nie jest godziną w postaci GG:MM.", "GG:MM"},
+        {"13.06.2024 14:00", "jutro", "Nieprawidłowa data i godzina zgłoszenia: „jutro” nie jest datą.",
+         "Nieprawidłowa data i godzina zgłoszenia: „jutro”"},
+        {"13.06.2024 14:00", "13.06.2024 13:59", "", "wcześniejsze niż wykrycie"},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.discovered);
+      const char* last = "wykryto";
       enter(timeLine(d, "wykryto"), c.discovered);
       if (*c.notified) {
+        QApplication::processEvents();
+        messages.clear();
         if (!ticked(box(d, "zgloszono"))) toggle(box(d, "zgloszono"));
         enter(timeLine(d, "zgloszonoKiedy"), c.notified);
+        last = "zgloszonoKiedy";
       }
-      const std::size_t told = messages.size();
+      messages.clear();
+      QApplication::processEvents();
+      if (*c.left) {
+        EXPECT_EQ(messages, std::vector<std::string>{std::string(c.left) + format});
+        EXPECT_TRUE(timeLine(d, last)->hasFocus());
+      } else {
+        EXPECT_TRUE(messages.empty()) << messages.front();
+      }
+      messages.clear();
       save(dialog);
       EXPECT_TRUE(d->isVisible());
-      ASSERT_EQ(messages.size(), told + 1);
-      EXPECT_NE(messages.back().find(c.message), std::string::npos) << messages.back();
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_NE(messages.back().find(c.saved), std::string::npos) << messages.back();
     }
     // Notified within the 72 hours and the persons informed: saved.
     enter(timeLine(d, "zgloszonoKiedy"), "15.06.2024 10:00");

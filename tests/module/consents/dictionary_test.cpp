@@ -262,7 +262,9 @@ TEST_P(DictionaryTest, EntryFormRefusesEmptyFieldsAndDuplicateNames) {
       {"name of blanks", "   ", "Treść", false, d().nameMessage, 1},
       {"new entry named as one there is", "Telefon", "Treść", false, kDuplicate, 0},
       {"the same name with trailing blanks", "Telefon  ", "Treść", false, kDuplicate, 0},
+      {"the same name with leading blanks", "  Telefon", "Treść", false, kDuplicate, 0},
       {"renamed to one there is", "Telefon", "Treść", true, kDuplicate, 0},
+      {"renamed to one there is with blanks around", " Telefon ", "Treść", true, kDuplicate, 0},
   };
   addEntry("Telefon");
   addEntry("Poczta");

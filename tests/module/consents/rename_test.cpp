@@ -123,6 +123,29 @@ TEST_F(Rename, RenamedKindFollowsInItsConsentsAndOtherKindsAreUntouched) {
   EXPECT_EQ(xql.count("XQL"), 5);
 }
 
+// Blanks around a name are no part of it: an entry stored with a leading
+// blank opens unchanged, and renamed (blanks typed around the new name) takes
+// its consents along under the name without them.
+TEST_F(Rename, AnEntryStoredWithALeadingBlankOpensUnchangedAndIsRenamedWithItsConsents) {
+  addKind(" Newsletter", "Zgoda na newsletter");
+  addKind("Marketing", "Zgoda na marketing");
+  std::vector<Consent> consents = addConsents({
+      {"Nowak", "Anna", "Telefon", " Newsletter"},
+      {"Kowalski", "Jan", "Telefon", "Marketing"},
+  });
+  edit("POLEZGODY", QStringLiteral(" Newsletter"), [&](QDialog* form, const std::vector<QWidget*>& pole) {
+    EXPECT_EQ(shown(pole[0]), QStringLiteral(" Newsletter"));
+    QTest::keyClick(form, Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+  });
+  EXPECT_TRUE(questions.empty()) << questions.front();
+  rename("POLEZGODY", QStringLiteral(" Newsletter"), QStringLiteral("  Oferty e-mail  "));
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  consents[0].kind = "Oferty e-mail";
+  expectConsents(consents);
+  EXPECT_EQ(storedColumn("ZGODA", "ZGODA"), (std::vector<std::string>{"Oferty e-mail", "Marketing"}));
+}
+
 TEST_F(Rename, ChangingOnlyTheWordingIsAChangeAndRewritesNoConsent) {
   addKind("Marketing", "Zgoda na marketing");
   const std::vector<Consent> consents = addConsents({{"Nowak", "Anna", "Telefon", "Marketing"}});

@@ -4,6 +4,7 @@
 // would mean something to a query matched as it is typed; the pickers in
 // Polish order, opening on the entry the field holds.
 #include <QApplication>
+#include <QClipboard>
 #include <QTest>
 #include <QToolButton>
 #include <cstdio>
@@ -186,6 +187,36 @@ TEST_F(ConsentSearch, TextThatMeansSomethingToAQueryMatchesLiterally) {
   }
   EXPECT_TRUE(messages.empty()) << messages.front();
   EXPECT_EQ(storedCount("RZP"), 8);
+}
+
+// A pasted text of thousands of words finds what its words find: every
+// record when each holds them all. A search the database cannot answer (its
+// search table gone) is told, and never shown as nothing found.
+TEST_F(ConsentSearch, ThousandsOfPastedWordsFindWhatTheirWordsFind) {
+  addSurnames({"Kowalski", "Łódzki", "Nowak"});
+  openRegister();
+  const auto paste = [&](const QString& piece, int times) {
+    QApplication::clipboard()->setText(piece.repeated(times));
+    pressWhereTheCursorIs(Qt::Key_F, Qt::ControlModifier);
+    pressWhereTheCursorIs(Qt::Key_V, Qt::ControlModifier);
+    pressWhereTheCursorIs(Qt::Key_Return);
+  };
+  paste(QStringLiteral("a n an nn ann nna anna "), 400);  // the name of all three
+  EXPECT_EQ(countShown(window), QStringLiteral("Znaleziono: 3 rekordy"));
+  EXPECT_EQ(surnames().size(), 3);
+  pressWhereTheCursorIs(Qt::Key_Escape);
+  paste(QStringLiteral("ł ó d z łó ód dz łód ódz łódz "), 300);
+  EXPECT_EQ(countShown(window), QStringLiteral("Znaleziono: 1 rekord"));
+  EXPECT_EQ(surnames(), QStringList{QStringLiteral("Łódzki")});
+  pressWhereTheCursorIs(Qt::Key_Escape);
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  if (pg()) return;  // the search table is SQLite's
+  RawDb(databaseFile()).exec("DROP TABLE RZP_FIND");
+  paste(QStringLiteral("kowalski "), 1);
+  EXPECT_NE(countShown(window), QStringLiteral("Brak pasujących rekordów"));
+  EXPECT_EQ(countShown(window), QStringLiteral("Nie udało się wyszukać"));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("RZP_FIND"), std::string::npos) << messages[0];
 }
 
 // Standing, withdrawn or every consent, by click or Alt+digit, together with
