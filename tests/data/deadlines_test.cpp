@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "rodo/data/attention.h"
 #include "rodo/data/breach_handling.h"
 #include "rodo/data/controller.h"
+#include "rodo/data/history.h"
 #include "test_support.h"
 #include "warsaw_time.h"
 
@@ -91,6 +95,56 @@ TEST_F(DeadlinesTest, AHandlingIsStoredWholeAndReadByAnotherSession) {
   ASSERT_EQ(saveHandling(db(), h), HandlingSave::Saved);
   EXPECT_EQ(readHandling(*other, recno), h);
   EXPECT_EQ(h.version, 2);
+}
+
+// Every save of a handling is recorded in the history as an entry of its
+// breach (the discovery time moves the 72-hour deadline): the first with
+// what it gives, later ones with what they change, old and new; a save that
+// changes nothing adds no entry, a refused one none either, and the chain
+// verifies.
+TEST_F(DeadlinesTest, EachSaveOfAHandlingIsRecordedAsAnEntryOfItsBreach) {
+  const long long recno = breach(db(), Date::fromYmd(2024, 3, 29), true, true);
+  const auto handlingEntries = [&] {
+    std::vector<history::Entry> out;
+    for (history::Entry& e : history::ofRecord(db(), "RNP", recno))
+      if (e.kind == history::Kind::Handling) out.push_back(std::move(e));
+    return out;
+  };
+  using Change = std::tuple<std::string, std::optional<Value>, std::optional<Value>>;
+  const auto changesOf = [](const history::Entry& e) {
+    std::vector<Change> out;
+    for (const history::FieldChange& c : e.changes) out.emplace_back(c.field, c.before, c.after);
+    return out;
+  };
+
+  BreachHandling h = readHandling(db(), recno);
+  h.discovered = local(2024, 3, 29, 14, 0);
+  h.handler = "Anna Nowak";
+  ASSERT_EQ(saveHandling(db(), h), HandlingSave::Saved);
+  auto entries = handlingEntries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].table, "RNP");
+  EXPECT_EQ(changesOf(entries[0]), (std::vector<Change>{{"WYKRYTO", std::nullopt, Value("29.03.2024 14:00")},
+                                                         {"PROWADZACY", std::nullopt, Value("Anna Nowak")}}));
+
+  // The discovery moved by a day, and notified: old and new.
+  h.discovered = local(2024, 3, 28, 9, 30);
+  h.notified = true;
+  ASSERT_EQ(saveHandling(db(), h), HandlingSave::Saved);
+  entries = handlingEntries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(changesOf(entries[0]),
+            (std::vector<Change>{{"WYKRYTO", Value("29.03.2024 14:00"), Value("28.03.2024 09:30")},
+                                 {"ZGLOSZONO", Value(false), Value(true)}}));
+
+  // Saved as it was: no entry. Refused over another user's save: none.
+  ASSERT_EQ(saveHandling(db(), h), HandlingSave::Saved);
+  BreachHandling stale = h;
+  stale.version -= 1;
+  stale.handler = "Ktoś inny";
+  ASSERT_EQ(saveHandling(db(), stale), HandlingSave::ChangedMeanwhile);
+  EXPECT_EQ(handlingEntries().size(), 2u);
+  EXPECT_TRUE(history::verify(db()).whole);
 }
 
 // The texts of a handling are checked as a register field's are: a NUL or

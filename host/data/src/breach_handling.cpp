@@ -5,8 +5,10 @@
 #include <variant>
 
 #include "engine.h"
+#include "history_log.h"
 #include "host_sql.h"
 #include "rodo/data/database.h"
+#include "rodo/data/history.h"
 
 namespace rodo::data {
 namespace {
@@ -24,20 +26,20 @@ struct Column {
 };
 
 const Column kColumns[] = {
-    {"WYKRYTO", &H::discovered},
-    {"ZGLOSZONO", &H::notified},
-    {"ZGLOSZONO_KIEDY", &H::notifiedAt},
+    {"WYKRYTO", &H::discovered, 0, "Wykrycie naruszenia"},
+    {"ZGLOSZONO", &H::notified, 0, "Zgłoszono"},
+    {"ZGLOSZONO_KIEDY", &H::notifiedAt, 0, "Data i godzina zgłoszenia"},
     {"NR_ZGLOSZENIA", &H::reference, kReferenceLimit, "Numer zgłoszenia"},
-    {"BEZ_ZGLOSZENIA", &H::notNotifiedWhy},
-    {"OPOZNIENIE", &H::delayWhy},
-    {"LICZBA_OSOB", &H::persons},
-    {"LICZBA_REKORDOW", &H::records},
-    {"KATEGORIE", &H::categories},
-    {"POINFORMOWANO", &H::informed},
-    {"POINFORMOWANO_KIEDY", &H::informedAt},
-    {"BEZ_INFORMACJI", &H::notInformedWhy},
+    {"BEZ_ZGLOSZENIA", &H::notNotifiedWhy, 0, "Dlaczego nie zgłoszono"},
+    {"OPOZNIENIE", &H::delayWhy, 0, "Przyczyny opóźnienia"},
+    {"LICZBA_OSOB", &H::persons, 0, "Przybliżona liczba osób"},
+    {"LICZBA_REKORDOW", &H::records, 0, "Przybliżona liczba rekordów"},
+    {"KATEGORIE", &H::categories, 0, "Kategorie danych"},
+    {"POINFORMOWANO", &H::informed, 0, "Osoby zawiadomiono"},
+    {"POINFORMOWANO_KIEDY", &H::informedAt, 0, "Data i godzina zawiadomienia"},
+    {"BEZ_INFORMACJI", &H::notInformedWhy, 0, "Dlaczego nie zawiadomiono"},
     {"PROWADZACY", &H::handler, kHandlerLimit, "Prowadzący"},
-    {"ZAMKNIETA", &H::closed},
+    {"ZAMKNIETA", &H::closed, 0, "Obsługa zakończona"},
 };
 
 constexpr std::string_view kTable = "rodo_obsluga_naruszen";
@@ -162,6 +164,54 @@ BreachHandling readHandling(Database& db, long long breach) {
   return h;
 }
 
+namespace {
+
+// A column's value as the history keeps it: times as shown (local), counts
+// as text, yes/no as a logical; the empty value when nothing is given.
+Value historyValue(const Column& c, const H& h) {
+  return std::visit(
+      [&](auto member) -> Value {
+        const auto& v = h.*member;
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, bool>) {
+          return Value(v);
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          return Value(v);
+        } else if constexpr (std::is_same_v<T, std::optional<Instant>>) {
+          return Value(v ? displayLocal(*v) : std::string());
+        } else {
+          return Value(v ? std::to_string(*v) : std::string());
+        }
+      },
+      c.member);
+}
+
+bool emptyHistoryValue(const Value& v) { return v.isLogical() ? !v.asLogical() : v.toText().empty(); }
+
+// What a save of the handling changed, field by field; all that is given
+// when there was no handling yet.
+std::vector<history::FieldChange> handlingChanges(const std::optional<H>& before, const H& after) {
+  std::vector<history::FieldChange> out;
+  for (const Column& c : kColumns) {
+    const Value now = historyValue(c, after);
+    if (!before) {
+      if (!emptyHistoryValue(now)) out.push_back({std::string(c.name), {}, now});
+      continue;
+    }
+    const Value was = historyValue(c, *before);
+    if (was != now) out.push_back({std::string(c.name), was, now});
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string_view handlingFieldLabel(std::string_view column) {
+  for (const Column& c : kColumns)
+    if (c.name == column) return c.label;
+  return column;
+}
+
 HandlingSave saveHandling(Database& db, BreachHandling& h) {
   checkLimits(h);
   // The breach's lock keeps its deletion out until the save is committed.
@@ -170,6 +220,8 @@ HandlingSave saveHandling(Database& db, BreachHandling& h) {
   HeldLock held{db, h.breach, borrowed};
   HostSql sql(db);
   Database::Transaction t(db);
+  // The handling as stored, for the history of what this save changes.
+  const std::optional<H> before = h.version == 0 ? std::nullopt : std::optional<H>(readHandling(db, h.breach));
   std::vector<SqlParam> params = paramsOf(h);
   const int key = static_cast<int>(params.size()) + 1;
   params.push_back(h.breach);
@@ -194,6 +246,8 @@ HandlingSave saveHandling(Database& db, BreachHandling& h) {
             params, &changed);
   }
   if (changed != 1) return breachExists(sql, h.breach) ? HandlingSave::ChangedMeanwhile : HandlingSave::BreachGone;
+  if (HistoryLog* log = db.historyLog())
+    log->recorded(*tables::find("RNP"), h.breach, history::Kind::Handling, handlingChanges(before, h));
   t.commit();
   ++h.version;
   noteHostTablesChanged();

@@ -24,6 +24,7 @@ constexpr KindName kKinds[] = {
     {Kind::Import, "import", "Import"},
     {Kind::Restore, "przywrocenie", "Przywrócenie"},
     {Kind::Erase, "wymazanie", "Usunięcie trwałe"},
+    {Kind::Handling, "obsluga", "Obsługa naruszenia"},
 };
 
 // The algorithm fetched once and a context per thread: fetching it for each

@@ -141,6 +141,11 @@ void HistoryLog::inserted(const tables::Table& table, Kind kind, const std::vect
   }
 }
 
+void HistoryLog::recorded(const tables::Table& table, long long recno, Kind kind,
+                          std::vector<history::FieldChange> fields) {
+  add(table, recno, kind, false).fields = std::move(fields);
+}
+
 void HistoryLog::erased(const tables::Table& table, long long recno, const std::vector<long long>& numbers) {
   // What this transaction did to the record is gone with it.
   std::erase_if(changes_, [&](const Change& c) { return c.table == &table && c.recno == recno; });
@@ -286,7 +291,7 @@ void HistoryLog::flush() {
       last.erase(it);
       if (addedHere) continue;
     }
-    if (c.kind != Kind::Delete && c.kind != Kind::Erase) last[key] = joined.size();
+    if (c.kind != Kind::Delete && c.kind != Kind::Erase && c.kind != Kind::Handling) last[key] = joined.size();
     joined.push_back(std::move(c));
     dropped.push_back(false);
   }
@@ -309,6 +314,9 @@ void HistoryLog::flush() {
     const auto& defs = c.table->fields;
     if (c.kind == Kind::Erase) {
       // only the numbers erased
+    } else if (c.kind == Kind::Handling) {
+      fields = std::move(c.fields);
+      if (fields.empty()) continue;  // saved as it was
     } else if (c.kind == Kind::Delete) {
       for (std::size_t f = 0; f < defs.size(); ++f) fields.push_back({std::string(defs[f].name), (*c.before)[f], {}});
     } else if (adds(c.kind)) {

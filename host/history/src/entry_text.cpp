@@ -1,5 +1,6 @@
 #include "entry_text.h"
 
+#include "rodo/data/breach_handling.h"
 #include "rodo/runtime/clock.h"
 
 namespace rodo::history {
@@ -36,8 +37,10 @@ std::vector<std::string> detailLines(const Entry& e, const FieldLabels& labels) 
   if (e.kind == Kind::Erase)
     lines.push_back("Rekord usunięty trwale; jego dane we wpisach historii zastąpiono adnotacją o usunięciu.");
   for (const rodo::data::history::FieldChange& c : e.changes) {
-    const std::string& label = labels(c.field);
-    if (e.kind == Kind::Save || e.kind == Kind::Rename)
+    // A breach's handling names its own fields.
+    const std::string label =
+        e.kind == Kind::Handling ? std::string(rodo::data::handlingFieldLabel(c.field)) : labels(c.field);
+    if (e.kind == Kind::Save || e.kind == Kind::Rename || (e.kind == Kind::Handling && c.before))
       lines.push_back(label + ": " + valueText(c.before) + " → " + valueText(c.after));
     else if (e.kind == Kind::Delete) {
       if (!isEmptyValue(c.before)) lines.push_back(label + ": " + valueText(c.before));

@@ -8,6 +8,7 @@
 
 #include "history_fixture.h"
 #include "param_name.h"
+#include "rodo/data/breach_handling.h"
 #include "rodo/data/history.h"
 #include "rodo/ui/ui.h"
 
@@ -149,6 +150,32 @@ TEST_P(RecordHistory, ANewRecordInTheFormHasNoHistoryYet) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRegister, RecordHistory, testing::ValuesIn(kRegisters), ByName());
+
+// A save of a breach's handling shows in the breach's history as an entry of
+// its own, its fields under the handling window's names, old and new.
+TEST_F(HistoryTest, ABreachsHistoryShowsTheSavesOfItsHandling) {
+  const long long recno = add("RNP", {{"DATA", Value(Date::fromYmd(2024, 6, 13))}, {"RODZAJ", Value("Utrata laptopa")},
+                                      {"OB_NAD", Value(true)}});
+  rodo::data::BreachHandling handling = rodo::data::readHandling(db(), recno);
+  setNow(local(2024, 6, 14, 8, 0));
+  handling.discovered = local(2024, 6, 13, 14, 0);
+  ASSERT_EQ(rodo::data::saveHandling(db(), handling), rodo::data::HandlingSave::Saved);
+  setNow(local(2024, 6, 14, 9, 0));
+  handling.discovered = local(2024, 6, 12, 18, 0);
+  ASSERT_EQ(rodo::data::saveHandling(db(), handling), rodo::data::HandlingSave::Saved);
+  open(kBreaches);
+  ui::highlightRecord(reg, recno);
+  inHistory(Qt::Key_F9, Qt::NoModifier, [&](QDialog* d) {
+    const QString handled = QString::fromUtf8(h::describe(h::Kind::Handling));
+    EXPECT_EQ(columnOf(d, QStringLiteral("Zmiana")),
+              QStringList({handled, handled, QString::fromUtf8(h::describe(h::Kind::New))}));
+    const QStringList what = columnOf(d, QStringLiteral("Co zmieniono"));
+    ASSERT_EQ(what.size(), 3);
+    EXPECT_EQ(what[0], QStringLiteral("Wykrycie naruszenia: 13.06.2024 14:00 → 12.06.2024 18:00"));
+    EXPECT_EQ(what[1], QStringLiteral("Wykrycie naruszenia: 13.06.2024 14:00"));
+    QTest::keyClick(entryList(d), Qt::Key_Escape);
+  });
+}
 
 }  // namespace
 }  // namespace rodo::test

@@ -72,8 +72,14 @@ enum class HandlingSave {
 
 // Stores the handling in one transaction, under the lock of its breach's
 // record (which a deletion of the breach takes too), when what is stored is
-// still the version it was read at.
+// still the version it was read at. What it changed is recorded in the
+// history as an entry of the breach (history::Kind::Handling), its fields
+// under their stored column names.
 HandlingSave saveHandling(Database& db, BreachHandling& handling);
+
+// The label of a stored column of the handling ("Wykrycie naruszenia" for
+// WYKRYTO), as the history shows it; the name itself when unknown.
+std::string_view handlingFieldLabel(std::string_view column);
 
 // The Polish message for a save that stored nothing.
 std::string handlingSaveMessage(HandlingSave result);

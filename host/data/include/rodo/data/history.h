@@ -51,6 +51,7 @@ enum class Kind {
   Import,   // "import": a record appended by an import
   Restore,  // "przywrocenie": a deleted record brought back (ZRODLO: the deleted one)
   Erase,    // "wymazanie": a record erased for good; names the entries erased
+  Handling,  // "obsluga": a breach's handling saved (its fields, old and new)
 };
 
 // The stored code of a kind, and a short Polish description for people
