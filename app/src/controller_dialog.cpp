@@ -6,8 +6,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
+#include "rodo/data/controller.h"
+#include "rodo/history/history.h"
 #include "rodo/runtime/help_topic.h"
 #include "rodo/ui/area.h"
 #include "rodo/ui/ui.h"
@@ -63,6 +66,20 @@ ControllerDialog::ControllerDialog(rodo::data::Database& db, QWidget* parent) : 
   saveButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
   QPushButton* cancel = buttons->addButton(QStringLiteral("Anuluj"), QDialogButtonBox::RejectRole);
   cancel->setObjectName(QStringLiteral("anuluj"));
+  // The history of the saves of these data (F9), as a record's history.
+  QPushButton* historyButton = buttons->addButton(QStringLiteral("Historia (F9)"), QDialogButtonBox::ActionRole);
+  historyButton->setObjectName(QStringLiteral("historia"));
+  historyButton->setAutoDefault(false);
+  auto* historyKey = new QShortcut(QKeySequence(Qt::Key_F9), this);
+  connect(historyKey, &QShortcut::activated, historyButton, &QPushButton::click);
+  connect(historyButton, &QPushButton::clicked, this, [this] {
+    ui::guarded([this] {
+      rodo::history::openHistory(db_,
+                                 {std::string(rodo::data::controllerTable().name), 1, windowTitle().toStdString(),
+                                  rodo::history::FieldLabels(rodo::data::controllerLabels())},
+                                 this);
+    });
+  });
   layout->addWidget(buttons);
   connect(saveButton, &QPushButton::clicked, this, [this] {
     if (save()) accept();

@@ -264,6 +264,41 @@ TEST_F(DeadlinesTest, TheControllersDataAreOnePerDatabase) {
   EXPECT_THROW(saveController(db(), c), Error);
 }
 
+// Every save of the controller's data is recorded in the history, as record
+// 1 of its table: the first with what it gives, later ones with what they
+// change; a refused save adds nothing, and the chain verifies.
+TEST_F(DeadlinesTest, EachSaveOfTheControllersDataIsRecorded) {
+  const std::string table(controllerTable().name);
+  Controller c = readController(db());
+  c.name = "Biuro Rachunkowe „Żuraw” sp. z o.o.";
+  c.nip = "526-000-12-46";
+  ASSERT_TRUE(saveController(db(), c));
+  c.nip = "5260001246";
+  c.contact = "Jan Kowalski";
+  ASSERT_TRUE(saveController(db(), c));
+  Controller stale = c;
+  --stale.version;
+  stale.name = "Nadpisane";
+  EXPECT_FALSE(saveController(db(), stale));
+  ASSERT_TRUE(saveController(db(), c));  // as it was: nothing to record
+
+  const auto entries = history::ofRecord(db(), table, 1);
+  ASSERT_EQ(entries.size(), 2u);
+  using Change = std::tuple<std::string, std::optional<Value>, std::optional<Value>>;
+  const auto changesOf = [](const history::Entry& e) {
+    std::vector<Change> out;
+    for (const history::FieldChange& f : e.changes) out.emplace_back(f.field, f.before, f.after);
+    return out;
+  };
+  EXPECT_EQ(entries[1].kind, history::Kind::New);
+  EXPECT_EQ(changesOf(entries[1]), (std::vector<Change>{{"NAZWA", std::nullopt, Value(c.name)},
+                                                        {"NIP", std::nullopt, Value("526-000-12-46")}}));
+  EXPECT_EQ(entries[0].kind, history::Kind::Save);
+  EXPECT_EQ(changesOf(entries[0]), (std::vector<Change>{{"NIP", Value("526-000-12-46"), Value("5260001246")},
+                                                        {"KONTAKT", Value(""), Value("Jan Kowalski")}}));
+  EXPECT_TRUE(history::verify(db()).whole);
+}
+
 TEST(ControllerNumbers, NipAndRegonAreCheckedByTheirCheckDigits) {
   struct Case {
     const char* text;

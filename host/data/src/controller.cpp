@@ -1,11 +1,14 @@
 #include "rodo/data/controller.h"
 
+#include <optional>
 #include <span>
 #include <string_view>
 
+#include "history_log.h"
 #include "host_sql.h"
 #include "rodo/data/breach_handling.h"
 #include "rodo/data/database.h"
+#include "rodo/data/history.h"
 
 namespace rodo::data {
 namespace {
@@ -48,7 +51,52 @@ std::string oneLine(const std::string& text) {
   return out;
 }
 
+// The stored fields, their labels and the members they hold, written once.
+struct ControllerField {
+  std::string_view name, label;
+  std::string Controller::*member;
+};
+constexpr ControllerField kControllerFields[] = {
+    {"NAZWA", "Nazwa administratora", &Controller::name},
+    {"ADRES", "Adres", &Controller::address},
+    {"NIP", "NIP", &Controller::nip},
+    {"REGON", "REGON", &Controller::regon},
+    {"KONTAKT", "Inspektor ochrony danych lub osoba kontaktowa", &Controller::contact},
+};
+
+// What a save changed, field by field; all that is given when nothing was
+// stored yet.
+std::vector<history::FieldChange> controllerChanges(const std::optional<Controller>& before, const Controller& after) {
+  std::vector<history::FieldChange> out;
+  for (const ControllerField& f : kControllerFields) {
+    const std::string& now = after.*f.member;
+    if (!before) {
+      if (!now.empty()) out.push_back({std::string(f.name), {}, Value(now)});
+    } else if (const std::string& was = (*before).*f.member; was != now) {
+      out.push_back({std::string(f.name), Value(was), Value(now)});
+    }
+  }
+  return out;
+}
+
 }  // namespace
+
+const tables::Table& controllerTable() {
+  static const std::vector<tables::Field> fields = [] {
+    std::vector<tables::Field> out;
+    for (const ControllerField& f : kControllerFields) out.push_back({f.name, tables::Kind::Description, 0});
+    return out;
+  }();
+  // Outside every register's slot: no record lock ever takes it.
+  static const tables::Table table{tables::kSlots, "rodo_administrator", fields, {}, {}, {}};
+  return table;
+}
+
+std::vector<std::pair<std::string, std::string>> controllerLabels() {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const ControllerField& f : kControllerFields) out.emplace_back(f.name, f.label);
+  return out;
+}
 
 Controller readController(Database& db) {
   HostSql sql(db);
@@ -70,6 +118,7 @@ bool saveController(Database& db, Controller& c) {
   if (!regonProblem(c.regon).empty()) throw Error(regonProblem(c.regon));
   HostSql sql(db);
   Database::Transaction t(db);
+  const std::optional<Controller> before = c.version == 0 ? std::nullopt : std::optional(readController(db));
   const std::vector<SqlParam> params = {c.name, c.address, c.nip, c.regon, c.contact, c.version};
   long long changed = 0;
   if (c.version == 0)
@@ -83,6 +132,9 @@ bool saveController(Database& db, Controller& c) {
         "WHERE ID = 1 AND WERSJA = ?6",
         params, &changed);
   if (changed != 1) return false;
+  if (HistoryLog* log = db.historyLog())
+    log->recorded(controllerTable(), 1, before ? history::Kind::Save : history::Kind::New,
+                  controllerChanges(before, c));
   t.commit();
   ++c.version;
   noteHostTablesChanged();

@@ -143,7 +143,9 @@ void HistoryLog::inserted(const tables::Table& table, Kind kind, const std::vect
 
 void HistoryLog::recorded(const tables::Table& table, long long recno, Kind kind,
                           std::vector<history::FieldChange> fields) {
-  add(table, recno, kind, false).fields = std::move(fields);
+  Change& c = add(table, recno, kind, false);
+  c.fields = std::move(fields);
+  c.given = true;
 }
 
 void HistoryLog::erased(const tables::Table& table, long long recno, const std::vector<long long>& numbers) {
@@ -279,6 +281,11 @@ void HistoryLog::flush() {
   std::vector<bool> dropped;
   std::map<Key, std::size_t> last;
   for (Change& c : changes) {
+    if (c.given) {
+      joined.push_back(std::move(c));
+      dropped.push_back(false);
+      continue;
+    }
     const Key key{tableSlot(*c.table), c.recno};
     const auto it = last.find(key);
     if (c.kind == Kind::Save && it != last.end()) {
@@ -291,7 +298,7 @@ void HistoryLog::flush() {
       last.erase(it);
       if (addedHere) continue;
     }
-    if (c.kind != Kind::Delete && c.kind != Kind::Erase && c.kind != Kind::Handling) last[key] = joined.size();
+    if (c.kind != Kind::Delete && c.kind != Kind::Erase) last[key] = joined.size();
     joined.push_back(std::move(c));
     dropped.push_back(false);
   }
@@ -300,7 +307,7 @@ void HistoryLog::flush() {
   std::map<std::pair<std::string_view, std::string>, std::string> renames;
   for (std::size_t i = 0; i < joined.size(); ++i) {
     const Change& c = joined[i];
-    if (dropped[i] || c.kind != Kind::Save || c.table->entry.empty() || !c.before) continue;
+    if (dropped[i] || c.given || c.kind != Kind::Save || c.table->entry.empty() || !c.before) continue;
     if ((*c.before)[0] != c.after[0]) renames[{c.table->name, trimmedText((*c.before)[0])}] = trimmedText(c.after[0]);
   }
 
@@ -314,7 +321,7 @@ void HistoryLog::flush() {
     const auto& defs = c.table->fields;
     if (c.kind == Kind::Erase) {
       // only the numbers erased
-    } else if (c.kind == Kind::Handling) {
+    } else if (c.given) {
       fields = std::move(c.fields);
       if (fields.empty()) continue;  // saved as it was
     } else if (c.kind == Kind::Delete) {

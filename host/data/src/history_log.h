@@ -35,9 +35,9 @@ class HistoryLog {
   void inserted(const tables::Table& table, history::Kind kind, const std::vector<std::vector<Value>>& records,
                 const std::vector<long long>& recnos, long long source = 0);
   void erased(const tables::Table& table, long long recno, const std::vector<long long>& numbers);
-  // What a save of something kept beside a register's record (a breach's
-  // handling) changed, as its fields: an entry of that record of its own,
-  // never joined with the record's other changes.
+  // What a save of a host table's row (a breach's handling, as an entry of
+  // its breach; the controller's data) changed, as its fields: an entry of
+  // its own, never joined with the record's other changes.
   void recorded(const tables::Table& table, long long recno, history::Kind kind,
                 std::vector<history::FieldChange> fields);
   // The record added in this transaction came from `source`: a clone or a
@@ -77,6 +77,7 @@ class HistoryLog {
     std::vector<Value> after;
     std::vector<long long> numbers;  // an erasure's entries
     std::vector<history::FieldChange> fields;  // recorded(): the fields as given
+    bool given = false;                         // recorded(): never joined
   };
   using Key = std::pair<int, long long>;
 

@@ -7,6 +7,7 @@
 #include "history_codec.h"
 #include "history_sql.h"
 #include "host_sql.h"
+#include "rodo/data/controller.h"
 #include "rodo/data/database.h"
 #include "rodo/data/history.h"
 
@@ -51,6 +52,13 @@ Entry decode(const SqlRow& r, const std::map<long long, std::string>& notes) {
   return e;
 }
 
+// A register's table, or the host's table of the controller's data, whose
+// saves are recorded too.
+const tables::Table& historyTable(std::string_view name) {
+  if (sameName(name, controllerTable().name)) return controllerTable();
+  return tableNamed(name);
+}
+
 }  // namespace
 
 std::vector<long long> recordLine(HostSql& sql, std::string_view table, long long recno) {
@@ -70,7 +78,7 @@ std::vector<long long> recordLine(HostSql& sql, std::string_view table, long lon
 }
 
 std::vector<Entry> ofRecord(Database& db, std::string_view table, long long recno) {
-  const tables::Table& def = tableNamed(table);
+  const tables::Table& def = historyTable(table);
   HostSql sql(db);
   const auto notes = erasureNotes(sql, def.name);
   std::vector<Entry> out;
@@ -83,7 +91,7 @@ std::vector<Entry> ofRecord(Database& db, std::string_view table, long long recn
 }
 
 std::vector<Entry> ofTable(Database& db, std::string_view table, const Filter& filter) {
-  const tables::Table& def = tableNamed(table);
+  const tables::Table& def = historyTable(table);
   HostSql sql(db);
   std::string where = "WHERE h.TABELA = ?1";
   std::vector<SqlParam> params{std::string(def.name)};
@@ -113,7 +121,7 @@ std::vector<Entry> ofTable(Database& db, std::string_view table, const Filter& f
 }
 
 std::vector<std::string> users(Database& db, std::string_view table) {
-  const tables::Table& def = tableNamed(table);
+  const tables::Table& def = historyTable(table);
   HostSql sql(db);
   std::vector<std::string> out;
   for (const SqlRow& r : sql.run("SELECT DISTINCT KTO FROM rodo_historia WHERE TABELA = ?1", {std::string(def.name)}))
@@ -123,7 +131,7 @@ std::vector<std::string> users(Database& db, std::string_view table) {
 }
 
 std::vector<Deleted> deleted(Database& db, std::string_view table) {
-  const tables::Table& def = tableNamed(table);
+  const tables::Table& def = historyTable(table);
   HostSql sql(db);
   // Each record's last deletion, and whether a restore or an erasure
   // followed it.

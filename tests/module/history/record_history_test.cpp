@@ -2,11 +2,13 @@
 // the highlighted or edited record's entries, newest first, when in local
 // time, who, and what changed from what to what under the form's labels;
 // Enter shows an entry whole, Esc closes; a new record in a form has none.
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTest>
 
 #include "history_fixture.h"
+#include "rodo/app/controller_dialog.h"
 #include "param_name.h"
 #include "rodo/data/breach_handling.h"
 #include "rodo/data/history.h"
@@ -150,6 +152,31 @@ TEST_P(RecordHistory, ANewRecordInTheFormHasNoHistoryYet) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRegister, RecordHistory, testing::ValuesIn(kRegisters), ByName());
+
+// "Administrator danych": F9 shows the saves of the controller's data as a
+// record's history, under the window's labels.
+TEST_F(HistoryTest, F9InTheControllersWindowShowsTheSavesOfItsData) {
+  app::ControllerDialog dialog(db(), nullptr);
+  dialog.show();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  enter(child<QWidget>(&dialog, QStringLiteral("nazwa")), "Biuro Żuraw");
+  ASSERT_TRUE(dialog.save());
+  enter(child<QWidget>(&dialog, QStringLiteral("nip")), "526-000-12-46");
+  ASSERT_TRUE(dialog.save());
+  bool shown = false;
+  modal.next([&](QWidget* w) {
+    shown = true;
+    EXPECT_EQ(columnOf(w, QStringLiteral("Zmiana")), QStringList({QString::fromUtf8(h::describe(h::Kind::Save)),
+                                                                  QString::fromUtf8(h::describe(h::Kind::New))}));
+    EXPECT_EQ(columnOf(w, QStringLiteral("Co zmieniono")),
+              QStringList({QStringLiteral("NIP: (puste) → 526-000-12-46"),
+                           QStringLiteral("Nazwa administratora: Biuro Żuraw")}));
+    QTest::keyClick(entryList(w), Qt::Key_Escape);
+  });
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F9);
+  EXPECT_TRUE(shown) << "F9 opened no history" << (messages.empty() ? std::string() : ": " + messages.back());
+}
 
 // A save of a breach's handling shows in the breach's history as an entry of
 // its own, its fields under the handling window's names, old and new.

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "rodo/tables/tables.h"
 
 namespace rodo::data {
 
@@ -26,8 +29,16 @@ struct Controller {
 Controller readController(Database& db);
 
 // Stores the data when what is stored is still the version they were read
-// at: false (nothing stored) when another user saved them meanwhile.
+// at: false (nothing stored) when another user saved them meanwhile. What a
+// save changed is recorded in the history, as record 1 of
+// controllerTable().
 bool saveController(Database& db, Controller& controller);
+
+// The stored fields of the controller's data as the history names them
+// (table rodo_administrator, one record), and their labels as the window
+// "Administrator danych" shows them, field name first.
+const tables::Table& controllerTable();
+std::vector<std::pair<std::string, std::string>> controllerLabels();
 
 // What is wrong with a NIP or REGON as typed (blanks and hyphens allowed
 // between the digits): the Polish message, or empty when it is right or

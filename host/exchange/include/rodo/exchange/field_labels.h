@@ -14,6 +14,8 @@ namespace rodo::exchange {
 class FieldLabels {
  public:
   FieldLabels() = default;
+  // Labels given as (field, label) pairs, for a window without a form class.
+  explicit FieldLabels(std::vector<std::pair<std::string, std::string>> labels) : labels_(std::move(labels)) {}
   // From the answer of the form's class to ZasadyPol; an Error when it
   // answers none.
   static FieldLabels ofFormClass(const Value& formClass);
