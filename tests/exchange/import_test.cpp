@@ -281,17 +281,19 @@ TEST_F(Import, AKeyTakenByAnotherProgramAfterThePreviewIsCaught) {
 
 // Consents name their source and kind: a name no entry bears is listed and
 // added only when agreed; otherwise its rows are refused, saying why.
+// Blanks around a dictionary name in the file are no part of it: " Formularz "
+// is the stored entry, " Targi" and "Targi" one missing entry.
 TEST_F(Import, ConsentsAddMissingDictionaryEntriesOnlyWhenAgreed) {
   db().appendRecords("ZRODLO", {{Value("Formularz")}});
   db().appendRecords("ZGODA", {{Value("Marketing"), Value("Treść")}});
   const SheetRows rows = {
       {std::string("Data wyrażenia"), std::string("Nazwisko"), std::string("Imię"), std::string("Źródło pozyskania"),
        std::string("zgoda")},
-      {Date::fromYmd(2024, 3, 1), std::string("Kowalska"), std::string("Anna"), std::string("Formularz"),
+      {Date::fromYmd(2024, 3, 1), std::string("Kowalska"), std::string("Anna"), std::string(" Formularz "),
        std::string("Marketing")},
       {Date::fromYmd(2024, 3, 2), std::string("Nowak"), std::string("Jan"), std::string("Targi"),
        std::string("Marketing")},
-      {Date::fromYmd(2024, 3, 3), std::string("Wiśniewski"), std::string("Piotr"), std::string("Targi"),
+      {Date::fromYmd(2024, 3, 3), std::string("Wiśniewski"), std::string("Piotr"), std::string(" Targi"),
        std::string("Newsletter")},
       {SheetValue{}, std::string("Bez daty"), std::string("Ewa"), std::string("Formularz"), std::string("Marketing")},
   };
@@ -316,6 +318,9 @@ TEST_F(Import, ConsentsAddMissingDictionaryEntriesOnlyWhenAgreed) {
     EXPECT_EQ(exchange::commitImport(db(), plan, agree), agree ? 3 : 1);
     EXPECT_EQ(count("ZRODLO"), agree ? 2 : 1);
     EXPECT_EQ(count("ZGODA"), agree ? 2 : 1);
+    if (agree) {
+      EXPECT_EQ(storedTexts("RZP", "ZRODLO"), (std::vector<std::string>{"Formularz", "Targi", "Targi"}));
+    }
     query("DELETE FROM RZP");
   }
   EXPECT_EQ(storedTexts("ZRODLO", "ZRODLO"), (std::vector<std::string>{"Formularz", "Targi"}));

@@ -100,6 +100,8 @@ Value convert(const tables::Field& f, const Cell& cell, const std::string& heade
     default:
       break;
   }
+  // A dictionary name: blanks around it are no part of it, as in its form.
+  if (!f.dictionary.empty() && cell.kind == Cell::Kind::Text) return Value(std::string(trimBlanks(cell.text)));
   switch (cell.kind) {
     case Cell::Kind::Empty:
       return Value(std::string());
