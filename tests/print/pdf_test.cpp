@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPdfWriter>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -693,10 +694,32 @@ bool saveFromPreview(const PrintJob& printJob, const std::string& file) {
   return saved;
 }
 
+// The record preview (Qt's print preview) printing to a PDF file, as its
+// printer dialog's "print to file" asks it to.
+bool saveFromRecordPreview(const RecordJob& card, const std::string& file) {
+  bool painted = false;
+  QTimer poll;
+  poll.setInterval(50);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    poll.stop();
+    QPrinter target(QPrinter::HighResolution);
+    target.setOutputFormat(QPrinter::PdfFormat);
+    target.setOutputFileName(QString::fromStdString(file));
+    emit dialog->paintRequested(&target);
+    painted = true;
+    dialog->reject();
+  });
+  poll.start();
+  previewRecord(card, nullptr);
+  return painted;
+}
+
 // A printout holds personal data: owner-only whatever the umask, also where
 // it replaces a file that others could read or a link; written by --print,
 // or saved from the preview (its PDF button, its printer dialog's "print to
-// file").
+// file"), or from a record's preview.
 TEST_F(PdfTest, APrintoutIsReadableByItsOwnerOnly) {
   data::WorkArea& rnp = table("RNP");
   fillBreaches(rnp, 2);
@@ -706,6 +729,9 @@ TEST_F(PdfTest, APrintoutIsReadableByItsOwnerOnly) {
   } ways[] = {
       {"print", [&](const std::string& file) { return printPdf(job(rnp, breachColumns()), file, nullptr); }},
       {"preview", [&](const std::string& file) { return saveFromPreview(job(rnp, breachColumns()), file); }},
+      {"record", [&](const std::string& file) {
+         return saveFromRecordPreview({"Karta naruszenia nr 1", {}, {{"Data naruszenia", "05.03.2024"}}}, file);
+       }},
   };
   const mode_t before = ::umask(022);
   // A new file, one others could read, and a link in its place: the link is

@@ -17,7 +17,6 @@
 #include "preview_dialog.h"
 #include "record_printer.h"
 #include "rodo/data/output_file.h"
-#include "rodo/data/private_file.h"
 #include "rodo/print/parameters.h"
 #include "rodo/runtime/functions.h"
 #include "rodo/runtime/help_topic.h"
@@ -28,13 +27,6 @@ namespace rodo::print {
 namespace {
 
 PdfRedirect* activeRedirect = nullptr;
-
-// The preview's "save as PDF" writes the file Qt's engine opened by name
-// when painting began: made private before a page is written.
-void keepPrivate(QPrinter& target) {
-  if (target.outputFormat() == QPrinter::PdfFormat && !target.outputFileName().isEmpty())
-    data::makePrivate(std::filesystem::path(target.outputFileName().toStdString()));
-}
 
 }  // namespace
 
@@ -145,8 +137,15 @@ void previewRecord(const RecordJob& job, QWidget* parent) {
   QString fault;
   QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
     try {
+      // Printed to a PDF file: written as every output file is (private from
+      // its first byte, renamed into place, never through a link), not by
+      // Qt's engine opening the name.
+      if (target->outputFormat() == QPrinter::PdfFormat && !target->outputFileName().isEmpty()) {
+        std::string error;
+        if (!printRecordPdf(job, target->outputFileName().toStdString(), &error)) throw Error(error);
+        return;
+      }
       PainterCanvas canvas(*target);
-      keepPrivate(*target);
       printRecord(job, canvas);
     } catch (const std::exception& e) {
       fault = QString::fromUtf8(e.what());
