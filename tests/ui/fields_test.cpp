@@ -3,6 +3,8 @@
 
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -196,6 +198,46 @@ TEST_F(Fields, DateBoxTakesWhatWasTypedOrRefusesItNamingTheField) {
       EXPECT_TRUE(messages.empty()) << messages.front();
       EXPECT_FALSE(edit->hasFocus());
       EXPECT_EQ(date.send("PobierzDana"), Value(c.date));
+    }
+    delete edit;
+  }
+}
+
+// Digits pasted (Ctrl+V) beyond what the box holds are refused as typed ones
+// are, never cut off silently; a paste that fits is taken.
+TEST_F(Fields, DateBoxRefusesMoreDigitsPastedThanItHolds) {
+  struct Case {
+    const char* pasted;
+    const char* message;  // empty: taken
+  };
+  const Case cases[] = {
+      {"15032024", ""},
+      {"15.03.2024", ""},
+      {"150320241530",
+       "W polu daty wpisano więcej cyfr, niż mieści data (DD.MM.RRRR): po „15.03.2024” nie zmieściło się „1530”."},
+      {"15.03.2024 15:30",
+       "W polu daty wpisano więcej cyfr, niż mieści data (DD.MM.RRRR): po „15.03.2024” nie zmieściło się „1530”."},
+  };
+  showWindow();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pasted);
+    messages.clear();
+    Value date = hostClass("POLEDATY").send("new", area_, Value::array({200, 40}));
+    date.send("create");
+    auto* edit = qobject_cast<QLineEdit*>(widgetOf(date));
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    edit->setCursorPosition(0);
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    tabOut(edit);
+    EXPECT_EQ(edit->text(), QStringLiteral("15.03.2024"));
+    if (*c.message) {
+      EXPECT_EQ(messages, std::vector<std::string>{c.message});
+    } else {
+      EXPECT_TRUE(messages.empty()) << messages.front();
+      EXPECT_EQ(date.send("PobierzDana"), Value(Date::fromYmd(2024, 3, 15)));
     }
     delete edit;
   }

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -107,11 +109,42 @@ void DateEdit::keyPressEvent(QKeyEvent* event) {
   // aside, so that the entry is refused rather than silently cut short.
   const QString before = text();
   const int at = cursorPosition();
+  if (event->matches(QKeySequence::Paste)) {
+    pasteKeepingWhatDoesNotFit(event);
+    return;
+  }
   const bool digit = event->text().size() == 1 && event->text()[0].isDigit() && !hasSelectedText();
   QLineEdit::keyPressEvent(event);
   if (digit && text() == before && cursorPosition() == at) {
     beyond_ += event->text();
     full_ = before;
+    setModified(true);
+  }
+}
+
+namespace {
+
+QString digitsOf(const QString& text) {
+  QString digits;
+  for (const QChar c : text)
+    if (c.isDigit()) digits += c;
+  return digits;
+}
+
+}  // namespace
+
+void DateEdit::pasteKeepingWhatDoesNotFit(QKeyEvent* event) {
+  // The digits the paste brings, against those the box gained: what it
+  // could not take is kept aside as a typed digit past the end is.
+  const QString pasted = digitsOf(QGuiApplication::clipboard()->text());
+  QString kept = text();
+  if (hasSelectedText()) kept.remove(selectionStart(), selectedText().size());
+  const qsizetype had = digitsOf(kept).size();
+  QLineEdit::keyPressEvent(event);
+  const qsizetype taken = digitsOf(text()).size() - had;
+  if (taken >= 0 && taken < pasted.size()) {
+    beyond_ = pasted.mid(taken);
+    full_ = text();
     setModified(true);
   }
 }

@@ -35,6 +35,8 @@ class DateEdit : public QLineEdit {
   // on the box's row.
   QString fieldName() const;
   void showCalendar();
+  // Ctrl+V: the digits pasted past the full box are kept aside too.
+  void pasteKeepingWhatDoesNotFit(QKeyEvent* event);
 
   bool allowEmpty_;
   QString beyond_;  // digits typed past the full box since it last changed
