@@ -24,6 +24,19 @@ using rodo::host::hostClass;
 
 class Fields : public UiTest {
  protected:
+  // A date box at (200, 40), made and emptied by the user, the cursor at
+  // its start.
+  Value emptiedDateBox(bool mayBeEmpty) {
+    Value date = hostClass("POLEDATY").send("new", area_, Value::array({200, 40}));
+    if (mayBeEmpty) date.send("mozeBycPuste");
+    date.send("create");
+    auto* edit = qobject_cast<QLineEdit*>(widgetOf(date));
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    edit->setCursorPosition(0);
+    return date;
+  }
   void SetUp() override {
     UiTest::SetUp();
     window_ = std::make_unique<QWidget>();
@@ -174,14 +187,8 @@ TEST_F(Fields, DateBoxTakesWhatWasTypedOrRefusesItNamingTheField) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.typed) + (c.mayBeEmpty ? " (may be empty)" : ""));
     messages.clear();
-    Value date = hostClass("POLEDATY").send("new", area_, Value::array({200, 40}));
-    if (c.mayBeEmpty) date.send("mozeBycPuste");
-    date.send("create");
+    Value date = emptiedDateBox(c.mayBeEmpty);
     auto* edit = qobject_cast<QLineEdit*>(widgetOf(date));
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    edit->setCursorPosition(0);
     ModalDriver::type(edit, QString::fromLatin1(c.typed));
     tabOut(edit);
     EXPECT_EQ(edit->text().toStdString(), c.shown);
@@ -222,13 +229,8 @@ TEST_F(Fields, DateBoxRefusesMoreDigitsPastedThanItHolds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pasted);
     messages.clear();
-    Value date = hostClass("POLEDATY").send("new", area_, Value::array({200, 40}));
-    date.send("create");
+    Value date = emptiedDateBox(false);
     auto* edit = qobject_cast<QLineEdit*>(widgetOf(date));
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    edit->setCursorPosition(0);
     QGuiApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     tabOut(edit);
