@@ -38,6 +38,19 @@ std::vector<long long> rows(WorkArea& a) {
   return out;
 }
 
+// The search `find` in sort order 1 keeps the records labelled `want` (their
+// letters sorted), and counts them.
+void expectFound(WorkArea& a, const std::string& find, const std::map<long long, std::string>& label,
+                 const std::string& want) {
+  a.setView(View{1, false, find, {}});
+  std::string found;
+  for (const long long recno : rows(a))
+    if (const auto it = label.find(recno); it != label.end()) found += it->second;
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, want);
+  EXPECT_EQ(a.count(), static_cast<long long>(want.size()));
+}
+
 // ICU's Polish collation, ignoring case (as far as the order of the keys
 // goes, case only breaks ties, and the engines break them differently).
 class PolishCollator {
@@ -146,12 +159,7 @@ TEST_F(ViewTest, FindMatchesEveryWordInSomeSearchedFieldIgnoringCaseAndDiacritic
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("find: " + printable(c.find));
-    a.setView(View{1, false, c.find, {}});
-    std::string found;
-    for (const long long recno : rows(a)) found += label[recno];
-    std::sort(found.begin(), found.end());
-    EXPECT_EQ(found, c.found);
-    EXPECT_EQ(a.count(), static_cast<long long>(c.found.size()));
+    expectFound(a, c.find, label, c.found);
   }
 }
 
@@ -224,12 +232,7 @@ TEST_F(ViewTest, FindOfThousandsOfWordsFindsWhatEachWordFinds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    a.setView(View{1, false, c.find, {}});
-    std::string found;
-    for (const long long recno : rows(a)) found += label[recno];
-    std::sort(found.begin(), found.end());
-    EXPECT_EQ(found, c.found);
-    EXPECT_EQ(a.count(), static_cast<long long>(c.found.size()));
+    expectFound(a, c.find, label, c.found);
   }
 }
 

@@ -674,23 +674,33 @@ void makeReadableByOthers(const std::string& file) {
                                  QFileDevice::ReadGroup));
 }
 
+// Runs `open`, which shows a modal dialog, and `inDialog` in that dialog
+// (of type D) once it is up; `inDialog` closes it.
+template <class D>
+void inModal(const std::function<void()>& open, const std::function<void(D*)>& inDialog) {
+  QTimer poll;
+  poll.setInterval(50);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    poll.stop();
+    inDialog(dialog);
+  });
+  poll.start();
+  open();
+}
+
 // What the preview's "Zapisz PDF…" (and its printer dialog's "print to
 // file") does once a name is chosen: the open preview writes the file.
 bool saveFromPreview(const PrintJob& printJob, const std::string& file) {
   bool saved = false;
-  QTimer poll;
-  poll.setInterval(50);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<PreviewDialog*>(QApplication::activeModalWidget());
-    if (!dialog) return;
-    poll.stop();
-    std::string error;
-    saved = dialog->finishCounting() && dialog->savePdf(file, 1, dialog->pageCount(), &error);
-    EXPECT_TRUE(error.empty()) << error;
-    dialog->reject();
-  });
-  poll.start();
-  preview(printJob, nullptr);
+  inModal<PreviewDialog>([&] { preview(printJob, nullptr); },
+                         [&](PreviewDialog* dialog) {
+                           std::string error;
+                           saved = dialog->finishCounting() && dialog->savePdf(file, 1, dialog->pageCount(), &error);
+                           EXPECT_TRUE(error.empty()) << error;
+                           dialog->reject();
+                         });
   return saved;
 }
 
@@ -698,21 +708,15 @@ bool saveFromPreview(const PrintJob& printJob, const std::string& file) {
 // printer dialog's "print to file" asks it to.
 bool saveFromRecordPreview(const RecordJob& card, const std::string& file) {
   bool painted = false;
-  QTimer poll;
-  poll.setInterval(50);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
-    if (!dialog) return;
-    poll.stop();
-    QPrinter target(QPrinter::HighResolution);
-    target.setOutputFormat(QPrinter::PdfFormat);
-    target.setOutputFileName(QString::fromStdString(file));
-    emit dialog->paintRequested(&target);
-    painted = true;
-    dialog->reject();
-  });
-  poll.start();
-  previewRecord(card, nullptr);
+  inModal<QPrintPreviewDialog>([&] { previewRecord(card, nullptr); },
+                               [&](QPrintPreviewDialog* dialog) {
+                                 QPrinter target(QPrinter::HighResolution);
+                                 target.setOutputFormat(QPrinter::PdfFormat);
+                                 target.setOutputFileName(QString::fromStdString(file));
+                                 emit dialog->paintRequested(&target);
+                                 painted = true;
+                                 dialog->reject();
+                               });
   return painted;
 }
 

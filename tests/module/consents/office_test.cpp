@@ -29,6 +29,17 @@ class Office : public Consents {
     EXPECT_EQ(p.exitCode(), 0) << what << ": " << p.readAllStandardError().toStdString();
     return p.readAllStandardOutput().trimmed().toStdString();
   }
+  // The consent the cases of one record start from.
+  void addAnnaNowak() {
+    addSource("Telefon");
+    addKind("Marketing", "Zgoda na marketing");
+    addConsent({"Nowak", "Anna", "Telefon", "Marketing"});
+  }
+  // Another process writes one field of a stored record, to its end.
+  void put(const QString& table, const QString& recno, const QString& field, const QString& value) const {
+    auto other = start({"put", table, recno, field, value});
+    finish(*other, "put");
+  }
   // Consents whose source or kind no entry of its dictionary bears.
   long long orphans() const {
     return std::stoll(query(
@@ -83,15 +94,12 @@ TEST_F(Office, ConsentsSavedWhileTheirSourcesAndKindsAreRenamedNameExistingEntri
 // opening it again the other user's values show. A second "Zapisz" after
 // the message saves what was typed, knowingly.
 TEST_F(Office, ASaveOverAnotherUsersChangeIsRefusedAndTheFormKeepsWhatWasTyped) {
-  addSource("Telefon");
-  addKind("Marketing", "Zgoda na marketing");
-  addConsent({"Nowak", "Anna", "Telefon", "Marketing"});
+  addAnnaNowak();
   openRegister();
   press(Qt::Key_F4, [&](QDialog* form) {
     const auto pole = controlsOf(form);
     retype(pole[1], QStringLiteral("Nowakowska"));
-    auto other = start({"put", "RZP", "1", "IMIE", "Joanna"});
-    finish(*other, "put");
+    put("RZP", "1", "IMIE", "Joanna");
     save(form);
     ASSERT_TRUE(form->isVisible());
     ASSERT_FALSE(messages.empty());
@@ -107,8 +115,7 @@ TEST_F(Office, ASaveOverAnotherUsersChangeIsRefusedAndTheFormKeepsWhatWasTyped) 
     EXPECT_EQ(shown(pole[1]), QStringLiteral("Nowak"));
     EXPECT_EQ(shown(pole[2]), QStringLiteral("Joanna"));
     retype(pole[1], QStringLiteral("Nowakowska"));
-    auto other = start({"put", "RZP", "1", "IMIE", "Janina"});
-    finish(*other, "put");
+    put("RZP", "1", "IMIE", "Janina");
     save(form);
     ASSERT_TRUE(form->isVisible());
     save(form);  // told, and saved again: the typed surname over the other's
@@ -120,9 +127,7 @@ TEST_F(Office, ASaveOverAnotherUsersChangeIsRefusedAndTheFormKeepsWhatWasTyped) 
 
 // A save of a record nobody else touched goes through at once.
 TEST_F(Office, ASaveOfARecordNobodyElseChangedIsNotRefused) {
-  addSource("Telefon");
-  addKind("Marketing", "Zgoda na marketing");
-  addConsent({"Nowak", "Anna", "Telefon", "Marketing"});
+  addAnnaNowak();
   openRegister();
   press(Qt::Key_F4, [&](QDialog* form) {
     retype(controlsOf(form)[1], QStringLiteral("Nowakowska"));
@@ -138,16 +143,13 @@ TEST_F(Office, ASaveOfARecordNobodyElseChangedIsNotRefused) {
 // saves; a second one with the old name is refused as said, and after the
 // renamed source is picked the typed surname is saved.
 TEST_F(Office, ARefusalAfterARenameOfTheSourceSaysToPickItAgain) {
-  addSource("Telefon");
-  addKind("Marketing", "Zgoda na marketing");
-  addConsent({"Nowak", "Anna", "Telefon", "Marketing"});
+  addAnnaNowak();
   openRegister();
   press(Qt::Key_F4, [&](QDialog* form) {
     const auto pole = controlsOf(form);
     retype(pole[1], QStringLiteral("Nowakowska"));
     for (const char* table : {"ZRODLO", "RZP"}) {
-      auto other = start({"put", table, "1", "ZRODLO", "Telefon kom."});
-      finish(*other, table);
+      put(table, "1", "ZRODLO", "Telefon kom.");
     }
     save(form);
     ASSERT_TRUE(form->isVisible());
@@ -170,16 +172,13 @@ TEST_F(Office, ARefusalAfterARenameOfTheSourceSaysToPickItAgain) {
 // A consent whose source was renamed by another process after it was picked
 // in the form: "Zapisz" is refused, naming the source, and the form stays.
 TEST_F(Office, AConsentNamingASourceRenamedMeanwhileIsRefused) {
-  addSource("Telefon");
-  addKind("Marketing", "Zgoda na marketing");
-  addConsent({"Nowak", "Anna", "Telefon", "Marketing"});
+  addAnnaNowak();
   addSource("Poczta");
   openRegister();
   press(Qt::Key_F4, [&](QDialog* form) {
     const auto pole = controlsOf(form);
     choose(pole[3], QStringLiteral("Poczta"));
-    auto other = start({"put", "ZRODLO", "2", "ZRODLO", "List polecony"});
-    finish(*other, "put");
+    put("ZRODLO", "2", "ZRODLO", "List polecony");
     save(form);
     ASSERT_TRUE(form->isVisible());
     ASSERT_FALSE(messages.empty());
